@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what Vantor+ needs to build, test and run on Debian 12, with apt-get.
+# Run as root, or with sudo available.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+PACKAGES=(
+  # toolchain
+  cmake g++ ninja-build pkg-config git
+  # logic
+  nlohmann-json3-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt platform layer
+  qt6-base-dev qtkeychain-qt6-dev libsecret-1-0
+  # keychain for the tests: a private D-Bus session with gnome-keyring
+  gnome-keyring dbus dbus-x11
+  # local service
+  libcpp-httplib-dev
+  # images
+  libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
+  # protocol tests with a real OAuth client library, and fetching in tests
+  python3 python3-requests-oauthlib curl
+)
+export DEBIAN_FRONTEND=noninteractive
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

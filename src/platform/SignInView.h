@@ -1,0 +1,27 @@
+#pragma once
+// The embedded web view of the interactive sign-in: it covers the stage, shows
+// the provider's pages and reports the title of each page it shows.
+#include <functional>
+#include <string>
+
+namespace vantor::platform {
+
+struct Viewport {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class SignInView {
+public:
+    virtual ~SignInView() = default;
+    // A fresh view replaces any earlier one, attached to the stage at `viewport`.
+    // Each page title it shows is reported later, as an event.
+    virtual void open(const Viewport& viewport, std::function<void(const std::string& title)> onTitle) = 0;
+    virtual void setViewport(const Viewport& viewport) = 0;
+    virtual void load(const std::string& url) = 0;
+    virtual void dispose() = 0;
+};
+
+}  // namespace vantor::platform

@@ -20,7 +20,7 @@ PACKAGES=(
   # images
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests
-  python3 python3-requests-oauthlib curl
+  python3 python3-requests-oauthlib python3-pil curl
 )
 export DEBIAN_FRONTEND=noninteractive
 missing=()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is needed (apt-get), builds everything with warnings as errors and
+# passes every test: ctest inside a private D-Bus session with an unlocked
+# gnome-keyring and throwaway XDG folders, then the logic's tests once more built
+# alone with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs="$(nproc)"
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON
+cmake --build build-test -j"$jobs"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch"/{config,data,cache,runtime}
+chmod 700 "$scratch/runtime"
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+       XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
+export QT_QPA_PLATFORM=offscreen
+# The keyring daemon ends with the private bus.
+dbus-run-session -- bash -c '
+  eval "$(printf %s test-password | gnome-keyring-daemon --unlock --components=secrets)"
+  exec ctest --test-dir build-test --output-on-failure -j"$1" --timeout 600' bash "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_WERROR=ON -DVANTOR_LOGIC_ONLY=ON \
+      -DVANTOR_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
+echo "All tests passed."

@@ -2,11 +2,18 @@
 // The compose entry: the photos of a run, a style, a layout and a list size in,
 // the finished canvas out. The frame around it (closing the message window,
 // showing the canvas, ending the run) belongs to the app's `buildIt`.
+//
+// A build draws, in this order and without blending: the canvas filled with
+// the style's background, the header art at (0, 0), tiles 0 to listSize - 1 at
+// their slot origins (y below the header band), the footer art at the top of
+// the footer band, then the style's filters over the whole canvas. Later
+// copies win where they overlap; what falls outside the canvas is dropped.
 
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collage/Image.h"
@@ -28,6 +35,12 @@ struct Build {
     std::vector<std::string> imageFilters;  // names of the filters applied, in order
 };
 
+// A 1 x 1 fully transparent black image: what `buildIt` stores for a slot without a person.
+Image placeholderTile();
+
+// A 38 x 38 image of fully transparent white: what the downloader stores for a photo that failed.
+Image failureTile();
+
 // Owns the art and the four long-lived filters (`con`, `sep`, `outline`, `bal`),
 // whose parameter values persist between builds.
 class Compositor {
@@ -37,16 +50,22 @@ public:
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
-    // `photos` holds at least `listSize` entries (buildIt fills it to 100).
     // style 1..11, layout 1 Tall, 2 Showcase, 3 Small, 4 Big; listSize 10, 25, 50 or 100.
+    // `photos` normally holds at least `listSize` entries (buildIt fills it to
+    // 100); a missing index is drawn as a placeholder tile. Out-of-range
+    // arguments give a Build with a null canvas.
     Build compose(std::span<const Image> photos, int style, int layout, int listSize);
 
     const ArtCatalog& art() const { return art_; }
+
+    // One of the four filters by name, or nullptr.
+    Filter* filter(std::string_view name);
 
 private:
     ArtCatalog art_;
     struct Filters;
     std::unique_ptr<Filters> filters_;
+    Image placeholder_;
 };
 
 }  // namespace vantor::collage

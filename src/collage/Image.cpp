@@ -44,4 +44,36 @@ Image Image::clone() const
     return copy;
 }
 
+void Image::fill(Pixel argb)
+{
+    const Pixel value = hasAlpha_ ? argb : (argb | 0xFF000000u);
+    for (int y = 0; y < height_; ++y)
+        std::fill_n(row(y), width_, value);
+}
+
+void Image::copyFrom(const Image& source, int x, int y)
+{
+    if (isNull() || source.isNull())
+        return;
+    // Clip the source rectangle to this image (64-bit sums: no overflow for any int origin).
+    const long long left = std::max<long long>(0, x);
+    const long long top = std::max<long long>(0, y);
+    const long long right = std::min<long long>(width_, static_cast<long long>(x) + source.width());
+    const long long bottom = std::min<long long>(height_, static_cast<long long>(y) + source.height());
+    if (left >= right || top >= bottom)
+        return;
+    const auto count = static_cast<std::size_t>(right - left);
+    const auto sourceX = static_cast<std::ptrdiff_t>(left - x);
+    for (long long dy = top; dy < bottom; ++dy) {
+        const Pixel* from = source.row(static_cast<int>(dy - y)) + sourceX;
+        Pixel* to = row(static_cast<int>(dy)) + left;
+        if (hasAlpha_) {
+            std::memcpy(to, from, count * sizeof(Pixel));
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = from[i] | 0xFF000000u;
+        }
+    }
+}
+
 }  // namespace vantor::collage

@@ -10,6 +10,12 @@
 //
 // Copies are shallow: a copy shares the pixels of the original, like a handle.
 // `clone()` makes an independent copy.
+//
+// Transparent pixels on an opaque image: `copyFrom` never blends. Onto an image
+// with alpha it copies the word as it is; onto an opaque image it keeps the
+// colour channels of the source and sets alpha to 0xFF, whatever the source
+// alpha was. So a fully transparent white failure tile leaves white on the
+// canvas and a fully transparent black placeholder leaves black.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +54,13 @@ public:
     bool sharesPixelsWith(const Image& other) const { return pixels_ == other.pixels_; }
 
     Image clone() const;
+
+    // Every pixel becomes `argb` (alpha forced to 0xFF without an alpha channel).
+    void fill(Pixel argb);
+
+    // Copies the whole of `source` with its top-left corner at (x, y), without
+    // blending (see above); what falls outside this image is dropped.
+    void copyFrom(const Image& source, int x, int y);
 
 private:
     std::shared_ptr<Pixel> pixels_;

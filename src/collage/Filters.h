@@ -1,0 +1,151 @@
+#pragma once
+// The four image filters of the styles: `con`, `sep`, `outline`, `bal`.
+//
+// Each filter is a long-lived object with named real-valued parameters (one to
+// three components each) that keep their values until set again, and a kernel
+// that rewrites a whole image in place, each output pixel computed from the
+// image as it stood before the filter began. The alpha byte passes through.
+// The arithmetic of each kernel is described on its class.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collage/Image.h"
+
+namespace vantor::collage {
+
+// A filter: its name, its parameters and its kernel.
+class Filter {
+public:
+    virtual ~Filter() = default;
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Sets a parameter by name; false (and no change) for an unknown name or a
+    // list of the wrong length.
+    bool set(std::string_view parameter, std::span<const double> values);
+    bool set(std::string_view parameter, std::initializer_list<double> values)
+    {
+        return set(parameter, std::span<const double>(values.begin(), values.size()));
+    }
+
+    // The current value of a parameter; empty for an unknown name.
+    std::span<const double> get(std::string_view parameter) const;
+
+    // Rewrites the whole image in place.
+    void apply(Image& image);
+
+protected:
+    struct Parameter {
+        std::string name;
+        std::vector<double> value;
+    };
+    Filter(std::string name, std::vector<Parameter> defaults);
+
+    double value(std::size_t parameter, std::size_t component = 0) const
+    {
+        return parameters_[parameter].value[component];
+    }
+    virtual void run(Image& image) = 0;
+
+private:
+    std::string name_;
+    std::vector<Parameter> parameters_;
+};
+
+// An 8-bit transfer curve.
+using Curve = std::array<std::uint8_t, 256>;
+
+// `con`: contrast around mid-grey. Each colour channel v (0..1) becomes
+// 0.5 + (v - 0.5) * contrast, clamped to 0..1 and rounded: 1 changes nothing,
+// above 1 pushes values away from mid-grey, below 1 flattens towards it.
+class ContrastFilter final : public Filter {
+public:
+    ContrastFilter();
+    static Curve curve(double contrast);
+
+private:
+    void run(Image& image) override;
+};
+
+// `sep`: sepia toning. The luma Y = 0.299 R + 0.587 G + 0.114 B (8-bit fixed
+// point, weights 77/150/29 of 256, so a grey keeps its value) is tinted along
+// the I axis of YIQ: R = Y + 0.956 i, G = Y - 0.272 i, B = Y - 1.106 i with
+// i = `intensity`, clamped. Intensity 0 is plain greyscale; a positive one
+// tints towards brown, a negative one towards blue.
+class SepiaFilter final : public Filter {
+public:
+    SepiaFilter();
+    struct Curves {
+        Curve red, green, blue;  // indexed by luma
+    };
+    static Curves curves(double intensity);
+
+private:
+    void run(Image& image) override;
+};
+
+// `outline`: dark lines on white where the picture has edges. The edge
+// strength is the Sobel gradient of the luma, |Gx| + |Gy| scaled so that a
+// step of height h (0..1) between flat areas measures h. With `difference`
+// = (full, threshold), strengths up to `threshold` stay white, from there the
+// line darkens linearly and is black from `full` on. Colour is dropped; the
+// image borders repeat their outermost pixels.
+class OutlineFilter final : public Filter {
+public:
+    OutlineFilter();
+    // Grey level by gradient |Gx| + |Gy| of the 8-bit luma (0..2040).
+    static std::vector<std::uint8_t> lineCurve(double full, double threshold);
+
+private:
+    void run(Image& image) override;
+    std::vector<std::uint8_t> curve_;
+    std::vector<std::uint8_t> luma_;  // three padded rows, reused between builds
+};
+
+// `bal`: colour balance. `shadows`, `midtones` and `highlights` each shift the
+// three axes cyan-red, magenta-green and yellow-blue (one per channel R, G, B;
+// positive towards red, green, blue). A channel value v (0..1) moves by
+// amount * (s (1-v)^2 + m 2v(1-v) + h v^2) * kBalanceRange, clamped: the three
+// weights sum to 1 and peak in the shadows, the midtones and the highlights.
+// `amount` 0 changes nothing.
+class BalanceFilter final : public Filter {
+public:
+    static constexpr double kBalanceRange = 0.5;  // the largest shift, as part of the full scale
+    BalanceFilter();
+    static std::array<Curve, 3> curves(std::span<const double, 3> shadows, std::span<const double, 3> midtones,
+                                       std::span<const double, 3> highlights, double amount);
+
+private:
+    void run(Image& image) override;
+};
+
+// Row kernels. The scalar ones are the reference of any faster variant.
+namespace kernels {
+void curvesRow(Pixel* row, int width, const Curve& red, const Curve& green, const Curve& blue);
+void sepiaRow(Pixel* row, int width, const SepiaFilter::Curves& curves);
+void lumaRow(const Pixel* row, int width, std::uint8_t* luma);
+// Writes one output row from the luma of the rows above, at and below it,
+// each padded with one repeated pixel at both ends (index 0 and width + 1).
+void outlineRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
+                const std::uint8_t* curve, Pixel* out);
+}  // namespace kernels
+
+// The four filters of the app, made once and kept.
+struct FilterSet {
+    ContrastFilter con;
+    SepiaFilter sep;
+    OutlineFilter outline;
+    BalanceFilter bal;
+
+    Filter* find(std::string_view name);
+};
+
+}  // namespace vantor::collage

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of `vantor`: render, login and logout with their options.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor::cli {
+
+struct Args {
+    enum class Command { Render, Login, Logout };
+    Command command = Command::Render;
+    int list = 100;                      // 10, 25, 50 or 100
+    std::optional<int> style;            // 1..11; absent: the stored choice
+    std::optional<int> layout;           // 1..4; absent: the stored choice
+    std::string out = "collage.png";
+    std::optional<int> share;            // 1..3
+    std::optional<std::string> shareOut; // absent: standard output
+    std::optional<std::string> config;   // absent: VANTOR_CONFIG, then the user's folder, then the embedded service
+};
+
+struct ParseResult {
+    std::optional<Args> args;
+    std::string error;  // set when args is absent
+};
+
+ParseResult parseArgs(const std::vector<std::string>& argv);  // without the program name
+
+// The usage text, one line per command.
+const char* usage();
+
+}  // namespace vantor::cli

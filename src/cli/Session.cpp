@@ -1,0 +1,361 @@
+#include "cli/Session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include <vantor/service/Service.h>
+
+#include "app/App.h"
+#include "app/Config.h"
+#include "cli/HeadlessOutputs.h"
+#include "cli/HeadlessScreen.h"
+#include "cli/Terminal.h"
+#include "cli/TerminalSignIn.h"
+#include "cli/WatchedSecrets.h"
+#include "qt/QtConfig.h"
+#include "qt/QtEventLoop.h"
+#include "qt/QtHttp.h"
+#include "qt/QtImageLoader.h"
+#include "qt/QtPng.h"
+#include "qt/QtRandom.h"
+#include "qt/QtSecretStore.h"
+#include "qt/QtSettingsStore.h"
+#include "qt/QtArt.h"
+
+namespace vantor::cli {
+
+namespace {
+
+constexpr std::string_view kListEntries[] = {"top10", "top25", "top50", "top100"};
+constexpr std::string_view kRefreshKey = "refresh";
+
+bool isListEntry(std::string_view control)
+{
+    for (auto entry : kListEntries)
+        if (entry == control)
+            return true;
+    return false;
+}
+
+// "Processing.. 37%" -> 37: the number of photos handled before the latest one.
+std::optional<int> progressCount(std::string_view header)
+{
+    constexpr std::string_view prefix = "Processing.. ";
+    if (!header.starts_with(prefix) || !header.ends_with('%'))
+        return std::nullopt;
+    const auto digits = header.substr(prefix.size(), header.size() - prefix.size() - 1);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc{} || ptr != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+app::AppConfig toAppConfig(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    app::AppConfig config;
+    for (const auto& [key, value] : pairs) {
+        if (key == "APP_ID") config.APP_ID = value;
+        else if (key == "APP_SECRET") config.APP_SECRET = value;
+        else if (key == "AUTH_URL") config.AUTH_URL = value;
+        else if (key == "TOKEN_URL") config.TOKEN_URL = value;
+        else if (key == "LOGIN_SCOPE") config.LOGIN_SCOPE = value;
+        else if (key == "PEOPLE_URL") config.PEOPLE_URL = value;
+        else if (key == "MAKER_URL") config.MAKER_URL = value;
+        else if (key == "TIPS_URL") config.TIPS_URL = value;
+    }
+    return config;
+}
+
+}  // namespace
+
+struct Session::Parts {
+    Terminal terminal{stderr};
+    qt::QtEventLoop loop;
+    std::unique_ptr<service::Service> local;  // the embedded service, when no configuration exists
+    HeadlessScreen screen;
+    HeadlessEffects effects{loop};
+    std::unique_ptr<qt::QtSettingsStore> settings;
+    std::unique_ptr<qt::QtSecretStore> keychain;
+    std::unique_ptr<WatchedSecrets> secrets;
+    std::unique_ptr<qt::QtHttp> http;
+    std::unique_ptr<qt::QtImageLoader> images;
+    std::unique_ptr<TerminalSignIn> signIn;
+    NoGallery gallery;
+    std::unique_ptr<TextShareSheet> shareSheet;
+    NoRatingPrompt rating;
+    PrintingBrowser browser;
+    qt::QtRandom random;
+    std::unique_ptr<platform::Platform> platform;
+    std::unique_ptr<app::App> app;
+
+    bool stagesDone = false;       // the runtime's start-up stages have run
+    bool refreshAnswered = false;  // the keychain has answered the app's first read
+    bool started = false;      // the command's presses are on their way
+    bool runStarted = false;   // the list press has been made
+    bool removed = false;      // logout: the keychain has answered the removal
+    bool finished = false;
+    std::optional<int> shareExit;
+
+    ~Parts()
+    {
+        app.reset();  // the logic goes before the ports it uses
+        images.reset();
+        http.reset();
+        if (local)
+            local->stop();
+    }
+};
+
+Session::Session(Args args) : args_(std::move(args)), parts_(std::make_unique<Parts>()) {}
+
+Session::~Session() = default;
+
+std::optional<int> Session::start()
+{
+    Parts& p = *parts_;
+
+    // The configuration: a file if there is one, else the embedded local service.
+    app::AppConfig config;
+    auto file = qt::findConfigFile(args_.config);
+    if (file) {
+        auto loaded = qt::loadConfigFile(*file);
+        if (!loaded.config) {
+            p.terminal.note("vantor: " + loaded.error);
+            return 1;
+        }
+        config = *loaded.config;
+    } else {
+        service::Options options;
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(data);
+        // The service keeps its refresh tokens here, so the keychain's token still works next launch.
+        options.stateFile = std::filesystem::path(data.toStdString()) / "local-service-state.json";
+        p.local = std::make_unique<service::Service>(std::move(options));
+        try {
+            p.local->start();
+        } catch (const std::exception& e) {
+            p.terminal.note(std::string("vantor: the local service could not start: ") + e.what());
+            return 1;
+        }
+        config = toAppConfig(p.local->appConfig());
+    }
+    if (auto problem = app::validateConfig(config)) {
+        p.terminal.note("vantor: " + *problem);
+        return 1;
+    }
+
+    p.settings = std::make_unique<qt::QtSettingsStore>();
+    p.keychain = std::make_unique<qt::QtSecretStore>(p.loop);
+    p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
+    p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
+    p.images = std::make_unique<qt::QtImageLoader>(*p.http);
+    p.signIn = std::make_unique<TerminalSignIn>(p.loop, p.local.get());
+    p.shareSheet = std::make_unique<TextShareSheet>([this](const platform::ShareRequest& request) {
+        parts_->shareExit = writeShareText(request.message);
+    });
+    p.platform = std::make_unique<platform::Platform>(platform::Platform{
+        p.loop, p.screen, p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn, p.gallery,
+        *p.shareSheet, p.rating, p.browser, p.random});
+
+    // The message window goes to standard error as it is played in; progress as a bar or lines.
+    p.effects.onPlay = [&p](std::string_view effect) {
+        if (effect == "tipIn")
+            p.terminal.message(p.screen.control("tipHeader").text, p.screen.control("tipText").text);
+    };
+    p.screen.onText = [&p](std::string_view control, std::string_view text) {
+        if (control != "tipHeader" || !p.app)
+            return;
+        if (auto count = progressCount(text))
+            p.terminal.progress(*count + 1, static_cast<int>(p.app->state().myURLs.size()));
+    };
+    p.screen.onTextColor = [this](std::string_view control, std::string_view colour) {
+        // The list entries turn black again when a run is over, however it ended.
+        if (parts_->runStarted && !parts_->finished && colour == "#000000" && control == kListEntries[0])
+            parts_->loop.post([this] { checkRunEnded(); });
+    };
+
+    p.secrets->onRead = [this](std::string_view key, const platform::SecretResult&) {
+        if (key == kRefreshKey) {
+            parts_->refreshAnswered = true;
+            parts_->loop.post([this] { afterStartUp(); });
+        }
+    };
+    if (args_.command == Args::Command::Login) {
+        // Sign in anew even with a token stored; done once the new one is kept.
+        p.secrets->hide(std::string(kRefreshKey));
+        p.secrets->onWritten = [this](std::string_view key, const platform::SecretResult& result) {
+            if (key != kRefreshKey || parts_->finished)
+                return;
+            if (result.status == platform::SecretStatus::Ok) {
+                parts_->terminal.note("Signed in; the sign-in is kept in the keychain.");
+                finish(0);
+            } else {
+                parts_->terminal.note("vantor: the keychain could not keep the sign-in");
+                finish(1);
+            }
+        };
+    }
+    if (args_.command == Args::Command::Logout) {
+        p.secrets->onRemoved = [this](std::string_view key, const platform::SecretResult&) {
+            if (key == kRefreshKey) {
+                parts_->removed = true;
+                parts_->loop.post([this] { checkSignedOut(); });
+            }
+        };
+        p.effects.onPlay = [this](std::string_view effect) {
+            if (effect == "tipIn") {
+                parts_->terminal.message(parts_->screen.control("tipHeader").text,
+                                         parts_->screen.control("tipText").text);
+                parts_->loop.post([this] { checkSignedOut(); });
+            }
+        };
+    }
+    p.app = std::make_unique<app::App>(*p.platform, config, qt::loadArt());
+    p.effects.setListener(p.app.get());
+
+    // The runtime's start-up stages, each its own event.
+    p.loop.post([&p] { p.app->application1_initializeHandler(); });
+    p.loop.post([&p] { p.app->application1_creationCompleteHandler(); });
+    p.loop.post([&p] { p.app->huh_creationCompleteHandler(); });
+    p.loop.post([this] {
+        parts_->stagesDone = true;
+        afterStartUp();
+    });
+
+    return std::nullopt;
+}
+
+void Session::afterStartUp()
+{
+    Parts& p = *parts_;
+    // The presses wait for the start-up stages and the keychain's first answer, as a user
+    // waits for the screen to come up.
+    if (p.started || !p.stagesDone || (p.secrets->asked(kRefreshKey) && !p.refreshAnswered))
+        return;
+    p.started = true;
+    switch (args_.command) {
+    case Args::Command::Render:
+        // Chosen as the user's presses would choose them, so they persist.
+        if (args_.style)
+            press("style" + std::to_string(*args_.style));
+        if (args_.layout)
+            press("grid" + std::to_string(*args_.layout));
+        p.loop.post([this] { parts_->runStarted = true; });
+        press("top" + std::to_string(args_.list));
+        break;
+    case Args::Command::Login:
+        p.loop.post([this] { parts_->runStarted = true; });
+        press("top10");
+        break;
+    case Args::Command::Logout:
+        press("signButton");
+        break;
+    }
+}
+
+void Session::press(std::string control)
+{
+    parts_->loop.post([this, control = std::move(control)] {
+        parts_->app->press(control);
+        parts_->app->release(control);
+        parts_->app->click(control);
+    });
+}
+
+void Session::checkRunEnded()
+{
+    Parts& p = *parts_;
+    if (p.finished || !p.app->state().isThisEnabled)
+        return;
+    p.terminal.endProgress();
+    const auto& state = p.app->state();
+    if (args_.command == Args::Command::Render && state.imageReady && !state.shownCollage.isNull()) {
+        if (int code = writeCollage(); code != 0) {
+            finish(code);
+            return;
+        }
+        if (!args_.share) {
+            finish(0);
+            return;
+        }
+        press("shareButton");
+        press("tag" + std::to_string(*args_.share));
+        p.loop.post([this] {
+            if (!parts_->shareExit) {
+                parts_->terminal.note("vantor: the share text was not made");
+                finish(1);
+            } else {
+                finish(*parts_->shareExit);
+            }
+        });
+        return;
+    }
+    // The run ended with a message (or, for login, before the sign-in was kept).
+    const std::string& header = p.screen.control("tipHeader").text;
+    const std::string& text = p.screen.control("tipText").text;
+    if (!p.terminal.lastMessageWas(header, text))
+        p.terminal.message(header, text);
+    finish(1);
+}
+
+void Session::checkSignedOut()
+{
+    Parts& p = *parts_;
+    const std::string& header = p.screen.control("tipHeader").text;
+    if (header == "Signed Out" && p.removed)
+        finish(0);
+    else if (header == "Error")
+        finish(1);  // already signed out: the message says so
+}
+
+void Session::finish(int code)
+{
+    Parts& p = *parts_;
+    if (p.finished)
+        return;
+    p.finished = true;
+    // Whatever the last event played in still reaches the user before the exit.
+    p.loop.post([code] { QCoreApplication::exit(code); });
+}
+
+int Session::writeCollage()
+{
+    Parts& p = *parts_;
+    const auto& canvas = p.app->state().shownCollage;
+    const QString path = QFileInfo(QString::fromStdString(args_.out)).absoluteFilePath();
+    if (!qt::writePng(canvas, path)) {
+        p.terminal.note("vantor: could not write " + path.toStdString());
+        return 1;
+    }
+    p.terminal.note("Collage written to " + path.toStdString() + " (" + std::to_string(canvas.width()) + " x " +
+                    std::to_string(canvas.height()) + ")");
+    return 0;
+}
+
+int Session::writeShareText(const std::string& text)
+{
+    if (!args_.shareOut) {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+    std::ofstream out(*args_.shareOut, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        parts_->terminal.note("vantor: could not write " + *args_.shareOut);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vantor::cli

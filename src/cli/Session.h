@@ -1,0 +1,38 @@
+#pragma once
+// One run of the command line: the app's logic built on the Qt ports and the
+// headless screen, driven by the presses a user would make, until it ends.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/Args.h"
+
+namespace vantor::cli {
+
+class Session {
+public:
+    explicit Session(Args args);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Sets everything up and starts the command; the Qt event loop then runs it and
+    // QCoreApplication::exit() carries the exit code. Returns an exit code at once
+    // when the command cannot start (1, the reason already printed), or nullopt.
+    std::optional<int> start();
+
+private:
+    void afterStartUp();
+    void press(std::string control);
+    void checkRunEnded();
+    void checkSignedOut();
+    void finish(int code);
+    int writeShareText(const std::string& text);
+    int writeCollage();
+
+    struct Parts;
+    Args args_;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace vantor::cli

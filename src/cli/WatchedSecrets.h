@@ -1,0 +1,41 @@
+#pragma once
+// The keychain as the command line hands it to the app: it reports every write
+// and removal of the refresh token, and `login` can hide a stored token so that
+// the app signs in anew instead of refreshing.
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/EventLoop.h"
+#include "platform/Stores.h"
+
+namespace vantor::cli {
+
+class WatchedSecrets final : public platform::SecretStore {
+public:
+    WatchedSecrets(platform::SecretStore& inner, platform::EventLoop& loop) : inner_(inner), loop_(loop) {}
+
+    // Reads of this key answer "nothing stored" without asking the keychain.
+    void hide(std::string key) { hidden_ = std::move(key); }
+
+    // Told after the app has received the answer of a read, write or removal.
+    std::function<void(std::string_view key, const platform::SecretResult&)> onRead;
+    std::function<void(std::string_view key, const platform::SecretResult&)> onWritten;
+    std::function<void(std::string_view key, const platform::SecretResult&)> onRemoved;
+
+    // True once the app has asked to read this key.
+    bool asked(std::string_view key) const { return asked_.contains(key); }
+
+    void read(std::string_view key, std::function<void(platform::SecretResult)> done) override;
+    void write(std::string_view key, std::string_view value, std::function<void(platform::SecretResult)> done) override;
+    void remove(std::string_view key, std::function<void(platform::SecretResult)> done) override;
+
+private:
+    platform::SecretStore& inner_;
+    platform::EventLoop& loop_;
+    std::string hidden_;
+    std::set<std::string, std::less<>> asked_;
+};
+
+}  // namespace vantor::cli

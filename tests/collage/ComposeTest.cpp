@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Tiles.h"
+#include "collage/Compose.h"
+#include "collage/Filters.h"
+#include "collage/Layouts.h"
+
+namespace vantor::collage {
+namespace {
+
+using testing::artColour;
+using testing::solidArt;
+using testing::solidTiles;
+using testing::tileColour;
+
+// The style table as the app's design gives it, for the expected canvases.
+struct StyleRow {
+    int header, footer;
+    Pixel background;
+    std::string headerArt, footerArt;  // "%" stands for the list size
+};
+const StyleRow kStyles[] = {
+    {130, 60, 0xFFFFFF, "header%", "footer1"},  {130, 60, 0x000000, "header%", "footer1"},
+    {0, 0, 0xFFFFFF, "", ""},                   {0, 0, 0x000000, "", ""},
+    {25, 25, 0xFFFFFF, "thin%", "thinfoot"},    {25, 25, 0x000000, "thin%", "thinfoot"},
+    {60, 60, 0xFFFFFF, "drawn%", "drawnfoot"},  {0, 0, 0xFFFFFF, "", ""},
+    {150, 150, 0xA8AAA0, "wanted", "wantedfoot%"}, {266, 222, 0x000000, "keepcalm", "keepcalmfoot"},
+    {0, 0, 0xFFFFFF, "", ""},
+};
+
+std::string artFor(std::string pattern, int listSize)
+{
+    const auto at = pattern.find('%');
+    if (at != std::string::npos)
+        pattern.replace(at, 1, std::to_string(listSize));
+    return pattern;
+}
+
+void paint(Image& canvas, int x, int y, int w, int h, Pixel colour)
+{
+    for (int yy = std::max(0, y); yy < std::min(canvas.height(), y + h); ++yy)
+        for (int xx = std::max(0, x); xx < std::min(canvas.width(), x + w); ++xx)
+            canvas.setPixel(xx, yy, colour | 0xFF000000u);
+}
+
+// The canvas a build must give with solid tiles and solid art, painted rectangle by rectangle.
+Image expectedCanvas(int style, int layout, int listSize)
+{
+    const StyleRow& s = kStyles[style - 1];
+    const int body = bodyHeight(layout, listSize);
+    Image canvas = Image::filled(411, s.header + body + s.footer, false, s.background);
+    if (!s.headerArt.empty())
+        paint(canvas, 0, 0, 411, s.header, artColour(artFor(s.headerArt, listSize)));
+    for (int i = 0; i < listSize; ++i) {
+        const Point o = slotOrigin(layout, i);
+        const int side = testing::requestedSide(layout, i);
+        paint(canvas, o.x, s.header + o.y, side, side, tileColour(i));
+    }
+    if (!s.footerArt.empty())
+        paint(canvas, 0, s.header + body, 411, s.footer, artColour(artFor(s.footerArt, listSize)));
+    return canvas;
+}
+
+// Index of the first differing pixel, or -1.
+long long firstDifference(const Image& a, const Image& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return -2;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return static_cast<long long>(y) * a.width() + x;
+    return -1;
+}
+
+class ComposeTest : public ::testing::Test {
+protected:
+    Compositor compositor{solidArt()};
+};
+
+// Every layout, list size and unfiltered style: canvas size, bands, art and
+// every tile, pixel for pixel; Top 10 of 100 photos draws ten tiles only.
+TEST_F(ComposeTest, UnfilteredStylesMatchThePaintedCanvas)
+{
+    for (int layout = 1; layout <= 4; ++layout) {
+        const std::vector<Image> tiles = solidTiles(layout);
+        for (int listSize : kListSizes)
+            for (int style : {1, 2, 3, 4, 5, 6, 10}) {
+                SCOPED_TRACE(::testing::Message() << "layout " << layout << " list " << listSize << " style " << style);
+                const Build build = compositor.compose(tiles, style, layout, listSize);
+                const Image expected = expectedCanvas(style, layout, listSize);
+                ASSERT_EQ(build.canvas.width(), 411);
+                ASSERT_EQ(build.canvas.height(), expected.height());
+                EXPECT_FALSE(build.canvas.hasAlpha());
+                const long long diff = firstDifference(build.canvas, expected);
+                EXPECT_EQ(diff, -1) << "first wrong pixel at x " << diff % 411 << " y " << diff / 411;
+                EXPECT_EQ(build.headerSize, kStyles[style - 1].header);
+                EXPECT_EQ(build.footerSize, kStyles[style - 1].footer);
+                EXPECT_TRUE(build.imageFilters.empty());
+            }
+    }
+}
+
+// The worked examples of the layouts, point by point in canvas coordinates.
+TEST_F(ComposeTest, WorkedExamples)
+{
+    const struct {
+        int layout, listSize, style, height, footerY;
+        std::vector<std::pair<int, Point>> tiles;
+    } cases[] = {
+        {1, 25, 1, 601, 541, {{0, {4, 134}}, {3, {208, 236}}, {12, {168, 419}}, {24, {370, 498}}}},
+        {2, 25, 5, 966, 941, {{0, {4, 29}}, {5, {141, 436}}, {12, {168, 704}}, {24, {332, 862}}}},
+        {2, 10, 10, 1167, 945, {{0, {4, 270}}}},
+        {3, 25, 1, 320, 260, {{0, {4, 134}}, {13, {126, 176}}, {24, {167, 218}}}},
+        {4, 10, 9, 465, 315, {{0, {4, 154}}, {7, {168, 236}}, {9, {332, 236}}}},
+        {4, 100, 10, 2132, 1910, {{99, {332, 1828}}}},
+        {1, 100, 10, 1234, 1012, {{95, {4, 970}}}},
+        {3, 10, 3, 46, 46, {{9, {370, 4}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "layout " << c.layout << " list " << c.listSize << " style " << c.style);
+        const Build build = compositor.compose(solidTiles(c.layout), c.style, c.layout, c.listSize);
+        ASSERT_EQ(build.canvas.height(), c.height);
+        EXPECT_EQ(c.footerY, build.headerSize + bodyHeight(c.layout, c.listSize));
+        for (const auto& [index, at] : c.tiles) {
+            // Style 9 tones the tiles: compare with the toned colour.
+            Image colour = Image::filled(1, 1, false, tileColour(index));
+            if (c.style == 9) {
+                FilterSet filters;
+                filters.con.set("contrast", {1.5});
+                filters.sep.set("intensity", {0.06});
+                filters.con.apply(colour);
+                filters.sep.apply(colour);
+            }
+            const Pixel expected = colour.pixel(0, 0);
+            EXPECT_EQ(build.canvas.pixel(at.x, at.y), expected) << "tile " << index;
+            EXPECT_NE(build.canvas.pixel(at.x - 1, at.y), expected) << "tile " << index;
+            EXPECT_NE(build.canvas.pixel(at.x, at.y - 1), expected) << "tile " << index;
+        }
+    }
+}
+
+// Photos of another size than their slot: drawn whole from the slot's origin;
+// later tiles and the footer art cover them, the canvas edges clip them.
+TEST_F(ComposeTest, PhotosLargerOrSmallerThanTheirSlot)
+{
+    const Pixel big = 0xFF102030u, small = 0xFF405060u;
+    std::vector<Image> tiles = solidTiles(4);
+    tiles[0] = Image::filled(100, 100, false, big);    // reaches into slots 1, 5 and 6
+    tiles[1] = Image::filled(50, 50, false, small);    // leaves most of its slot empty
+    tiles[9] = Image::filled(120, 120, false, big);    // beyond the right edge and into the footer
+
+    const Build framed = compositor.compose(tiles, 1, 4, 10);  // header 130, body 165, footer at 295
+    const Image& c = framed.canvas;
+    const Pixel footer = artColour("footer1");
+    EXPECT_EQ(c.pixel(85, 134), big);                 // tile 0 in the gap before slot 1
+    EXPECT_EQ(c.pixel(86, 134), small);               // tile 1 covers tile 0
+    EXPECT_EQ(c.pixel(135, 183), small);
+    EXPECT_EQ(c.pixel(136, 134), 0xFFFFFFFFu);        // the rest of slot 1 shows the background
+    EXPECT_EQ(c.pixel(90, 184), big);                 // below tile 1, tile 0 still shows
+    EXPECT_EQ(c.pixel(110, 184), 0xFFFFFFFFu);
+    EXPECT_EQ(c.pixel(4, 216), tileColour(5));        // tile 5 covers tile 0
+    EXPECT_EQ(c.pixel(4, 215), big);
+    EXPECT_EQ(c.pixel(410, 216), big);                // tile 9 runs to the right edge
+    EXPECT_EQ(c.pixel(410, 294), big);                // down to the last body row
+    EXPECT_EQ(c.pixel(410, 295), footer);             // where the footer art covers it
+    EXPECT_EQ(c.pixel(332, 335), footer);
+
+    const Build bare = compositor.compose(tiles, 3, 4, 10);  // no bands: 165 rows
+    ASSERT_EQ(bare.canvas.height(), 165);
+    EXPECT_EQ(bare.canvas.pixel(410, 164), big);  // clipped at the bottom right corner
+    EXPECT_EQ(bare.canvas.pixel(331, 164), 0xFFFFFFFFu);
+}
+
+// Fewer people than the list size: placeholders leave one black pixel at the
+// slot origin and the background elsewhere; a failed photo leaves a 38 x 38
+// white square. A short photo list composes like one filled with placeholders.
+TEST_F(ComposeTest, PlaceholderAndFailureTiles)
+{
+    std::vector<Image> tiles = solidTiles(4);
+    tiles.resize(12);
+    tiles[3] = failureTile();
+    std::vector<Image> filled = tiles;
+    filled.resize(100, placeholderTile());
+
+    const Build build = compositor.compose(filled, 2, 4, 25);  // black background, header 130
+    const Image& c = build.canvas;
+    for (int i = 12; i < 25; ++i) {
+        const Point o = slotOrigin(4, i);
+        EXPECT_EQ(c.pixel(o.x, 130 + o.y), 0xFF000000u);
+        EXPECT_EQ(c.pixel(o.x + 1, 130 + o.y), 0xFF000000u);
+        EXPECT_EQ(c.pixel(o.x + 74, 130 + o.y + 74), 0xFF000000u);
+    }
+    const Point f = slotOrigin(4, 3);
+    EXPECT_EQ(c.pixel(f.x, 130 + f.y), 0xFFFFFFFFu);
+    EXPECT_EQ(c.pixel(f.x + 37, 130 + f.y + 37), 0xFFFFFFFFu);
+    EXPECT_EQ(c.pixel(f.x + 38, 130 + f.y), 0xFF000000u);
+    EXPECT_EQ(c.pixel(f.x, 130 + f.y + 38), 0xFF000000u);
+
+    // On a white background the placeholder's black pixel is the only trace of an empty slot.
+    const Build white = compositor.compose(filled, 3, 4, 25);
+    const Point o = slotOrigin(4, 20);
+    EXPECT_EQ(white.canvas.pixel(o.x, o.y), 0xFF000000u);
+    EXPECT_EQ(white.canvas.pixel(o.x + 1, o.y), 0xFFFFFFFFu);
+
+    const Build shortList = compositor.compose(tiles, 2, 4, 25);
+    EXPECT_EQ(firstDifference(shortList.canvas, c), -1);
+}
+
+// A 38-pixel slot is filled exactly by a failure tile.
+TEST_F(ComposeTest, FailureTileFillsASmallSlot)
+{
+    std::vector<Image> tiles = solidTiles(3);
+    tiles[13] = failureTile();
+    const Build build = compositor.compose(tiles, 4, 3, 25);
+    const Image expected = [&] {
+        Image e = expectedCanvas(4, 3, 25);
+        const Point o = slotOrigin(3, 13);
+        paint(e, o.x, o.y, 38, 38, 0xFFFFFF);
+        return e;
+    }();
+    EXPECT_EQ(firstDifference(build.canvas, expected), -1);
+}
+
+// What the build records, and that it leaves the photos and the art alone.
+TEST_F(ComposeTest, BuildRecordsArtAndFiltersAndChangesNoInput)
+{
+    const std::vector<Image> tiles = solidTiles(1);
+    const std::vector<Image> before = [&] {
+        std::vector<Image> copies;
+        for (const Image& t : tiles)
+            copies.push_back(t.clone());
+        return copies;
+    }();
+    const struct {
+        int style;
+        const char* header;
+        const char* footer;
+        std::vector<std::string> filters;
+    } cases[] = {
+        {1, "header50", "footer1", {}},        {6, "thin50", "thinfoot", {}},
+        {7, "drawn50", "drawnfoot", {"con", "sep"}}, {8, nullptr, nullptr, {"outline"}},
+        {9, "wanted", "wantedfoot50", {"con", "sep"}}, {10, "keepcalm", "keepcalmfoot", {}},
+        {11, nullptr, nullptr, {"bal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "style " << c.style);
+        const Build build = compositor.compose(tiles, c.style, 1, 50);
+        EXPECT_EQ(build.imageFilters, c.filters);
+        if (c.header) {
+            EXPECT_TRUE(build.theHeader.sharesPixelsWith(compositor.art().at(c.header)));
+            EXPECT_TRUE(build.theFooter.sharesPixelsWith(compositor.art().at(c.footer)));
+            EXPECT_FALSE(build.canvas.sharesPixelsWith(build.theHeader));
+        } else {
+            EXPECT_TRUE(build.theHeader.isNull());
+            EXPECT_TRUE(build.theFooter.isNull());
+        }
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        ASSERT_EQ(firstDifference(tiles[i], before[i]), -1) << "tile " << i;
+    EXPECT_EQ(compositor.art().at("wanted").pixel(5, 5), artColour("wanted"));
+}
+
+// Art missing from the catalogue leaves its band to the background; art of a
+// wrong size is drawn as it is.
+TEST_F(ComposeTest, MissingOrMisfitArt)
+{
+    ArtCatalog art;
+    art.emplace("keepcalm", Image::filled(200, 300, false, 0x123456));  // narrower, and taller than its band
+    Compositor partial(std::move(art));
+    const Build build = partial.compose(solidTiles(4), 10, 4, 10);  // header 266, body 165, footer 222
+    const Image& c = build.canvas;
+    EXPECT_EQ(c.pixel(199, 0), 0xFF123456u);
+    EXPECT_EQ(c.pixel(200, 0), 0xFF000000u);
+    EXPECT_EQ(c.pixel(0, 269), 0xFF123456u);    // reaches into the body's top margin
+    EXPECT_EQ(c.pixel(4, 270), tileColour(0));  // where tile 0 covers it
+    EXPECT_TRUE(build.theFooter.isNull());
+    EXPECT_EQ(c.pixel(200, 266 + 165 + 100), 0xFF000000u);
+}
+
+TEST_F(ComposeTest, ArgumentsOutOfRangeGiveANullCanvas)
+{
+    const std::vector<Image> tiles = solidTiles(1);
+    EXPECT_TRUE(compositor.compose(tiles, 0, 1, 10).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 12, 1, 10).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 1, 0, 10).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 1, 5, 10).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 1, 1, 11).canvas.isNull());
+    EXPECT_FALSE(compositor.compose({}, 3, 1, 10).canvas.isNull());  // all placeholders
+}
+
+}  // namespace
+}  // namespace vantor::collage

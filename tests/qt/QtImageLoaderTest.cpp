@@ -1,0 +1,176 @@
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "TestSupport.h"
+#include "qt/QtHttp.h"
+#include "qt/QtImageLoader.h"
+
+namespace vantor::qt {
+namespace {
+
+using test::LoopbackServer;
+using test::runUntil;
+
+std::string encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes.toStdString();
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::string chunk;
+    appendBigEndian(chunk, static_cast<std::uint32_t>(data.size()));
+    const std::string body = type + data;
+    chunk += body;
+    appendBigEndian(chunk, static_cast<std::uint32_t>(
+                               crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return chunk;
+}
+
+// A well-formed PNG header claiming a huge picture, with a few bytes of data:
+// what a decompression bomb looks like before it is inflated.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    std::string ihdr;
+    appendBigEndian(ihdr, width);
+    appendBigEndian(ihdr, height);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter set, no interlace
+    const std::string zeros(1024, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::string idat(size, '\0');
+    compress(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+             static_cast<uLong>(zeros.size()));
+    idat.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat) + pngChunk("IEND", "");
+}
+
+QImage gradient(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 7 % 256, y * 5 % 256, (x + y) % 256, (x * 3 + 40) % 256));
+    return image;
+}
+
+platform::ImageLoad loadOver(platform::ImageLoader& loader, const std::string& url)
+{
+    std::optional<platform::ImageLoad> result;
+    loader.load(url, [&](platform::ImageLoad load) { result = std::move(load); });
+    EXPECT_FALSE(result.has_value()) << "answered inside load()";
+    EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
+    return result.value_or(platform::ImageLoad{});
+}
+
+TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)
+{
+    LoopbackServer server;
+    const QImage withAlpha = gradient(37, 23, QImage::Format_ARGB32);
+    const std::string png = encode(withAlpha, "PNG");
+    const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
+    const std::string grey = encode(gradient(9, 9, QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8), "PNG");
+    server.server.Get("/alpha.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    server.server.Get("/photo.jpg", [&](const httplib::Request&, httplib::Response& res) { res.set_content(jpeg, "image/jpeg"); });
+    server.server.Get("/grey.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(grey, "image/png"); });
+
+    QtHttp http;
+    QtImageLoader loader(http);
+
+    const platform::ImageLoad alpha = loadOver(loader, server.url("/alpha.png"));
+    ASSERT_TRUE(alpha.ok) << alpha.error;
+    EXPECT_EQ(alpha.image.width(), 37);
+    EXPECT_EQ(alpha.image.height(), 23);
+    EXPECT_TRUE(alpha.image.hasAlpha());
+    for (int y = 0; y < 23; y += 5)
+        for (int x = 0; x < 37; x += 6)
+            EXPECT_EQ(alpha.image.pixel(x, y), withAlpha.pixel(x, y)) << x << "," << y;
+
+    for (const char* path : {"/photo.jpg", "/grey.png"}) {
+        SCOPED_TRACE(path);
+        const platform::ImageLoad opaque = loadOver(loader, server.url(path));
+        ASSERT_TRUE(opaque.ok) << opaque.error;
+        EXPECT_FALSE(opaque.image.hasAlpha());
+        for (int y = 0; y < opaque.image.height(); ++y)
+            for (int x = 0; x < opaque.image.width(); ++x)
+                ASSERT_EQ(opaque.image.pixel(x, y) >> 24, 0xFFu);
+    }
+}
+
+TEST(QtImageLoader, AnythingButABoundedPictureIsAFailedLoad)
+{
+    LoopbackServer server;
+    const std::string png = encode(gradient(8, 8, QImage::Format_ARGB32), "PNG");
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"text", 200, "<html>Not an image</html>", "not an image"},
+        {"empty", 200, "", "empty"},
+        {"corrupt", 200, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\x5A'), "undecodable"},
+        {"bomb", 200, pngClaiming(30000, 30000), "too large: 30000 x 30000"},
+        {"too-wide", 200, pngClaiming(4097, 1), "too large: 4097 x 1"},
+        {"oversized", 200, std::string(QtImageLoader::kMaxEncodedBytes + 1, '\xFF'), "larger than 8388608"},
+        {"not-found", 404, png, "HTTP status 404"},
+        {"server-error", 500, png, "HTTP status 500"},
+    };
+    for (const Case& c : cases)
+        server.server.Get("/" + c.name, [&c](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            res.set_content(c.body, "image/png");
+        });
+
+    QtHttp http;
+    QtImageLoader loader(http);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ImageLoad load = loadOver(loader, server.url("/" + c.name));
+        EXPECT_FALSE(load.ok);
+        EXPECT_TRUE(load.image.isNull());
+        EXPECT_NE(load.error.find(c.error), std::string::npos) << load.error;
+    }
+}
+
+TEST(QtImageLoader, TheLargestSideIsStillAccepted)
+{
+    const std::string png = encode(gradient(kMaxImageSide, 2, QImage::Format_RGB32), "PNG");
+    const platform::ImageLoad load = decodeImage(png);
+    ASSERT_TRUE(load.ok) << load.error;
+    EXPECT_EQ(load.image.width(), kMaxImageSide);
+}
+
+TEST(QtImageLoader, WrappingKeepsThePixelsInPlace)
+{
+    QImage image = gradient(5, 3, QImage::Format_ARGB32);
+    const uchar* bits = image.constBits();
+    const collage::Image wrapped = wrapImage(std::move(image));
+    ASSERT_FALSE(wrapped.isNull());
+    EXPECT_EQ(reinterpret_cast<const uchar*>(wrapped.row(0)), bits);
+
+    // Another format converts first; the result is the app's byte order either way.
+    const QImage rgb888 = gradient(5, 3, QImage::Format_RGB32).convertToFormat(QImage::Format_RGB888);
+    const collage::Image converted = wrapImage(rgb888);
+    ASSERT_FALSE(converted.isNull());
+    EXPECT_FALSE(converted.hasAlpha());
+    EXPECT_EQ(converted.pixel(4, 2), rgb888.pixel(4, 2));
+}
+
+}  // namespace
+}  // namespace vantor::qt

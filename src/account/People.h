@@ -1,0 +1,32 @@
+#pragma once
+// The people request and `handleComplete2`, which fills the People list and starts the download.
+#include <cstdint>
+
+#include "account/Replies.h"
+#include "app/Alive.h"
+#include "app/Context.h"
+#include "app/MessageWindow.h"
+#include "app/RunEnding.h"
+#include "download/Downloader.h"
+
+namespace vantor::account {
+
+// Asks the people service for the user's people, in its "best" order, at most 100.
+class People {
+public:
+    People(app::Context context, app::MessageWindow& window, app::RunEnding& run, download::Downloader& downloader)
+        : c_(context), window_(window), run_(run), downloader_(downloader) {}
+
+    // The access token goes in the Authorization header, never in the address.
+    void request(const Tokens& tokens);
+    void handleComplete2(std::uint64_t series, const platform::HttpResponse& reply);
+
+private:
+    app::Context c_;
+    app::MessageWindow& window_;
+    app::RunEnding& run_;
+    download::Downloader& downloader_;
+    app::Alive alive_;
+};
+
+}  // namespace vantor::account

@@ -1,0 +1,50 @@
+#pragma once
+// The stored refresh token: kept in the protected credential store under `refresh`, read once
+// at construction and remembered, so that no handler ever waits on the keychain.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Alive.h"
+#include "platform/Stores.h"
+
+namespace vantor::account {
+
+// The app's view of the stored refresh token, with the move of a plain-store value.
+class RefreshToken {
+public:
+    RefreshToken(platform::SettingsStore& settings, platform::SecretStore& secrets);
+
+    // The keychain has answered (or a plain value was found): token() is the stored token.
+    bool known() const { return known_; }
+    const std::optional<std::string>& token() const { return token_; }
+
+    // Runs `then` now when the token is known, otherwise once the keychain answers.
+    void whenKnown(std::function<void()> then);
+
+    // A sign-in brought a (new) refresh token. If the keychain cannot keep it, it is kept in
+    // memory for this launch only and never written anywhere else.
+    void store(const std::string& token);
+    // Sign-out, or a token the provider no longer accepts.
+    void forget();
+
+    // True once per launch, after the keychain failed to keep a token: the user must be told
+    // that the next launch signs in again.
+    bool takeNotSavedNotice();
+
+private:
+    void answered(std::optional<std::string> token);
+    void writeAnswered(const platform::SecretResult& result);
+
+    platform::SettingsStore& settings_;
+    platform::SecretStore& secrets_;
+    bool known_ = false;
+    std::optional<std::string> token_;
+    std::vector<std::function<void()>> waiting_;
+    bool notSaved_ = false;
+    bool told_ = false;
+    app::Alive alive_;  // last: dropped first
+};
+
+}  // namespace vantor::account

@@ -1,0 +1,100 @@
+#include "account/Replies.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vantor::account {
+namespace {
+
+using nlohmann::json;
+
+std::optional<json> parseObject(const std::string& body)
+{
+    json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::string stringField(const json& object, const char* key)
+{
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+std::string withoutFirstSz50(std::string url)
+{
+    static constexpr std::string_view kSuffix = "?sz=50";
+    if (const std::size_t at = url.find(kSuffix); at != std::string::npos) url.erase(at, kSuffix.size());
+    return url;
+}
+
+}  // namespace
+
+app::Message transportFailure(const platform::HttpResponse& reply)
+{
+    return reply.outcome == platform::HttpResponse::Outcome::SecurityFailure ? app::Message::SecurityFailure
+                                                                             : app::Message::NetworkFailure;
+}
+
+std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& reply)
+{
+    if (reply.outcome != platform::HttpResponse::Outcome::Completed) return TokenFailure{transportFailure(reply)};
+    const std::optional<json> body = parseObject(reply.body);
+    if (reply.status != 200) {
+        // An OAuth error reply: {"error": "invalid_grant", ...}
+        if (body && stringField(*body, "error") == "invalid_grant") {
+            return TokenFailure{app::Message::SignInExpired, true};
+        }
+        if (body && !stringField(*body, "error").empty()) return TokenFailure{app::Message::SignInFailed};
+        return TokenFailure{reply.status >= 500 ? app::Message::NetworkFailure : app::Message::BadReply};
+    }
+    if (!body) return TokenFailure{app::Message::BadReply};
+
+    Tokens tokens;
+    tokens.accessToken = stringField(*body, "access_token");
+    tokens.tokenType = stringField(*body, "token_type");
+    if (tokens.accessToken.empty() || tokens.tokenType.empty()) return TokenFailure{app::Message::BadReply};
+    if (const auto it = body->find("expires_in"); it != body->end()) {
+        if (it->is_number_integer()) {
+            tokens.expiresIn = std::to_string(it->get<long long>());
+        } else if (it->is_string()) {
+            tokens.expiresIn = it->get<std::string>();
+        } else {
+            return TokenFailure{app::Message::BadReply};
+        }
+    }
+    if (std::string refresh = stringField(*body, "refresh_token"); !refresh.empty()) {
+        tokens.refreshToken = std::move(refresh);
+    }
+    return tokens;
+}
+
+std::variant<std::vector<Person>, app::Message> readPeopleReply(const platform::HttpResponse& reply)
+{
+    if (reply.outcome != platform::HttpResponse::Outcome::Completed) return transportFailure(reply);
+    if (reply.status == 401 || reply.status == 403) return app::Message::PeopleRefused;
+    if (reply.status >= 500) return app::Message::NetworkFailure;
+    if (reply.status != 200) return app::Message::BadReply;
+    const std::optional<json> body = parseObject(reply.body);
+    if (!body) return app::Message::BadReply;
+    const auto items = body->find("items");
+    if (items == body->end() || !items->is_array()) return app::Message::BadReply;
+
+    std::vector<Person> people;
+    people.reserve(items->size());
+    for (const json& item : *items) {
+        Person person;
+        person.displayName = stringField(item, "displayName");
+        person.id = stringField(item, "id");
+        if (item.is_object()) {
+            if (const auto image = item.find("image"); image != item.end()) {
+                person.imageUrl = withoutFirstSz50(stringField(*image, "url"));
+            }
+        }
+        people.push_back(std::move(person));
+    }
+    return people;
+}
+
+}  // namespace vantor::account

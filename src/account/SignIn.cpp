@@ -1,0 +1,229 @@
+#include "account/SignIn.h"
+
+#include "account/Crypto.h"
+#include "app/Controls.h"
+
+namespace vantor::account {
+namespace {
+
+constexpr std::size_t kRandomBytes = 32;  // 256 bits: a 43-character state or PKCE verifier
+
+std::optional<std::string>* slotFor(TitleAnswer& answer, std::string_view key)
+{
+    if (key == "state") return &answer.state;
+    if (key == "code") return &answer.code;
+    if (key == "error") return &answer.error;
+    return nullptr;
+}
+
+}  // namespace
+
+TitleAnswer readTitle(const std::string& title)
+{
+    static constexpr std::string_view kSuccess = "Success ";
+    static constexpr std::string_view kDenied = "Denied ";
+    TitleAnswer answer;
+    std::string_view rest(title);
+    if (rest.starts_with(kSuccess)) {
+        answer.kind = TitleAnswer::Kind::Success;
+        rest.remove_prefix(kSuccess.size());
+    } else if (rest.starts_with(kDenied)) {
+        answer.kind = TitleAnswer::Kind::Denied;
+        rest.remove_prefix(kDenied.size());
+    } else {
+        return answer;
+    }
+
+    TitleAnswer malformed;
+    malformed.kind = TitleAnswer::Kind::Malformed;
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+        if (pair.empty()) continue;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) return malformed;
+        std::optional<std::string> value = percentDecode(pair.substr(eq + 1));
+        if (!value) return malformed;
+        if (std::optional<std::string>* slot = slotFor(answer, pair.substr(0, eq))) {
+            if (slot->has_value()) return malformed;  // a key twice: which one would we trust?
+            *slot = std::move(value);
+        }
+    }
+    return answer;
+}
+
+std::string SignIn::randomToken()
+{
+    const std::vector<std::uint8_t> bytes = c_.platform.random.bytes(kRandomBytes);
+    return base64url(bytes);
+}
+
+platform::Viewport SignIn::wholeStage() const
+{
+    const platform::Size stage = c_.platform.screen.stageSize();
+    return platform::Viewport{0, 0, stage.width, stage.height};
+}
+
+void SignIn::closeView()
+{
+    if (!viewShown_) return;
+    viewShown_ = false;
+    c_.platform.signIn.dispose();
+}
+
+void SignIn::abandoned()
+{
+    awaitingTitle_ = false;
+    closeView();
+}
+
+void SignIn::refit()
+{
+    if (viewShown_) c_.platform.signIn.setViewport(wholeStage());
+}
+
+void SignIn::interactive()
+{
+    state_ = randomToken();
+    verifier_ = randomToken();
+    const std::uint64_t series = c_.state.series;
+
+    closeView();  // a fresh view replaces any earlier one
+    c_.platform.signIn.open(wholeStage(), alive_.guard([this, series](const std::string& title) {
+        onTitle(series, title);
+    }));
+    viewShown_ = true;
+    awaitingTitle_ = true;
+
+    const std::string& auth = c_.config.AUTH_URL;
+    std::string url = auth + (auth.find('?') == std::string::npos ? '?' : '&');
+    url += "response_type=code";
+    url += "&client_id=" + percentEncode(c_.config.APP_ID);
+    url += "&redirect_uri=" + percentEncode(app::APP_URL);
+    url += "&scope=" + percentEncode(c_.config.LOGIN_SCOPE);
+    url += "&state=" + percentEncode(state_);
+    url += "&code_challenge=" + percentEncode(pkceChallenge(verifier_));
+    url += "&code_challenge_method=S256";
+    c_.platform.signIn.load(url);
+}
+
+void SignIn::onTitle(std::uint64_t series, const std::string& title)
+{
+    if (series != c_.state.series || !awaitingTitle_) return;
+    const TitleAnswer answer = readTitle(title);
+    if (answer.kind == TitleAnswer::Kind::NotAnAnswer) return;  // one of the provider's own pages
+
+    awaitingTitle_ = false;
+    closeView();
+    if (answer.kind == TitleAnswer::Kind::Denied) {
+        run_.fail(app::Message::SignInDenied);
+        return;
+    }
+    // The answer must echo the state of our request: anything else was not asked for by us.
+    if (answer.kind != TitleAnswer::Kind::Success || answer.state != state_ || !answer.code || answer.code->empty()) {
+        run_.fail(app::Message::SignInFailed);
+        return;
+    }
+
+    platform::HttpRequest req;
+    req.method = platform::HttpRequest::Method::PostForm;
+    req.url = c_.config.TOKEN_URL;
+    req.form = {
+        {"grant_type", "authorization_code"},
+        {"code", *answer.code},
+        {"client_id", c_.config.APP_ID},
+        {"client_secret", c_.config.APP_SECRET},
+        {"redirect_uri", app::APP_URL},
+        {"code_verifier", verifier_},
+    };
+    verifier_.clear();
+    c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
+        onCodeExchanged(series, reply);
+    }));
+}
+
+void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply)
+{
+    if (series != c_.state.series) return;
+    auto result = readTokenReply(reply);
+    if (const TokenFailure* failure = std::get_if<TokenFailure>(&result)) {
+        // A refused code is a failed sign-in, not an expired stored token.
+        run_.fail(failure->invalidGrant ? app::Message::SignInFailed : failure->message);
+        return;
+    }
+    onGetAccessToken(std::get<Tokens>(result));
+}
+
+void SignIn::onGetAccessToken(const Tokens& tokens)
+{
+    people_.request(tokens);
+    if (tokens.refreshToken) token_.store(*tokens.refreshToken);
+    c_.state.signedOut = false;
+}
+
+void SignIn::refresh()
+{
+    platform::HttpRequest req;
+    req.method = platform::HttpRequest::Method::PostForm;
+    req.url = c_.config.TOKEN_URL;
+    req.form = {
+        {"refresh_token", token_.token().value_or("")},
+        {"grant_type", "refresh_token"},
+        {"client_id", c_.config.APP_ID},
+        {"client_secret", c_.config.APP_SECRET},
+    };
+    const std::uint64_t series = c_.state.series;
+    c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
+        handleComplete3(series, reply);
+    }));
+}
+
+void SignIn::handleComplete3(std::uint64_t series, const platform::HttpResponse& reply)
+{
+    if (series != c_.state.series) return;
+    auto result = readTokenReply(reply);
+    if (const TokenFailure* failure = std::get_if<TokenFailure>(&result)) {
+        // The provider no longer accepts the stored token: forget it, so the next press signs in anew.
+        if (failure->invalidGrant) token_.forget();
+        run_.fail(failure->message);
+        return;
+    }
+    const Tokens& tokens = std::get<Tokens>(result);
+    people_.request(tokens);
+    // A provider that rotates refresh tokens sends a new one; without one we keep ours.
+    if (tokens.refreshToken && tokens.refreshToken != token_.token()) token_.store(*tokens.refreshToken);
+}
+
+void SignIn::signButton_clickHandler()
+{
+    app::AppState& s = c_.state;
+    for (const app::ListEntry& e : app::kListEntries) c_.platform.screen.setBackgroundColor(e.rec, app::kPlain);
+    if (!token_.token()) {
+        window_.show(app::Message::AlreadySignedOut);
+        return;
+    }
+    token_.forget();
+    s.signedOut = true;
+    window_.setHeader(app::messageText(app::Message::SignedOut).header);
+
+    const bool runBusy = !s.isThisEnabled;
+    run_.supersede();  // whatever is still on its way belongs to the signed-out user
+    run_.dropPhotosAndPeople();
+    s.doneDownloading = false;
+    s.imageReady = false;
+    s.cancelDownload = false;
+    if (runBusy) {
+        // A sign-out during a run ends it as the cancel does.
+        abandoned();
+        s.canClose = true;
+        s.isDownloading = false;
+        run_.unlockEntries();
+    }
+
+    c_.platform.effects.play("moreOut");
+    c_.platform.screen.setText("tipText", app::messageText(app::Message::SignedOut).text);
+    window_.playIn();
+}
+
+}  // namespace vantor::account

@@ -1,0 +1,343 @@
+#include "app/App.h"
+
+#include <array>
+
+#include "account/People.h"
+#include "account/RefreshToken.h"
+#include "account/SignIn.h"
+#include "app/Composition.h"
+#include "app/MessageWindow.h"
+#include "app/Panels.h"
+#include "app/Presentation.h"
+#include "app/RunControl.h"
+#include "app/RunEnding.h"
+#include "app/Selection.h"
+#include "download/Downloader.h"
+#include "output/Output.h"
+
+namespace vantor::app {
+
+// The components, in the order they depend on each other.
+struct App::Parts {
+    Parts(Context c, ComposeFunction compose)
+        : window(c),
+          run(c, window),
+          composition(c, window, run, std::move(compose)),
+          downloader(c, window, run, composition),
+          token(c.platform.settings, c.platform.secrets),
+          people(c, window, run, downloader),
+          signIn(c, window, run, token, people),
+          runControl(c, window, run, composition, token, signIn),
+          panels(c, window),
+          selection(c, composition, downloader),
+          presentation(c),
+          output(c, window, panels)
+    {
+    }
+
+    MessageWindow window;
+    RunEnding run;
+    Composition composition;
+    download::Downloader downloader;
+    account::RefreshToken token;
+    account::People people;
+    account::SignIn signIn;
+    RunControl runControl;
+    Panels panels;
+    Selection selection;
+    Presentation presentation;
+    output::Output output;
+    bool initialised = false;
+    Alive alive;  // last: dropped first
+};
+
+namespace {
+
+// The events a control or effect can report.
+enum class Event { Press, Release, Click, DoubleClick, EffectStart, EffectEnd };
+
+// The event wiring: which handler each control's or effect's event runs.
+struct Wire {
+    std::string_view source;
+    Event event;
+    void (App::*handler)();
+};
+
+constexpr std::array kWiring = std::to_array<Wire>({
+    {"top10", Event::Press, &App::top10_mouseDownHandler},
+    {"top25", Event::Press, &App::top25_mouseDownHandler},
+    {"top50", Event::Press, &App::top50_mouseDownHandler},
+    {"top100", Event::Press, &App::top100_mouseDownHandler},
+    {"top10", Event::Release, &App::top10_mouseUpHandler},
+    {"top25", Event::Release, &App::top25_mouseUpHandler},
+    {"top50", Event::Release, &App::top50_mouseUpHandler},
+    {"top100", Event::Release, &App::top100_mouseUpHandler},
+    {"top10", Event::Click, &App::top10_clickHandler},
+    {"top25", Event::Click, &App::top25_clickHandler},
+    {"top50", Event::Click, &App::top50_clickHandler},
+    {"top100", Event::Click, &App::top100_clickHandler},
+
+    {"moreButton", Event::Press, &App::moreButton_mouseDownHandler},
+    {"styleButton", Event::Press, &App::styleButton_mouseDownHandler},
+    {"gridButton", Event::Press, &App::gridButton_mouseDownHandler},
+    {"saveButton", Event::Press, &App::saveButton_mouseDownHandler},
+    {"shareButton", Event::Press, &App::shareButton_mouseDownHandler},
+    {"aboutButton", Event::Press, &App::aboutButton_mouseDownHandler},
+    {"appButton", Event::Press, &App::appButton_mouseDownHandler},
+    {"rateButton", Event::Press, &App::rateButton_mouseDownHandler},
+    {"tipsButton", Event::Press, &App::tipsButton_mouseDownHandler},
+    {"signButton", Event::Press, &App::signButton_mouseDownHandler},
+    {"moreButton", Event::Release, &App::moreButton_mouseUpHandler},
+    {"styleButton", Event::Release, &App::styleButton_mouseUpHandler},
+    {"gridButton", Event::Release, &App::gridButton_mouseUpHandler},
+    {"saveButton", Event::Release, &App::saveButton_mouseUpHandler},
+    {"shareButton", Event::Release, &App::shareButton_mouseUpHandler},
+    {"aboutButton", Event::Release, &App::aboutButton_mouseUpHandler},
+    {"appButton", Event::Release, &App::appButton_mouseUpHandler},
+    {"rateButton", Event::Release, &App::rateButton_mouseUpHandler},
+    {"tipsButton", Event::Release, &App::tipsButton_mouseUpHandler},
+    {"signButton", Event::Release, &App::signButton_mouseUpHandler},
+
+    {"moreButton", Event::Click, &App::moreButton_clickHandler},
+    {"styleButton", Event::Click, &App::styleButton_clickHandler},
+    {"gridButton", Event::Click, &App::gridButton_clickHandler},
+    {"saveButton", Event::Click, &App::saveButton_clickHandler},
+    {"shareButton", Event::Click, &App::shareButton_clickHandler},
+    {"aboutButton", Event::Click, &App::aboutButton_clickHandler},
+    {"appButton", Event::Click, &App::appButton_clickHandler},
+    {"rateButton", Event::Click, &App::rateButton_clickHandler},
+    {"tipsButton", Event::Click, &App::tipsButton_clickHandler},
+    {"signButton", Event::Click, &App::signButton_clickHandler},
+
+    {"style1", Event::Click, &App::style1_clickHandler},
+    {"style2", Event::Click, &App::style2_clickHandler},
+    {"style3", Event::Click, &App::style3_clickHandler},
+    {"style4", Event::Click, &App::style4_clickHandler},
+    {"style5", Event::Click, &App::style5_clickHandler},
+    {"style6", Event::Click, &App::style6_clickHandler},
+    {"style7", Event::Click, &App::style7_clickHandler},
+    {"style8", Event::Click, &App::style8_clickHandler},
+    {"style9", Event::Click, &App::style9_clickHandler},
+    {"style10", Event::Click, &App::style10_clickHandler},
+    {"style11", Event::Click, &App::style11_clickHandler},
+    {"grid1", Event::Click, &App::grid1_clickHandler},
+    {"grid2", Event::Click, &App::grid2_clickHandler},
+    {"grid3", Event::Click, &App::grid3_clickHandler},
+    {"grid4", Event::Click, &App::grid4_clickHandler},
+    {"tag1", Event::Click, &App::tag1_clickHandler},
+    {"tag2", Event::Click, &App::tag2_clickHandler},
+    {"tag3", Event::Click, &App::tag3_clickHandler},
+
+    {"tipWindow", Event::Click, &App::tipWindow_clickHandler},
+    {"tipWindow", Event::DoubleClick, &App::tipWindow_doubleClickHandler},
+
+    {"moreIn", Event::EffectStart, &App::moreIn_effectStartHandler},
+    {"styleIn", Event::EffectStart, &App::styleIn_effectStartHandler},
+    {"gridIn", Event::EffectStart, &App::gridIn_effectStartHandler},
+    {"tagIn", Event::EffectStart, &App::tagIn_effectStartHandler},
+    {"moreOut", Event::EffectEnd, &App::moreOut_effectEndHandler},
+    {"styleOut", Event::EffectEnd, &App::styleOut_effectEndHandler},
+    {"gridOut", Event::EffectEnd, &App::gridOut_effectEndHandler},
+    {"tagOut", Event::EffectEnd, &App::tagOut_effectEndHandler},
+    {"tipIn", Event::EffectStart, &App::tipIn_effectStartHandler},
+    {"tipOut", Event::EffectEnd, &App::tipOut_effectEndHandler},
+});
+// The application's own events (created, initialised, click) and those of `huh` (created,
+// resized) are the named methods the platform calls directly.
+
+bool dispatch(App& app, std::string_view source, Event event)
+{
+    for (const Wire& wire : kWiring) {
+        if (wire.source == source && wire.event == event) {
+            (app.*wire.handler)();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+App::App(platform::Platform& platform, AppConfig config, collage::ArtCatalog art)
+    : App(platform, std::move(config),
+          ComposeFunction([compositor = std::make_shared<collage::Compositor>(std::move(art))](
+                              std::span<const collage::Image> photos, int style, int layout, int listSize) {
+              return compositor->compose(photos, style, layout, listSize);
+          }))
+{
+}
+
+App::App(platform::Platform& platform, AppConfig config, ComposeFunction compose)
+    : config_(std::move(config)), platform_(platform)
+{
+    // Construction: the state has its initial values; the stored refresh token is asked for
+    // (a plain copy moves into the keychain); the effects report to us.
+    parts_ = std::make_unique<Parts>(Context{state_, platform_, config_}, std::move(compose));
+    Parts& p = *parts_;
+    p.run.setOnAbandon([&p] { p.signIn.abandoned(); });
+    p.composition.setAfterShown([&p] {
+        if (p.token.takeNotSavedNotice()) p.window.show(Message::SignInNotSaved);
+    });
+    platform_.effects.setListener(this);
+}
+
+App::~App()
+{
+    platform_.effects.setListener(nullptr);
+}
+
+// ---- Start-up ----
+
+void App::application1_initializeHandler()
+{
+    parts_->output.createComponents();
+}
+
+void App::application1_creationCompleteHandler()
+{
+    Parts& p = *parts_;
+    if (p.token.known() && p.token.token()) state_.signedOut = false;
+    p.selection.restore();
+    if (!platform_.settings.read("firsttime2")) {
+        p.window.show(Message::Welcome);
+        platform_.settings.write("firsttime2", "1");
+        platform_.settings.flush();
+    }
+    p.run.unlockEntries();
+    p.output.switchAutoPromptOff();
+    p.initialised = true;
+}
+
+void App::huh_creationCompleteHandler()
+{
+    fontResize();
+}
+
+void App::huh_resizeHandler()
+{
+    if (!parts_->initialised) return;
+    parts_->signIn.refit();
+    fontResize();
+}
+
+void App::fontResize()
+{
+    parts_->presentation.fontResize();
+}
+
+// ---- Dispatch ----
+
+bool App::press(std::string_view control)
+{
+    return dispatch(*this, control, Event::Press);
+}
+
+bool App::release(std::string_view control)
+{
+    return dispatch(*this, control, Event::Release);
+}
+
+bool App::click(std::string_view control)
+{
+    const bool handled = dispatch(*this, control, Event::Click);
+    application1_clickHandler();
+    return handled;
+}
+
+bool App::doubleClick(std::string_view control)
+{
+    return dispatch(*this, control, Event::DoubleClick);
+}
+
+void App::effectStarted(std::string_view effect)
+{
+    dispatch(*this, effect, Event::EffectStart);
+}
+
+void App::effectEnded(std::string_view effect)
+{
+    dispatch(*this, effect, Event::EffectEnd);
+}
+
+void App::application1_clickHandler()
+{
+    parts_->panels.application1_clickHandler();
+}
+
+// ---- Run control and message window ----
+
+void App::listPressed(int size)
+{
+    if (size != 10 && size != 25 && size != 50 && size != 100) return;
+    parts_->runControl.listPressed(size);
+}
+
+void App::doMagic()
+{
+    parts_->runControl.doMagic();
+}
+
+void App::tipWindow_doubleClickHandler()
+{
+    parts_->run.tipWindow_doubleClickHandler();
+}
+
+void App::tipWindow_clickHandler()
+{
+    parts_->window.tipWindow_clickHandler();
+}
+
+void App::tipIn_effectStartHandler()
+{
+    parts_->window.tipIn_effectStartHandler();
+}
+
+void App::tipOut_effectEndHandler()
+{
+    parts_->window.tipOut_effectEndHandler();
+}
+
+// ---- Panels and press feedback ----
+
+void App::moreButton_clickHandler() { parts_->panels.moreButton_clickHandler(); }
+void App::styleButton_clickHandler() { parts_->panels.styleButton_clickHandler(); }
+void App::gridButton_clickHandler() { parts_->panels.gridButton_clickHandler(); }
+void App::moreIn_effectStartHandler() { parts_->panels.inStarted(Panel::More); }
+void App::moreOut_effectEndHandler() { parts_->panels.outEnded(Panel::More); }
+void App::styleIn_effectStartHandler() { parts_->panels.inStarted(Panel::Style); }
+void App::styleOut_effectEndHandler() { parts_->panels.outEnded(Panel::Style); }
+void App::gridIn_effectStartHandler() { parts_->panels.inStarted(Panel::Grid); }
+void App::gridOut_effectEndHandler() { parts_->panels.outEnded(Panel::Grid); }
+void App::tagIn_effectStartHandler() { parts_->panels.inStarted(Panel::Tag); }
+void App::tagOut_effectEndHandler() { parts_->panels.outEnded(Panel::Tag); }
+
+void App::resetAll() { parts_->panels.resetAll(); }
+void App::listMouseDown(int size) { parts_->panels.listMouseDown(size); }
+void App::listMouseUp(int size) { parts_->panels.listMouseUp(size); }
+void App::buttonMouseDown(std::string_view control) { parts_->panels.buttonMouseDown(control); }
+void App::buttonMouseUp(std::string_view control) { parts_->panels.buttonMouseUp(control); }
+
+// ---- Selection and composition ----
+
+void App::styleChosen(int n) { parts_->selection.styleChosen(n); }
+void App::gridChosen(int n) { parts_->selection.gridChosen(n); }
+void App::buildIt() { parts_->composition.buildIt(); }
+
+// ---- Output and More menu ----
+
+void App::saveButton_clickHandler() { parts_->output.saveButton_clickHandler(); }
+void App::shareButton_clickHandler() { parts_->output.shareButton_clickHandler(); }
+void App::formatChosen(int n) { parts_->output.formatChosen(n); }
+void App::aboutButton_clickHandler() { parts_->output.aboutButton_clickHandler(); }
+void App::rateButton_clickHandler() { parts_->output.rateButton_clickHandler(); }
+void App::appButton_clickHandler() { parts_->output.appButton_clickHandler(); }
+void App::tipsButton_clickHandler() { parts_->output.tipsButton_clickHandler(); }
+
+void App::signButton_clickHandler()
+{
+    // Whether a token is stored decides what sign-out does: wait for the keychain's answer.
+    Parts& p = *parts_;
+    p.token.whenKnown(p.alive.guard([&p] { p.signIn.signButton_clickHandler(); }));
+}
+
+}  // namespace vantor::app

@@ -1,0 +1,61 @@
+#pragma once
+// The App state: every field that outlives one event, with its initial value,
+// plus the four ordered lists of a run.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collage/Image.h"
+
+namespace vantor::app {
+
+// One record of run, message-window, panel and composition fields, read and written by name.
+struct AppState {
+    // Run selection
+    int maxPerson = 10;  // 10, 25, 50 or 100
+    int theStyle = 1;    // 1..11
+    int theGrid = 1;     // 1 Tall, 2 Showcase, 3 Small, 4 Big
+
+    // Run progress
+    bool isThisEnabled = true;
+    bool doneDownloading = false;
+    bool isDownloading = false;
+    bool cancelDownload = false;
+    int currentImage = 0;
+    int googleMax = 0;
+    std::optional<std::string> sizeVar;  // "?sz=200", ...; none until the first request
+    bool imageReady = false;
+    bool signedOut = false;
+
+    // Message window and panels
+    bool canClose = true;
+    bool showTip = false;
+    bool windowShow = false;
+    bool styleShow = false;
+    bool tagShow = false;
+
+    // Composition: what the last build used
+    std::optional<double> headerSize;
+    std::optional<double> footerSize;
+    collage::Image theHeader;                // null: none
+    collage::Image theFooter;                // null: none
+    std::vector<std::string> imageFilters;  // filter names, in the order applied
+    std::optional<std::string> theMessage;   // the text of the last share
+
+    // The four ordered lists. myList, myURLs and myIDs (the People list) always have equal length.
+    std::vector<std::string> myList;    // display names
+    std::vector<std::string> myURLs;    // photo base addresses, first "?sz=50" removed
+    std::vector<std::string> myIDs;     // profile identifiers
+    std::vector<collage::Image> myImages;
+
+    // The canvas `theImage` shows now (null while the view is cleared).
+    collage::Image shownCollage;
+
+    // The series of requests that may feed the lists. Every request carries the series it was
+    // sent in; a new run, a download start, a cancel, a sign-out and a layout restart begin a new
+    // series, and a reply of any older series changes nothing and requests nothing.
+    std::uint64_t series = 0;
+};
+
+}  // namespace vantor::app

@@ -1,0 +1,37 @@
+#pragma once
+// `buildIt` and the frame around the compositor: fill the photo list, compose, show, end the run.
+#include <functional>
+
+#include "app/Context.h"
+#include "app/MessageWindow.h"
+#include "app/RunEnding.h"
+#include "collage/Compose.h"
+
+namespace vantor::app {
+
+// Hands the photos to the compositor and shows the canvas.
+class Composition {
+public:
+    using ComposeFn =
+        std::function<collage::Build(std::span<const collage::Image>, int style, int layout, int listSize)>;
+
+    Composition(Context context, MessageWindow& window, RunEnding& run, ComposeFn compose)
+        : c_(context), window_(window), run_(run), compose_(std::move(compose)) {}
+
+    // Runs once the collage is on screen: a quiet moment for notices that must not disturb a run.
+    void setAfterShown(std::function<void()> afterShown) { afterShown_ = std::move(afterShown); }
+
+    void buildIt();
+
+private:
+    Context c_;
+    MessageWindow& window_;
+    RunEnding& run_;
+    ComposeFn compose_;
+    std::function<void()> afterShown_;
+};
+
+// The 1 x 1 fully transparent tile that stands in for a position without a person.
+collage::Image placeholderTile();
+
+}  // namespace vantor::app

@@ -1,0 +1,119 @@
+#include "app/Config.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace vantor::app {
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// The scheme and host of an absolute address, or none when it is not one.
+struct Address {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<Address> parseAddress(std::string_view url)
+{
+    const std::size_t colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    Address address{lower(url.substr(0, colon)), {}};
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = authority.substr(1, close - 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    if (host.empty()) return std::nullopt;
+    address.host = lower(host);
+    return address;
+}
+
+bool isLoopbackIPv4(std::string_view host)
+{
+    std::array<int, 4> parts{};
+    std::size_t index = 0;
+    while (index < parts.size()) {
+        const std::size_t dot = host.find('.');
+        const std::string_view part = host.substr(0, dot);
+        if (part.empty() || part.size() > 3) return false;
+        int value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error != std::errc{} || end != part.data() + part.size() || value > 255) return false;
+        parts[index++] = value;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
+    }
+    return index == parts.size() && host.find('.') == std::string_view::npos && parts[0] == 127;
+}
+
+bool hasControlOrSpace(std::string_view text)
+{
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte <= 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isLoopbackHost(std::string_view host)
+{
+    std::string h = lower(host);
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    return h == "localhost" || h == "::1" || isLoopbackIPv4(h);
+}
+
+std::optional<std::string> validateConfig(const AppConfig& config)
+{
+    const std::array<std::pair<const char*, const std::string*>, 8> keys{{
+        {"APP_ID", &config.APP_ID},
+        {"APP_SECRET", &config.APP_SECRET},
+        {"AUTH_URL", &config.AUTH_URL},
+        {"TOKEN_URL", &config.TOKEN_URL},
+        {"LOGIN_SCOPE", &config.LOGIN_SCOPE},
+        {"PEOPLE_URL", &config.PEOPLE_URL},
+        {"MAKER_URL", &config.MAKER_URL},
+        {"TIPS_URL", &config.TIPS_URL},
+    }};
+    for (const auto& [key, value] : keys) {
+        if (value->empty()) return std::string(key) + " is missing from the configuration";
+        if (hasControlOrSpace(*value)) return std::string(key) + " must not contain spaces or control characters";
+    }
+
+    // The endpoints that carry the client secret, codes and tokens.
+    for (const auto& [key, value] : {std::pair{"AUTH_URL", &config.AUTH_URL}, std::pair{"TOKEN_URL", &config.TOKEN_URL},
+                                     std::pair{"PEOPLE_URL", &config.PEOPLE_URL}}) {
+        const std::optional<Address> address = parseAddress(*value);
+        if (!address || (address->scheme != "https" && address->scheme != "http")) {
+            return std::string(key) + " must be an https address, got \"" + *value + "\"";
+        }
+        if (address->scheme == "http" && !isLoopbackHost(address->host)) {
+            return std::string(key) + " must use https (plain http is allowed only on a loopback host such as "
+                                      "127.0.0.1, ::1 or localhost), got \"" + *value + "\"";
+        }
+    }
+    // The pages opened in the system browser.
+    for (const auto& [key, value] : {std::pair{"MAKER_URL", &config.MAKER_URL}, std::pair{"TIPS_URL", &config.TIPS_URL}}) {
+        const std::optional<Address> address = parseAddress(*value);
+        if (!address || (address->scheme != "https" && address->scheme != "http")) {
+            return std::string(key) + " must be an http or https address, got \"" + *value + "\"";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantor::app

@@ -1,0 +1,20 @@
+#pragma once
+// Checks the eight settings before the app is built with them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/AppConfig.h"
+
+namespace vantor::app {
+
+// None when the configuration is usable; otherwise a message that names the key at fault.
+// Every key must be present; AUTH_URL, TOKEN_URL and PEOPLE_URL carry secrets and must be
+// https, except on a loopback host (127.0.0.0/8, ::1, localhost), where http is allowed;
+// MAKER_URL and TIPS_URL must be http or https web addresses.
+std::optional<std::string> validateConfig(const AppConfig& config);
+
+// 127.0.0.0/8 in dotted-quad form, "::1" (with or without brackets) or "localhost".
+bool isLoopbackHost(std::string_view host);
+
+}  // namespace vantor::app

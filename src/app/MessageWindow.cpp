@@ -1,0 +1,68 @@
+#include "app/MessageWindow.h"
+
+namespace vantor::app {
+
+void MessageWindow::show(Message message)
+{
+    setTexts(message);
+    playIn();
+}
+
+void MessageWindow::setTexts(Message message)
+{
+    const MessageText& m = messageText(message);
+    c_.platform.screen.setText("tipHeader", m.header);
+    c_.platform.screen.setText("tipText", m.text);
+}
+
+void MessageWindow::setHeader(std::string_view header)
+{
+    c_.platform.screen.setText("tipHeader", header);
+}
+
+void MessageWindow::setCaption(std::string_view caption)
+{
+    c_.platform.screen.setText("tapClose", caption);
+}
+
+void MessageWindow::playIn()
+{
+    inAfterOut_ = true;
+    c_.platform.effects.play("tipIn");
+}
+
+void MessageWindow::playOut()
+{
+    inAfterOut_ = false;
+    c_.platform.effects.play("tipOut");
+}
+
+void MessageWindow::hideNow()
+{
+    c_.platform.screen.setVisible("tipWindow", false);
+}
+
+bool MessageWindow::isVisible() const
+{
+    return c_.platform.screen.isVisible("tipWindow");
+}
+
+void MessageWindow::tipWindow_clickHandler()
+{
+    if (c_.state.canClose) playOut();
+}
+
+void MessageWindow::tipIn_effectStartHandler()
+{
+    c_.platform.screen.setOpacity("tipWindow", 0.0);
+    c_.platform.screen.setVisible("tipWindow", true);
+}
+
+void MessageWindow::tipOut_effectEndHandler()
+{
+    if (inAfterOut_) return;  // a later tipIn wins
+    c_.platform.screen.setVisible("tipWindow", false);
+    setCaption(kTapToClose);
+}
+
+}  // namespace vantor::app

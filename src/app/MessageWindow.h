@@ -1,0 +1,35 @@
+#pragma once
+// The overlay `tipWindow` that carries all feedback: header, text, caption and its two effects.
+#include <string_view>
+
+#include "app/Context.h"
+#include "app/Messages.h"
+
+namespace vantor::app {
+
+// Shows, updates and closes the message window; handles its taps and effect notices.
+class MessageWindow {
+public:
+    explicit MessageWindow(Context context) : c_(context) {}
+
+    void show(Message message);      // set header and text, then play tipIn
+    void setTexts(Message message);  // set header and text only
+    void setHeader(std::string_view header);
+    void setCaption(std::string_view caption);
+    void playIn();
+    void playOut();
+    void hideNow();  // a panel opens: hidden at once, no effect, caption untouched
+    bool isVisible() const;
+
+    void tipWindow_clickHandler();
+    void tipIn_effectStartHandler();
+    void tipOut_effectEndHandler();
+
+private:
+    Context c_;
+    // tipIn was played after the last tipOut: the window must end shown, so the end of
+    // that earlier tipOut leaves it visible.
+    bool inAfterOut_ = false;
+};
+
+}  // namespace vantor::app

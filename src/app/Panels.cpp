@@ -1,0 +1,150 @@
+#include "app/Panels.h"
+
+#include <array>
+
+#include "app/Controls.h"
+
+namespace vantor::app {
+namespace {
+
+// One panel: its group and effects.
+struct PanelDef {
+    Panel panel;
+    std::string_view group;
+    std::string_view in;
+    std::string_view out;
+    bool resetsOpacity;  // its in-effect starts from opacity 0
+};
+constexpr std::array<PanelDef, 4> kPanels{{
+    {Panel::More, "moreGroup", "moreIn", "moreOut", true},
+    {Panel::Style, "styleGroup", "styleIn", "styleOut", true},
+    {Panel::Grid, "gridGroup", "gridIn", "gridOut", false},
+    {Panel::Tag, "tagGroup", "tagIn", "tagOut", false},
+}};
+
+const PanelDef& def(Panel panel)
+{
+    return kPanels[static_cast<std::size_t>(panel)];
+}
+
+// What an opener closes first, in order, and which one-click flag it sets.
+struct OpenerDef {
+    Panel panel;
+    std::array<Panel, 2> closes;
+    bool AppState::*flag;
+};
+constexpr std::array<OpenerDef, 3> kOpeners{{
+    {Panel::More, {Panel::Style, Panel::Grid}, &AppState::windowShow},
+    {Panel::Style, {Panel::More, Panel::Grid}, &AppState::styleShow},
+    {Panel::Grid, {Panel::Style, Panel::More}, &AppState::windowShow},
+}};
+
+}  // namespace
+
+bool Panels::visible(Panel panel) const
+{
+    return c_.platform.screen.isVisible(def(panel).group);
+}
+
+void Panels::playOut(Panel panel)
+{
+    c_.platform.effects.play(def(panel).out);
+}
+
+void Panels::open(Panel panel)
+{
+    for (const OpenerDef& opener : kOpeners) {
+        if (opener.panel != panel) continue;
+        if (visible(panel)) return;
+        for (const Panel other : opener.closes) {
+            if (visible(other)) playOut(other);
+        }
+        window_.hideNow();
+        c_.state.*opener.flag = true;
+        c_.platform.effects.play(def(panel).in);
+    }
+}
+
+void Panels::moreButton_clickHandler()
+{
+    open(Panel::More);
+}
+
+void Panels::styleButton_clickHandler()
+{
+    open(Panel::Style);
+}
+
+void Panels::gridButton_clickHandler()
+{
+    open(Panel::Grid);
+}
+
+void Panels::openSharePanel()
+{
+    c_.state.tagShow = true;
+    c_.platform.effects.play(def(Panel::Tag).in);
+}
+
+void Panels::application1_clickHandler()
+{
+    AppState& s = c_.state;
+    for (bool AppState::*flag : {&AppState::windowShow, &AppState::styleShow, &AppState::tagShow}) {
+        if (s.*flag) {
+            s.*flag = false;  // this click opened a panel: it stays open
+            return;
+        }
+    }
+    for (const PanelDef& panel : kPanels) {
+        if (visible(panel.panel)) playOut(panel.panel);
+    }
+}
+
+void Panels::inStarted(Panel panel)
+{
+    const PanelDef& d = def(panel);
+    if (d.resetsOpacity) c_.platform.screen.setOpacity(d.group, 0.0);
+    c_.platform.screen.setVisible(d.group, true);
+}
+
+void Panels::outEnded(Panel panel)
+{
+    c_.platform.screen.setVisible(def(panel).group, false);
+    if (panel == Panel::More && c_.state.showTip) {
+        c_.state.showTip = false;
+        window_.playIn();
+    }
+}
+
+void Panels::resetAll()
+{
+    for (const PressFeedback& button : kButtons) c_.platform.screen.setBackgroundColor(button.rec, kPlain);
+}
+
+void Panels::listMouseDown(int size)
+{
+    resetAll();
+    for (const ListEntry& e : kListEntries) {
+        c_.platform.screen.setBackgroundColor(e.rec, e.size == size ? kHighlight : kPlain);
+    }
+}
+
+void Panels::listMouseUp(int)
+{
+    resetAll();  // the list entry's mark stays: it shows the list last pressed
+}
+
+void Panels::buttonMouseDown(std::string_view control)
+{
+    resetAll();
+    for (const PressFeedback& button : kButtons) {
+        if (button.control == control) c_.platform.screen.setBackgroundColor(button.rec, kHighlight);
+    }
+}
+
+void Panels::buttonMouseUp(std::string_view)
+{
+    resetAll();
+}
+
+}  // namespace vantor::app

@@ -1,0 +1,32 @@
+#pragma once
+// Style and layout selection: the choice, its highlight, its store and its restore at start-up.
+#include "app/Composition.h"
+#include "app/Context.h"
+#include "download/Downloader.h"
+
+namespace vantor::app {
+
+// Applies, stores and restores the chosen style and layout.
+class Selection {
+public:
+    Selection(Context context, Composition& composition, download::Downloader& downloader)
+        : c_(context), composition_(composition), downloader_(downloader) {}
+
+    void styleChosen(int n);
+    void gridChosen(int n);
+    // Creation complete: the stored choice, when it is an integer in range.
+    void restore();
+
+private:
+    void markStyle(int n);
+    void markGrid(int n);
+
+    Context c_;
+    Composition& composition_;
+    download::Downloader& downloader_;
+};
+
+// The stored integer when the text is exactly one of first..last in decimal.
+std::optional<int> storedChoice(const std::optional<std::string>& text, int first, int last);
+
+}  // namespace vantor::app

@@ -1,0 +1,14 @@
+#pragma once
+// The side length at which each photo is requested: it depends only on the layout and the
+// photo's index, so that every photo arrives at the exact size of its tile.
+#include <string>
+
+namespace vantor::download {
+
+// Side length in pixels of photo `index` (0..99) in layout 1..4.
+int photoSide(int layout, int index);
+
+// The request suffix, "?sz=" and the side length: "?sz=200".
+std::string sizeSuffix(int layout, int index);
+
+}  // namespace vantor::download

@@ -1,0 +1,92 @@
+#include "output/Output.h"
+
+#include "app/Controls.h"
+#include "output/ShareText.h"
+
+namespace vantor::output {
+namespace {
+
+const platform::RatingTexts kRatingAtStart{"Rate This App", "If you like this app, please rate it!", "Rate Now",
+                                           "Ask Me Later", "Don't ask again"};
+const platform::RatingTexts kRatingAsked{"Rate Vantor+", "Please give us 5 stars if you like the app! It helps a lot!",
+                                         "Rate Now", "Later", "Don't Ask. Ever."};
+constexpr int kShareWidth = 800;  // passed through to the share sheet
+constexpr int kShareHeight = 800;
+
+}  // namespace
+
+void Output::createComponents()
+{
+    platform::Platform& p = c_.platform;
+    shareSheet_ = p.shareSheet.isOffered() && p.shareSheet.create();
+    rating_ = p.rating.isOffered() && p.rating.create("", kRatingAtStart);
+}
+
+void Output::switchAutoPromptOff()
+{
+    if (rating_) c_.platform.rating.setAutoPrompt(false);
+}
+
+void Output::saveButton_clickHandler()
+{
+    if (!c_.state.imageReady) {
+        window_.show(app::Message::NothingToSave);
+        return;
+    }
+    if (!c_.platform.gallery.supportsAddImage()) return;
+    c_.platform.gallery.addImage(c_.platform.screen.capture("theImage"));
+    window_.show(app::Message::PhotoSaved);
+}
+
+void Output::shareButton_clickHandler()
+{
+    if (!c_.state.imageReady) {
+        window_.show(app::Message::NothingToShare);
+        return;
+    }
+    panels_.openSharePanel();
+}
+
+void Output::formatChosen(int n)
+{
+    if (n < 1 || n > static_cast<int>(app::kTagRecs.size())) return;
+    for (std::size_t i = 0; i < app::kTagRecs.size(); ++i) {
+        c_.platform.screen.setBackgroundColor(app::kTagRecs[i], static_cast<int>(i) + 1 == n ? app::kHighlight
+                                                                                             : app::kPlain);
+    }
+    app::AppState& s = c_.state;
+    s.theMessage = shareText(static_cast<ShareFormat>(n), s.maxPerson, s.myIDs, s.myList, c_.config.MAKER_URL);
+    if (!shareSheet_ || !c_.platform.shareSheet.isAvailable()) return;
+    platform::ShareRequest request;
+    request.subject = shareSubject(s.maxPerson);
+    request.message = *s.theMessage;
+    request.isHtml = false;
+    request.image = s.shownCollage;
+    request.width = kShareWidth;
+    request.height = kShareHeight;
+    c_.platform.shareSheet.share(request);
+}
+
+void Output::aboutButton_clickHandler()
+{
+    // Shown once the More menu has closed (its out-effect's end plays the window in).
+    window_.setTexts(app::Message::About);
+    c_.state.showTip = true;
+}
+
+void Output::rateButton_clickHandler()
+{
+    if (rating_) c_.platform.rating.show(kRatingAsked);
+}
+
+void Output::appButton_clickHandler()
+{
+    c_.platform.browser.open(c_.config.MAKER_URL);
+}
+
+void Output::tipsButton_clickHandler()
+{
+    c_.platform.browser.open(c_.config.TIPS_URL);
+}
+
+}  // namespace vantor::output

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Render benchmark: `vantor render --list 100` in each layout against the local service
+(wall time median and peak memory), next to curl fetching the same 100 photo addresses
+sequentially over one connection in the same run: the limit of a sequential download.
+
+usage: render_bench.py VANTOR VANTOR_SERVICE [--runs N]"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "cli"))
+import harness  # noqa: E402
+
+# The photo size table: (last index, side) per layout.
+SIZES = {1: [(0, 200), (4, 98), (14, 75), (99, 38)], 2: [(3, 200), (9, 130), (49, 75), (99, 38)],
+         3: [(99, 38)], 4: [(99, 75)]}
+NAMES = {1: "Tall", 2: "Showcase", 3: "Small", 4: "Big"}
+
+
+def side(layout, index):
+    return next(s for last, s in SIZES[layout] if index <= last)
+
+
+def timed(argv, env, cwd):
+    """Wall time in seconds and peak resident memory in MB of one process."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise RuntimeError("%s failed (%d):\n%s" % (argv[0], proc.returncode, err))
+    return elapsed, usage.ru_maxrss / 1024.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("vantor")
+    parser.add_argument("service")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+    harness.VANTOR = os.path.abspath(args.vantor)
+    harness.SERVICE = os.path.abspath(args.service)
+
+    box = harness.Sandbox(keyring=True)
+    try:
+        service = harness.LocalService(box)
+        result, _ = harness.run_interactive(box, "login", "--config", service.config)
+        if result.returncode != 0:
+            raise RuntimeError("login failed:\n" + result.stderr.decode())
+        people = service.people()[:100]
+        bases = [p["image"]["url"].replace("?sz=50", "", 1) for p in people]
+        print("%d people; %d runs per figure; medians\n" % (len(people), args.runs))
+        print("%-9s %12s %12s %12s %10s %14s" % ("layout", "render ms", "peak MB", "curl ms", "ratio", "goal ms"))
+        for layout in (1, 2, 3, 4):
+            argv = [harness.VANTOR, "render", "--list", "100", "--layout", str(layout), "--config", service.config,
+                    "--out", box.path("bench.png")]
+            urls = ["%s?sz=%d" % (base, side(layout, i)) for i, base in enumerate(bases)]
+            curl_config = box.path("curl-%d.txt" % layout)
+            with open(curl_config, "w") as f:
+                for url in urls:
+                    f.write('url = "%s"\noutput = "/dev/null"\n' % url)
+            curl = ["curl", "--silent", "--fail", "--config", curl_config]
+            timed(argv, box.env, box.root)  # warm: the layout is stored, the service has made its photos
+            timed(curl, box.env, box.root)
+            renders, peaks, curls = [], [], []
+            for _ in range(args.runs):
+                seconds, peak = timed(argv, box.env, box.root)
+                renders.append(seconds * 1000)
+                peaks.append(peak)
+                curls.append(timed(curl, box.env, box.root)[0] * 1000)
+            render_ms, curl_ms = statistics.median(renders), statistics.median(curls)
+            print("%-9s %12.1f %12.1f %12.1f %10.2f %14.1f" % (
+                NAMES[layout], render_ms, max(peaks), curl_ms, render_ms / curl_ms, 1.5 * curl_ms + 50))
+        print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms, peak memory < 60 MB")
+    finally:
+        box.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the `vantor` command line: the terminal sign-in through the real
+consent page, renders in every layout, the refresh path, the share texts and the failures,
+over real HTTP against `vantor-service` on 127.0.0.1 and the real keychain."""
+import os
+import re
+import subprocess
+import unittest
+
+from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png, read_config, run,
+                     run_interactive, write_config)
+
+# The fault switches of vantor-service used here.
+FAULT_PHOTO = "--fault-photo"          # INDEX:KIND, KIND one of 404 500 reset stall not-image oversized
+FAULT_PEOPLE = "--fault-people"        # not-json | no-items | empty
+FAULT_REFRESH = "--fault-refuse-refresh"
+
+# Canvas heights at Top 100 with style 1 (130 + 60 rows of header and footer art), by layout.
+TOP100_HEIGHTS = {1: 746 + 190, 2: 1521 + 190, 3: 424 + 190, 4: 1644 + 190}
+# Each layout's tile side for photo 7, from the photo size table.
+PHOTO7_SIDE = {1: 75, 2: 130, 3: 38, 4: 75}
+
+
+def text(process):
+    return process.stderr.decode(errors="replace")
+
+
+class CliTest(unittest.TestCase):
+    keyring = True
+
+    def setUp(self):
+        self.box = Sandbox(keyring=self.keyring)
+        self.addCleanup(self.box.close)
+
+    def service(self, *flags):
+        return LocalService(self.box, *flags)
+
+    def login(self, service):
+        result, address = run_interactive(self.box, "login", "--config", service.config)
+        self.assertEqual(result.returncode, 0, text(result))
+        return address
+
+    def render(self, service, *args, out="collage.png", **kw):
+        result = run(self.box, "render", "--config", service.config, "--out", out, *args, **kw)
+        return result, self.box.path(out)
+
+    def assertCollage(self, result, path, height=None):
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertIn(path, text(result), "says where the collage is")
+        image = open_png(path)
+        self.assertEqual(image.width, 411)
+        if height is not None:
+            self.assertEqual(image.height, height)
+        self.assertTrue(is_opaque(image))
+        return image
+
+    def assertEndsWithMessage(self, result, *fragments):
+        self.assertEqual(result.returncode, 1, text(result))
+        for fragment in fragments:
+            self.assertIn(fragment, text(result))
+        self.assertFalse(os.path.exists(self.box.path("collage.png")), "no collage after a failed run")
+
+
+class SignInAndRender(CliTest):
+    def test_terminal_sign_in_then_every_layout_through_the_refresh_path(self):
+        service = self.service()
+        result, address = run_interactive(self.box, "render", "--config", service.config, "--list", "100",
+                                          "--layout", "1", "--style", "1", "--out", "tall.png")
+        self.assertTrue(address.startswith(service.settings["AUTH_URL"] + "?"), address)
+        for field in ("code_challenge=", "code_challenge_method=S256", "state=", "redirect_uri="):
+            self.assertIn(field, address)
+        self.assertEqual(result.stdout.decode().strip(), address, "stdout carries only the sign-in address")
+        images = {1: self.assertCollage(result, self.box.path("tall.png"), TOP100_HEIGHTS[1])}
+
+        # With the token kept in the keychain, no address is printed and nothing is read.
+        for layout in (2, 3, 4):
+            result, path = self.render(service, "--list", "100", "--layout", str(layout), out="l%d.png" % layout)
+            images[layout] = self.assertCollage(result, path, TOP100_HEIGHTS[layout])
+            self.assertEqual(result.stdout, b"", "the refresh path prints no sign-in address")
+
+        # The choices persist as the user's presses do: no option now means layout 4, style 1.
+        result, path = self.render(service, "--list", "100", out="again.png")
+        self.assertIsNone(difference_box(self.assertCollage(result, path), images[4]))
+
+    def test_login_then_logout(self):
+        service = self.service()
+        self.login(service)
+        result = run(self.box, "logout", "--config", service.config)
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertIn("Signed Out", text(result))
+        # The token is gone: the next render asks for a sign-in, and with no input it is denied.
+        result, _ = self.render(service)
+        self.assertTrue(result.stdout.decode().startswith(service.settings["AUTH_URL"]), result.stdout)
+        self.assertEqual(result.returncode, 1, text(result))
+        result = run(self.box, "logout", "--config", service.config)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("You were already signed out!", text(result))
+
+    def test_denied_consent_ends_with_a_message(self):
+        service = self.service()
+        result, _ = run_interactive(self.box, "render", "--config", service.config, allow=False)
+        self.assertEndsWithMessage(result)
+
+    def test_style_with_filters_changes_the_photos(self):
+        service = self.service()
+        self.login(service)
+        bodies = {}
+        for style, band in ((1, 130), (5, 25), (7, 60)):
+            result, path = self.render(service, "--list", "25", "--layout", "1", "--style", str(style),
+                                       out="s%d.png" % style)
+            image = self.assertCollage(result, path)
+            bodies[style] = image.crop((0, band, 411, band + 411)).convert("RGB")  # Tall body at Top 25
+        # Without filters the body is drawn the same whatever the art around it ...
+        self.assertIsNone(difference_box(bodies[1], bodies[5]))
+        # ... and contrast and sepia change it.
+        self.assertIsNotNone(difference_box(bodies[1], bodies[7]))
+
+    def test_embedded_default_needs_no_configuration(self):
+        # No --config, no VANTOR_CONFIG, no file: the local service runs in-process.
+        for attempt in range(2):
+            result = run(self.box, "render", "--list", "10", "--out", "embedded.png")
+            self.assertCollage(result, self.box.path("embedded.png"), 289 + 190)
+            self.assertEqual(result.stdout, b"", "the local consent is given without asking")
+        self.assertTrue(any("local-service" in f for f in self.box.files("data")), self.box.files("data"))
+
+
+class Share(CliTest):
+    def expected(self, people, size, fmt, maker):
+        count = min(size, len(people))
+        message = "These are my Top %d followers and friends on Google+! \n\n" % count
+        if fmt in (1, 2):
+            for k, person in enumerate(people[:count], 1):
+                message += "%d.) +%s\n" % (k, person["id"]) if fmt == 1 else "%d.) %s\n" % (k, person["displayName"])
+            message += "\n"
+        message += ("This was posted from Vantor+ on Android. It is available on Android and Windows at %s"
+                    "! #Vantor+ #Halvern #MyTop%d" % (maker, size))
+        return message.encode()
+
+    def test_share_text_of_each_format(self):
+        service = self.service()
+        self.login(service)
+        people = service.people()
+        maker = service.settings["MAKER_URL"]
+        for size, fmt in ((100, 1), (25, 2), (10, 3)):
+            with self.subTest(size=size, format=fmt):
+                share_path = self.box.path("share%d.txt" % fmt)
+                result, path = self.render(service, "--list", str(size), "--share", str(fmt),
+                                           "--share-out", share_path)
+                self.assertCollage(result, path)
+                with open(share_path, "rb") as f:
+                    self.assertEqual(f.read(), self.expected(people, size, fmt, maker))
+        # Without --share-out the text alone goes to standard output.
+        result, path = self.render(service, "--list", "10", "--share", "2")
+        self.assertCollage(result, path)
+        self.assertEqual(result.stdout, self.expected(people, 10, 2, maker))
+
+
+class Failures(CliTest):
+    def signed_in_service(self, *flags):
+        service = self.service(*flags)
+        self.login(service)
+        return service
+
+    def test_runs_that_end_with_a_message(self):
+        cases = [
+            ("no people", (FAULT_PEOPLE, "empty"), ["No Followers Found!"]),
+            ("reply not JSON", (FAULT_PEOPLE, "not-json"), []),
+            ("reply without items", (FAULT_PEOPLE, "no-items"), []),
+        ]
+        for name, flags, fragments in cases:
+            with self.subTest(name):
+                service = self.signed_in_service(*flags)
+                result, _ = self.render(service)
+                self.assertEndsWithMessage(result, *fragments)
+                self.assertGreater(len(text(result).strip()), 0)
+
+    def test_refused_refresh_forgets_the_token(self):
+        service = self.signed_in_service(FAULT_REFRESH)
+        result, _ = self.render(service)
+        self.assertEndsWithMessage(result)
+        self.assertEqual(result.stdout, b"", "the first run tried the refresh")
+        result, _ = self.render(service)
+        self.assertTrue(result.stdout.decode().startswith(service.settings["AUTH_URL"]),
+                        "the next run signs in anew")
+
+    def test_a_bad_photo_leaves_one_failure_tile(self):
+        good = self.signed_in_service()
+        result, path = self.render(good, "--list", "25", out="good.png")
+        baseline = self.assertCollage(result, path)
+        cases = [("photo 7 fails", "7:500", {}),
+                 ("photo 7 never finishes", "7:stall", {"VANTOR_HTTP_TIMEOUT_MS": "1500"}),
+                 ("photo 7 is oversized", "7:oversized", {}),
+                 ("photo 7 is not an image", "7:not-image", {})]
+        for name, fault, env in cases:
+            with self.subTest(name):
+                service = self.service(FAULT_PHOTO, fault)
+                self.login(service)
+                result, path = self.render(service, "--list", "25", out="bad.png", extra_env=env)
+                image = self.assertCollage(result, path, baseline.height)
+                box = difference_box(baseline, image)
+                self.assertIsNotNone(box, "photo 7 is missing from the collage")
+                side = PHOTO7_SIDE[1]
+                self.assertLessEqual(box[2] - box[0], side)
+                self.assertLessEqual(box[3] - box[1], side)
+
+    def test_misconfigured_endpoints(self):
+        service = self.service()
+        cases = [("TOKEN_URL", "http://example.com/o/oauth2/token"),
+                 ("PEOPLE_URL", "ftp://127.0.0.1/plus/v1/people/me/people/visible"),
+                 ("AUTH_URL", None)]
+        for key, value in cases:
+            with self.subTest(key):
+                settings = dict(service.settings)
+                if value is None:
+                    del settings[key]
+                else:
+                    settings[key] = value
+                path = self.box.path("bad-%s.conf" % key)
+                write_config(path, settings)
+                result = run(self.box, "render", "--config", path)
+                self.assertEqual(result.returncode, 1, text(result))
+                self.assertIn(key, text(result))
+                # The same through the environment variable.
+                result = run(self.box, "render", extra_env={"VANTOR_CONFIG": path})
+                self.assertEqual(result.returncode, 1, text(result))
+                self.assertIn(key, text(result))
+
+    def test_corrupt_settings_file_is_kept_aside(self):
+        service = self.signed_in_service()
+        result, path = self.render(service, "--style", "5")
+        self.assertCollage(result, path)
+        settings = [f for f in self.box.files("config") if "vantor" in f]
+        self.assertTrue(settings, self.box.files("config"))
+        garbage = b"\x00\xff{ this is not a settings file"
+        for f in settings:
+            with open(f, "wb") as out:
+                out.write(garbage)
+        result, path = self.render(service, out="after.png")
+        self.assertCollage(result, path)
+        kept = [f for f in self.box.files("config") if open(f, "rb").read() == garbage]
+        self.assertTrue(kept, "the unreadable file is kept for the user")
+
+    def test_bad_arguments(self):
+        cases = [[], ["draw"], ["render", "--list", "20"], ["render", "--style", "12"], ["render", "--layout", "0"],
+                 ["render", "--share", "4"], ["render", "--share-out", "x.txt"], ["render", "--out"],
+                 ["login", "--list", "10"], ["render", "--bogus"]]
+        for args in cases:
+            with self.subTest(args=args):
+                result = run(self.box, *args)
+                self.assertEqual(result.returncode, 2, text(result))
+                self.assertIn("usage: vantor render", text(result))
+
+
+class NoKeychain(CliTest):
+    keyring = False  # no session bus at all
+
+    def test_sign_in_is_not_kept_without_a_keychain(self):
+        service = self.service()
+        for attempt in range(2):
+            # Every run signs in anew: the token is kept nowhere, not even in a plain file.
+            result, address = run_interactive(self.box, "render", "--config", service.config, "--list", "10")
+            self.assertCollage(result, self.box.path("collage.png"))
+            self.assertTrue(address.startswith(service.settings["AUTH_URL"]))
+        for f in self.box.files("config") + self.box.files("data"):
+            with open(f, "rb") as content:
+                self.assertNotIn(b"refresh", content.read().lower(), f)
+
+    def test_no_secret_service_on_the_bus(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, env=self.box.env, text=True)
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(timeout=30)))
+        address = bus.stdout.readline().strip()
+        service = self.service()
+        result, _ = run_interactive(self.box, "render", "--config", service.config, "--list", "10",
+                                    extra_env={"DBUS_SESSION_BUS_ADDRESS": address})
+        self.assertCollage(result, self.box.path("collage.png"))
+
+
+if __name__ == "__main__":
+    unittest.main()

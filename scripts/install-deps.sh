@@ -16,7 +16,7 @@ PACKAGES=(
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service
-  libcpp-httplib-dev
+  libcpp-httplib-dev libfreetype-dev libssl-dev
   # images
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests

@@ -1,0 +1,123 @@
+#pragma once
+// The OAuth 2.0 authority: the registered client, authorization requests, codes, access and
+// refresh tokens, and the state file that lets refresh tokens outlive a restart.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "Url.h"
+
+namespace vantor::service {
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+struct AuthoritySettings {
+    std::string clientId;
+    std::string clientSecret;
+    std::string scope;  // the login scope; the people feed needs it
+    std::chrono::seconds codeLifetime{600};
+    std::chrono::seconds accessTokenLifetime{3600};
+    bool rotateRefreshTokens = false;
+    bool refuseRefresh = false;        // fault switch: every refresh is invalid_grant
+    std::filesystem::path stateFile;   // empty: memory only
+    Clock clock;
+    std::function<void(const std::string&)> warn;
+};
+
+// A checked authorization request, ready for the user's decision.
+struct AuthorizationRequest {
+    std::string clientId;
+    std::string redirectUri;
+    std::string scope;
+    std::optional<std::string> state;
+    std::string codeChallenge;
+};
+
+// Why an authorization request is refused: shown on the error page, never sent to the client.
+struct AuthorizationError {
+    int status = 400;
+    std::string error;
+    std::string description;
+};
+
+// A reply of the token endpoint.
+struct TokenReply {
+    int status = 200;
+    nlohmann::ordered_json body;
+    bool basicChallenge = false;  // 401 to a client that used HTTP Basic: add WWW-Authenticate
+};
+
+enum class BearerResult { Valid, Missing, Invalid, InsufficientScope };
+
+// Thread-safe; all state behind one mutex.
+class Authority {
+public:
+    explicit Authority(AuthoritySettings settings);  // loads the state file; throws when unreadable
+
+    const std::string& clientId() const { return settings_.clientId; }
+
+    std::variant<AuthorizationRequest, AuthorizationError> checkAuthorization(const Form& query) const;
+
+    // A consent waiting for Allow or Deny: an unguessable, single-use reference for the form.
+    std::string holdForConsent(const AuthorizationRequest& request);
+    std::optional<AuthorizationRequest> takeHeldConsent(const std::string& reference);
+
+    // Issues a single-use code ("4/...") for an allowed request.
+    std::string issueCode(const AuthorizationRequest& request);
+
+    // POST /o/oauth2/token: the form and the Authorization header (may be empty).
+    TokenReply token(const Form& form, const std::string& authorizationHeader);
+
+    BearerResult checkBearer(const std::string& authorizationHeader) const;
+
+private:
+    using TimePoint = std::chrono::system_clock::time_point;
+    struct Code {
+        AuthorizationRequest request;
+        TimePoint expires;
+        bool used = false;
+        std::string grantId;  // set once exchanged
+    };
+    struct Grant {
+        std::string clientId;
+        std::string scope;
+        std::string refreshHash;          // hex SHA-256 of the live refresh token
+        std::set<std::string> retired;    // hashes of rotated-out refresh tokens
+    };
+    struct Access {
+        std::string grantId;
+        std::string scope;
+        TimePoint expires;
+    };
+    struct Held {
+        AuthorizationRequest request;
+        TimePoint expires;
+    };
+
+    TimePoint now() const;
+    TokenReply exchangeCode(const Form& form, const std::string& clientId);
+    TokenReply refresh(const Form& form, const std::string& clientId);
+    nlohmann::ordered_json issueAccess(const std::string& grantId, const std::string& scope);
+    void revoke(const std::string& grantId);
+    void purgeExpired();
+    void load();
+    void save() const;
+
+    AuthoritySettings settings_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Code> codes_;       // by hash of the code
+    std::map<std::string, Grant> grants_;     // by grant id
+    std::map<std::string, std::string> refreshIndex_;  // refresh hash -> grant id (live and retired)
+    std::map<std::string, Access> access_;    // by hash of the access token
+    std::map<std::string, Held> held_;        // by consent reference
+};
+
+}  // namespace vantor::service

@@ -1,0 +1,227 @@
+#include "Imaging.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+
+namespace vantor::service {
+
+namespace {
+
+bool isJpeg(std::string_view b) { return b.size() > 3 && b[0] == '\xFF' && b[1] == '\xD8' && b[2] == '\xFF'; }
+bool isPng(std::string_view b) { return b.size() > 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+
+struct TjHandle {
+    tjhandle handle;
+    explicit TjHandle(tjhandle h) : handle(h) {
+        if (!handle) throw std::runtime_error("libjpeg-turbo could not start");
+    }
+    ~TjHandle() { tjDestroy(handle); }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
+};
+
+// One decoder and one encoder per thread: turbojpeg handles are not shared between threads.
+tjhandle decoder() {
+    thread_local TjHandle h(tjInitDecompress());
+    return h.handle;
+}
+tjhandle encoder() {
+    thread_local TjHandle h(tjInitCompress());
+    return h.handle;
+}
+
+const auto* bytesOf(std::string_view b) { return reinterpret_cast<const unsigned char*>(b.data()); }
+
+std::optional<ImageInfo> jpegInfo(std::string_view bytes) {
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &w, &h,
+                            &subsamp, &colorspace) != 0) {
+        return std::nullopt;
+    }
+    return ImageInfo{w, h};
+}
+
+std::optional<ImageInfo> pngInfo(std::string_view bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    ImageInfo info{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
+    return info;
+}
+
+bool acceptable(const ImageInfo& info) {
+    return info.width > 0 && info.height > 0 &&
+           static_cast<std::int64_t>(info.width) * info.height <= kMaxSourcePixels;
+}
+
+std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
+    const auto info = jpegInfo(bytes);
+    if (!info || !acceptable(*info)) return std::nullopt;
+    int width = info->width, height = info->height;
+    if (minSide > 0) {
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            if (f.num > f.denom) continue;  // never enlarge here
+            const int w = TJSCALED(info->width, f), h = TJSCALED(info->height, f);
+            if (std::min(w, h) >= std::min(minSide, std::min(info->width, info->height)) && w * h < width * height) {
+                width = w;
+                height = h;
+            }
+        }
+    }
+    RgbImage out(width, height);
+    if (tjDecompress2(decoder(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()), out.pixels.data(),
+                      width, width * 3, height, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0 &&
+        tjGetErrorCode(decoder()) == TJERR_FATAL) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<RgbImage> decodePng(std::string_view bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    if (!acceptable({static_cast<int>(image.width), static_cast<int>(image.height)})) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGB;
+    RgbImage out(static_cast<int>(image.width), static_cast<int>(image.height));
+    png_color white{255, 255, 255};
+    if (!png_image_finish_read(&image, &white, out.pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return out;
+}
+
+double lanczos3(double x) {
+    x = std::abs(x);
+    if (x < 1e-9) return 1.0;
+    if (x >= 3.0) return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// The taps of one output sample: first source index and normalised weights.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Taps> filterTaps(int inSize, int outSize) {
+    const double scale = static_cast<double>(inSize) / outSize;
+    const double widen = std::max(scale, 1.0);
+    const double support = 3.0 * widen;
+    std::vector<Taps> taps(static_cast<std::size_t>(outSize));
+    for (int i = 0; i < outSize; ++i) {
+        const double centre = (i + 0.5) * scale;
+        const int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
+        const int hi = std::min(inSize - 1, static_cast<int>(std::ceil(centre + support)));
+        Taps& t = taps[static_cast<std::size_t>(i)];
+        t.first = lo;
+        double sum = 0;
+        std::vector<double> w;
+        for (int j = lo; j <= hi; ++j) {
+            const double v = lanczos3((j + 0.5 - centre) / widen);
+            w.push_back(v);
+            sum += v;
+        }
+        for (double v : w) t.weights.push_back(static_cast<float>(v / sum));
+    }
+    return taps;
+}
+
+std::uint8_t clampByte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+std::optional<ImageInfo> probeImage(std::string_view bytes) {
+    std::optional<ImageInfo> info;
+    if (isJpeg(bytes)) info = jpegInfo(bytes);
+    else if (isPng(bytes)) info = pngInfo(bytes);
+    if (info && !acceptable(*info)) return std::nullopt;
+    return info;
+}
+
+std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide) {
+    if (isJpeg(bytes)) return decodeJpeg(bytes, minSide);
+    if (isPng(bytes)) return decodePng(bytes);
+    return std::nullopt;
+}
+
+RgbImage cropCentreSquare(const RgbImage& image) {
+    const int side = std::min(image.width, image.height);
+    const int x0 = (image.width - side) / 2, y0 = (image.height - side) / 2;
+    RgbImage out(side, side);
+    for (int y = 0; y < side; ++y) {
+        std::memcpy(out.at(0, y), image.at(x0, y0 + y), static_cast<std::size_t>(side) * 3);
+    }
+    return out;
+}
+
+RgbImage resample(const RgbImage& image, int width, int height) {
+    if (width == image.width && height == image.height) return image;
+    const auto xTaps = filterTaps(image.width, width);
+    const auto yTaps = filterTaps(image.height, height);
+    // Horizontal pass into floats, then vertical pass into bytes.
+    std::vector<float> rows(static_cast<std::size_t>(image.height) * width * 3);
+    for (int y = 0; y < image.height; ++y) {
+        float* dst = rows.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const Taps& t = xTaps[static_cast<std::size_t>(x)];
+            float r = 0, g = 0, b = 0;
+            const std::uint8_t* src = image.at(t.first, y);
+            for (float w : t.weights) {
+                r += w * src[0];
+                g += w * src[1];
+                b += w * src[2];
+                src += 3;
+            }
+            dst[x * 3] = r;
+            dst[x * 3 + 1] = g;
+            dst[x * 3 + 2] = b;
+        }
+    }
+    RgbImage out(width, height);
+    std::vector<float> acc(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const Taps& t = yTaps[static_cast<std::size_t>(y)];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const float w = t.weights[k];
+            const float* src = rows.data() + static_cast<std::size_t>(t.first + static_cast<int>(k)) * width * 3;
+            for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w * src[i];
+        }
+        std::uint8_t* dst = out.at(0, y);
+        for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = clampByte(acc[i]);
+    }
+    return out;
+}
+
+std::string encodeJpeg(const RgbImage& image, int quality) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    // 4:4:4 keeps colour edges sharp at the small tile sizes (38 and 75 pixels).
+    if (tjCompress2(encoder(), image.pixels.data(), image.width, image.width * 3, image.height, TJPF_RGB, &buffer,
+                    &size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) != 0) {
+        tjFree(buffer);
+        throw std::runtime_error(std::string("JPEG encoding failed: ") + tjGetErrorStr2(encoder()));
+    }
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    tjFree(buffer);
+    return out;
+}
+
+}  // namespace vantor::service

@@ -1,0 +1,50 @@
+#pragma once
+// Pictures of the photo service: decoding the sources, square crop, high-quality scaling and
+// JPEG encoding (libjpeg-turbo, libpng).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::service {
+
+// 8-bit RGB, rows top to bottom, no padding.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width * height * 3
+
+    RgbImage() = default;
+    RgbImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 3) {}
+    std::uint8_t* at(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
+    const std::uint8_t* at(int x, int y) const {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+    }
+};
+
+// The largest source we decode, in pixels (a guard against decompression bombs).
+inline constexpr std::int64_t kMaxSourcePixels = 64LL * 1024 * 1024;
+
+// Reads only the header of a JPEG or PNG file: its size, or nullopt when it is not a picture we
+// can decode (unknown format, broken header, larger than kMaxSourcePixels).
+struct ImageInfo {
+    int width = 0;
+    int height = 0;
+};
+std::optional<ImageInfo> probeImage(std::string_view bytes);
+
+// Decodes a JPEG or PNG (transparency over white). A JPEG is decoded at the smallest of its
+// built-in reductions that keeps both sides at least `minSide` (0: full size).
+std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide = 0);
+
+// The centred square of the largest possible side.
+RgbImage cropCentreSquare(const RgbImage& image);
+
+// Scales with a Lanczos-3 filter (widened when shrinking, so it also averages).
+RgbImage resample(const RgbImage& image, int width, int height);
+
+std::string encodeJpeg(const RgbImage& image, int quality = 90);
+
+}  // namespace vantor::service

@@ -1,0 +1,229 @@
+#include "People.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "Crypto.h"
+#include "Imaging.h"
+
+namespace vantor::service {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 21-digit identifier of the documented form, derived from `seed`; bumped until unused.
+std::string idFor(const std::string& seed, std::set<std::string>& used) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string digest = sha256(seed + "#" + std::to_string(attempt));
+        std::string id = "1";
+        for (std::size_t i = 0; id.size() < 21; ++i) id.push_back(static_cast<char>('0' + static_cast<unsigned char>(digest[i % digest.size()]) % 10));
+        if (used.insert(id).second) return id;
+    }
+}
+
+double hueFor(const std::string& id) {
+    const std::string digest = sha256(id);
+    return (static_cast<unsigned char>(digest[0]) * 256 + static_cast<unsigned char>(digest[1])) % 360;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool isPictureName(const fs::path& p) {
+    const std::string ext = lower(p.extension().string());
+    return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+std::string trim(std::string s) {
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+    return s;
+}
+
+// One CSV field list; fields may be quoted with "" as an escaped quote.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back().push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back().push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back().push_back(c);
+        }
+    }
+    for (auto& f : fields) f = trim(f);
+    return fields;
+}
+
+struct Listed {
+    std::string file;
+    std::string name;
+};
+
+std::vector<Listed> readPeopleJson(const fs::path& path) {
+    std::ifstream in(path);
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(path.string() + ": not valid JSON: " + e.what());
+    }
+    if (!doc.is_array()) throw std::runtime_error(path.string() + ": expected an array of {\"file\", \"name\"}");
+    std::vector<Listed> out;
+    for (const auto& entry : doc) {
+        if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string()) {
+            throw std::runtime_error(path.string() + ": every entry needs a \"file\" string");
+        }
+        Listed l{entry["file"].get<std::string>(), ""};
+        if (entry.contains("name") && entry["name"].is_string()) l.name = entry["name"].get<std::string>();
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::vector<Listed> readPeopleCsv(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<Listed> out;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (trim(line).empty() || trim(line).front() == '#') continue;
+        auto fields = csvFields(line);
+        if (first && lower(fields[0]) == "file") {  // a header line
+            first = false;
+            continue;
+        }
+        first = false;
+        out.push_back({fields[0], fields.size() > 1 ? fields[1] : ""});
+    }
+    return out;
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (!in && !in.eof()) return std::nullopt;
+    return s.str();
+}
+
+}  // namespace
+
+std::string nameFromFile(const fs::path& file) {
+    std::string name = file.stem().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '_' || c == '-'; }, ' ');
+    std::string collapsed;
+    for (char c : trim(name)) {
+        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+        collapsed.push_back(c);
+    }
+    return collapsed.empty() ? file.filename().string() : collapsed;
+}
+
+std::vector<Person> demoPeople() {
+    static const char* const first[] = {
+        "Ada", "Liam", "Sofia", "Hiroshi", "Amara", "Mateo", "Ingrid", "Kwame", "Priya", "Lucas",
+        "Yara", "Tomasz", "Mei", "Olusegun", "Clara", "Rafael", "Aiko", "Dmitri", "Leila", "Finn",
+        "Zanele", "Marco", "Astrid", "Tariq", "Nora", "Jonas", "Imani", "Santiago", "Freya", "Arjun",
+        "Elena", "Kenji", "Chloe", "Emeka", "Isabel", "Oskar", "Anaya", "Diego", "Maren", "Samir"};
+    static const char* const last[] = {
+        "Okafor", "Novak", "Rossi", "Tanaka", "Lindqvist", "Haddad", "Moreau", "Mensah", "Sharma", "Kowalski",
+        "Fernandes", "O'Brien", "Nakamura", "Petrov", "Alvarez", "Nguyen", "Schmidt", "Adeyemi", "Costa", "Hansen",
+        "Kim", "Dubois", "Castillo", "Abebe", "Morgan", "Jensen", "Silva", "Horvat", "Bianchi", "Reyes"};
+    constexpr std::size_t firstCount = std::size(first), lastCount = std::size(last);
+    std::vector<Person> people;
+    std::set<std::string> used, names;
+    // A fixed walk through the name pairs: the same 120 people in the same order on every run.
+    std::uint32_t state = 20131;
+    while (people.size() < 120) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t f = (state >> 8) % firstCount;
+        const std::size_t l = (state >> 20) % lastCount;
+        std::string name = std::string(first[f]) + " " + last[l];
+        if (!names.insert(name).second) continue;
+        Person p;
+        p.id = idFor("demo:" + name, used);
+        p.displayName = std::move(name);
+        p.hue = hueFor(p.id);
+        people.push_back(std::move(p));
+    }
+    return people;
+}
+
+std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw std::runtime_error(dir.string() + ": not a folder");
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.is_regular_file(ec) && isPictureName(entry.path())) files.push_back(entry.path().filename());
+    }
+    if (ec) throw std::runtime_error(dir.string() + ": cannot list the folder: " + ec.message());
+    std::sort(files.begin(), files.end());
+
+    std::vector<Listed> listed;
+    if (fs::exists(dir / "people.json")) listed = readPeopleJson(dir / "people.json");
+    else if (fs::exists(dir / "people.csv")) listed = readPeopleCsv(dir / "people.csv");
+
+    // The listed files first, in their order, then the rest of the folder.
+    std::vector<Listed> order;
+    std::set<std::string> taken;
+    for (auto& l : listed) {
+        const fs::path file(l.file);
+        // Only plain names of pictures in this folder: never a path elsewhere.
+        if (file.has_parent_path() || file.is_absolute() || !isPictureName(file) ||
+            std::find(files.begin(), files.end(), file) == files.end()) {
+            if (warn) warn("skipping " + l.file + ": not a JPEG or PNG file in " + dir.string());
+            continue;
+        }
+        if (!taken.insert(l.file).second) continue;
+        order.push_back(std::move(l));
+    }
+    for (const auto& f : files) {
+        if (taken.insert(f.string()).second) order.push_back({f.string(), ""});
+    }
+
+    std::vector<Person> people;
+    std::set<std::string> used;
+    for (const auto& l : order) {
+        const fs::path path = dir / l.file;
+        const auto bytes = readFile(path);
+        if (!bytes || !probeImage(*bytes)) {
+            if (warn) warn("skipping " + path.string() + ": unreadable or not a picture we can decode");
+            continue;
+        }
+        Person p;
+        p.id = idFor("file:" + l.file, used);
+        p.displayName = trim(l.name).empty() ? nameFromFile(l.file) : trim(l.name);
+        p.photo = path;
+        p.hue = hueFor(p.id);
+        people.push_back(std::move(p));
+    }
+    return people;
+}
+
+}  // namespace vantor::service

@@ -1,0 +1,33 @@
+#pragma once
+// The people the service knows, in their "best" order: the built-in demo set or a folder of photos.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantor::service {
+
+// One person of the feed.
+struct Person {
+    std::string id;           // 21 decimal digits, stable from run to run
+    std::string displayName;
+    std::filesystem::path photo;  // the source picture; empty: a drawn portrait
+    double hue = 0;           // the portrait's colour, in degrees
+};
+
+using Warn = std::function<void(const std::string&)>;
+
+// The demo set: 120 people with varied names and drawn portraits.
+std::vector<Person> demoPeople();
+
+// Each readable JPEG or PNG in `dir` is one person. Names and order come from people.json
+// ([{"file": "a.jpg", "name": "Ada"}, ...]) or people.csv ("file,name" lines) when present;
+// files it does not list follow in sorted order, named after the file. Unreadable or missing
+// files are skipped with a warning. Throws std::runtime_error when `dir` is not a folder or
+// the people file is malformed.
+std::vector<Person> folderPeople(const std::filesystem::path& dir, const Warn& warn);
+
+// "ada_lovelace-2.jpg" -> "ada lovelace 2".
+std::string nameFromFile(const std::filesystem::path& file);
+
+}  // namespace vantor::service

@@ -1,0 +1,538 @@
+#include "vantor/service/Service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "Authority.h"
+#include "Crypto.h"
+#include "People.h"
+#include "Photos.h"
+#include "Portrait.h"
+#include "RawFaults.h"
+#include "Url.h"
+
+namespace vantor::service {
+
+extern const unsigned char kPortraitFont[];
+extern const std::size_t kPortraitFontSize;
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::size_t kOversizedBytes = 64u << 20;
+constexpr const char* kFeedTitle = "Google+ List of Visible People";
+constexpr const char* kAppName = "Vantor+";
+
+std::string successTitle(const std::optional<std::string>& state, const std::string& code) {
+    if (state) return "Success state=" + percentEncode(*state) + "&code=" + percentEncode(code);
+    return "Success code=" + percentEncode(code);
+}
+
+std::string deniedTitle(const std::optional<std::string>& state) {
+    return "Denied error=access_denied" + (state ? "&state=" + percentEncode(*state) : std::string());
+}
+
+std::string errorTitle(const AuthorizationError& e) { return "Error " + std::to_string(e.status) + ": " + e.error; }
+
+std::string page(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" + htmlEscape(title) + "</title><style>"
+           "body{font-family:sans-serif;margin:0;background:#f1f3f4;color:#202124}"
+           "main{max-width:26rem;margin:3rem auto;background:#fff;border-radius:8px;padding:2rem;"
+           "box-shadow:0 1px 3px rgba(0,0,0,.2)}h1{font-size:1.4rem;font-weight:normal}"
+           ".user{font-weight:bold}.actions{display:flex;justify-content:flex-end;gap:1rem;margin-top:2rem}"
+           "button{font-size:1rem;padding:.6rem 1.4rem;border-radius:4px;border:1px solid #dadce0;background:#fff}"
+           "button.allow{background:#1a73e8;color:#fff;border-color:#1a73e8}"
+           "input.code{width:100%;font-family:monospace;font-size:1rem;padding:.4rem;box-sizing:border-box}"
+           "</style></head><body><main>" + body + "</main></body></html>\n";
+}
+
+// Pages of the sign-in: never cached, never framed, sent nowhere else.
+void setPageHeaders(httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Pragma", "no-cache");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("X-Content-Type-Options", "nosniff");
+}
+
+json googleError(int code, const std::string& domain, const std::string& reason, const std::string& message,
+                 const std::string& locationType = {}, const std::string& location = {}) {
+    json item;
+    item["domain"] = domain;
+    item["reason"] = reason;
+    item["message"] = message;
+    if (!locationType.empty()) {
+        item["locationType"] = locationType;
+        item["location"] = location;
+    }
+    json error;
+    error["errors"] = json::array({item});
+    error["code"] = code;
+    error["message"] = message;
+    return json{{"error", error}};
+}
+
+void sendJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=UTF-8");
+}
+
+std::string etagOf(const std::string& text) {
+    const std::string h = toHex(sha256(text));
+    return "\"" + h.substr(0, 20) + "/" + h.substr(20, 27) + "\"";
+}
+
+// A whole decimal number in [lo, hi], or nullopt.
+std::optional<int> boundedNumber(const std::string& text, int lo, int hi) {
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+    const int v = std::stoi(text);
+    if (v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+struct Service::Impl {
+    Options options;
+    std::vector<Person> people;
+    std::map<std::string, std::size_t> indexById;
+    std::unique_ptr<PortraitPainter> painter;
+    std::unique_ptr<PhotoStore> photos;
+    std::unique_ptr<Authority> authority;
+    std::unique_ptr<RawFaults> rawFaults;
+    httplib::Server server;
+    std::thread thread;
+    std::uint16_t port = 0;
+    std::uint16_t rawPort = 0;
+    bool started = false;
+    std::atomic<bool> running{false};
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    explicit Impl(Options o) : options(std::move(o)) {}
+
+    void log(const std::string& line) const {
+        if (options.log) options.log(line);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // Waits for `d` or until the service stops; false when it stops.
+    bool pause(std::chrono::milliseconds d) {
+        std::unique_lock lock(stopMutex);
+        return !stopSignal.wait_for(lock, d, [&] { return stopping; });
+    }
+
+    std::optional<PhotoFault> photoFault(std::size_t index) const {
+        const auto it = options.faults.photos.find(static_cast<int>(index));
+        if (it == options.faults.photos.end()) return std::nullopt;
+        return it->second;
+    }
+
+    std::string photoBase(std::size_t index) const {
+        const auto fault = photoFault(index);
+        const bool raw = fault == PhotoFault::Reset || fault == PhotoFault::Stall;
+        return "http://127.0.0.1:" + std::to_string(raw ? rawPort : port) + "/photos/" + people[index].id +
+               "/photo.jpg";
+    }
+
+    void loadPeople() {
+        if (options.peopleDir.empty()) {
+            people = demoPeople();
+        } else {
+            people = folderPeople(options.peopleDir, [this](const std::string& w) { log("warning: " + w); });
+            if (people.empty()) throw std::runtime_error(options.peopleDir.string() + ": no readable JPEG or PNG pictures");
+        }
+        for (std::size_t i = 0; i < people.size(); ++i) indexById[people[i].id] = i;
+    }
+
+    // --- the sign-in pages -------------------------------------------------------------------
+
+    void authorizationPage(const httplib::Request& req, httplib::Response& res) {
+        setPageHeaders(res);
+        const auto checked = authority->checkAuthorization(parseForm(queryOf(req.target)));
+        if (const auto* e = std::get_if<AuthorizationError>(&checked)) return errorPage(res, *e);
+        const auto& request = std::get<AuthorizationRequest>(checked);
+        const std::string reference = authority->holdForConsent(request);
+        const std::string body =
+            "<h1>Sign in with your account</h1><p>Signed in as <span class=\"user\">" + htmlEscape(options.userName) +
+            "</span></p><p><b>" + kAppName +
+            "</b> would like to know your name, basic info, and list of people you're connected to.</p>"
+            "<form method=\"post\" action=\"/o/oauth2/approval\"><input type=\"hidden\" name=\"request\" value=\"" +
+            htmlEscape(reference) +
+            "\"><div class=\"actions\"><button type=\"submit\" id=\"deny\" name=\"decision\" value=\"deny\">Deny</button>"
+            "<button type=\"submit\" id=\"allow\" class=\"allow\" name=\"decision\" value=\"allow\">Allow</button>"
+            "</div></form>";
+        res.set_content(page("Sign in - " + std::string(kAppName), body), "text/html; charset=utf-8");
+    }
+
+    void errorPage(httplib::Response& res, const AuthorizationError& e) {
+        res.status = e.status;
+        res.set_content(page(errorTitle(e), "<h1>" + htmlEscape(errorTitle(e)) + "</h1><p>" + htmlEscape(e.description) +
+                                                 "</p><p>No access was granted.</p>"),
+                        "text/html; charset=utf-8");
+    }
+
+    // The title the app reads, for the decision on a checked request.
+    std::string decide(const AuthorizationRequest& request, bool allow, std::string* code) {
+        if (!allow) return deniedTitle(request.state);
+        *code = authority->issueCode(request);
+        return successTitle(request.state, *code);
+    }
+
+    void approval(const httplib::Request& req, httplib::Response& res) {
+        setPageHeaders(res);
+        const Form form = parseForm(req.body);
+        const auto request = form.valid ? authority->takeHeldConsent(form.get("request")) : std::nullopt;
+        const std::string decision = form.get("decision");
+        if (!request || (decision != "allow" && decision != "deny")) {
+            return errorPage(res, {400, "invalid_request", "This sign-in has expired or was already answered. Please start again."});
+        }
+        std::string code;
+        const std::string title = decide(*request, decision == "allow", &code);
+        const std::string body =
+            code.empty() ? "<h1>Access denied</h1><p>You can close this window.</p>"
+                         : "<h1>Access granted</h1><p>Please copy this code, switch to your application and paste it "
+                           "there:</p><input class=\"code\" readonly id=\"code\" value=\"" + htmlEscape(code) + "\">";
+        res.set_content(page(title, body), "text/html; charset=utf-8");
+    }
+
+    void tokenEndpoint(const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("Pragma", "no-cache");
+        TokenReply reply;
+        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+            reply.status = 400;
+            reply.body = {{"error", "invalid_request"}, {"error_description", "Expected an application/x-www-form-urlencoded body."}};
+        } else {
+            reply = authority->token(parseForm(req.body), req.get_header_value("Authorization"));
+        }
+        if (reply.basicChallenge) res.set_header("WWW-Authenticate", "Basic realm=\"" + base() + "/\"");
+        sendJson(res, reply.status, reply.body);
+    }
+
+    // --- the people feed ---------------------------------------------------------------------
+
+    void peopleFeed(const httplib::Request& req, httplib::Response& res) {
+        const std::string header = req.get_header_value("Authorization");
+        switch (authority->checkBearer(header)) {
+            case BearerResult::Valid: break;
+            case BearerResult::Missing:
+                res.set_header("WWW-Authenticate", "Bearer realm=\"" + base() + "/\"");
+                return sendJson(res, 401, googleError(401, "global", "required", "Login Required", "header", "Authorization"));
+            case BearerResult::Invalid:
+                res.set_header("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"invalid_token\"");
+                return sendJson(res, 401, googleError(401, "global", "authError", "Invalid Credentials", "header", "Authorization"));
+            case BearerResult::InsufficientScope:
+                res.set_header("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"insufficient_scope\"");
+                return sendJson(res, 403, googleError(403, "global", "insufficientPermissions", "Insufficient Permission"));
+        }
+        const auto invalid = [&](const std::string& message, const std::string& param) {
+            sendJson(res, 400, googleError(400, "global", "invalidParameter", message, "parameter", param));
+        };
+        if (req.matches[1] != "me") return sendJson(res, 404, googleError(404, "global", "notFound", "Not Found"));
+        if (req.matches[2] != "visible") return invalid("Invalid string value: '" + std::string(req.matches[2]) + "'. Allowed values: [visible]", "collection");
+        int maxResults = 100;
+        if (req.has_param("maxResults")) {
+            const auto v = boundedNumber(req.get_param_value("maxResults"), 1, 100);
+            if (!v) return invalid("Invalid value '" + req.get_param_value("maxResults") + "'. Values must be within the range: [1, 100]", "maxResults");
+            maxResults = *v;
+        }
+        const std::string orderBy = req.has_param("orderBy") ? req.get_param_value("orderBy") : "best";
+        if (orderBy != "best" && orderBy != "alphabetical") {
+            return invalid("Invalid string value: '" + orderBy + "'. Allowed values: [alphabetical, best]", "orderBy");
+        }
+        const char orderMark = orderBy == "best" ? 'b' : 'a';
+        std::size_t offset = 0;
+        if (req.has_param("pageToken")) {
+            // Tokens are "Ei<offset><order mark>", issued by an earlier page of the same order.
+            const std::string t = req.get_param_value("pageToken");
+            const auto n = t.size() > 3 && t.rfind("Ei", 0) == 0 && t.back() == orderMark
+                               ? boundedNumber(t.substr(2, t.size() - 3), 1, static_cast<int>(people.size()))
+                               : std::nullopt;
+            if (!n) return invalid("Invalid pageToken", "pageToken");
+            offset = static_cast<std::size_t>(*n);
+        }
+
+        std::vector<std::size_t> order(people.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (orderBy == "alphabetical") {
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return people[a].displayName < people[b].displayName;
+            });
+        }
+        const PeopleFault fault = options.faults.people;
+        if (fault == PeopleFault::NotJson) {
+            res.status = 200;
+            return res.set_content("<html><body>Service temporarily unavailable</body></html>", "application/json; charset=UTF-8");
+        }
+        const std::size_t total = fault == PeopleFault::Empty ? 0 : people.size();
+        const std::size_t end = std::min(total, offset + static_cast<std::size_t>(maxResults));
+        json items = json::array();
+        for (std::size_t k = offset; k < end; ++k) {
+            const Person& p = people[order[k]];
+            json person;
+            person["kind"] = "plus#person";
+            person["etag"] = etagOf(p.id + p.displayName);
+            person["objectType"] = "person";
+            person["id"] = p.id;
+            person["displayName"] = p.displayName;
+            person["url"] = base() + "/people/" + p.id;
+            person["image"] = {{"url", photoBase(order[k]) + "?sz=50"}};
+            items.push_back(std::move(person));
+        }
+        json feed;
+        feed["kind"] = "plus#peopleFeed";
+        feed["etag"] = etagOf(items.dump());
+        feed["selfLink"] = base() + "/plus/v1/people/me/people/visible?orderBy=" + orderBy +
+                           "&maxResults=" + std::to_string(maxResults);
+        feed["title"] = kFeedTitle;
+        if (end < total) feed["nextPageToken"] = "Ei" + std::to_string(end) + orderMark;
+        feed["totalItems"] = total;
+        if (fault != PeopleFault::NoItems) feed["items"] = std::move(items);
+        res.set_header("Cache-Control", "private, max-age=0, must-revalidate, no-transform");
+        sendJson(res, 200, feed);
+    }
+
+    // --- the photo service -------------------------------------------------------------------
+
+    void photo(const httplib::Request& req, httplib::Response& res) {
+        const auto found = indexById.find(req.matches[1]);
+        if (found == indexById.end()) {
+            res.status = 404;
+            return res.set_content("Not Found", "text/plain");
+        }
+        int size = 50;  // the size of the address as the feed gives it
+        if (req.has_param("sz")) {
+            const auto v = boundedNumber(req.get_param_value("sz"), 1, kMaxPhotoSide);
+            if (!v) {
+                res.status = 400;
+                return res.set_content("sz must be a whole number from 1 to " + std::to_string(kMaxPhotoSide), "text/plain");
+            }
+            size = *v;
+        }
+        const std::size_t index = found->second;
+        if (const auto fault = photoFault(index)) switch (*fault) {
+            case PhotoFault::NotFound:
+                res.status = 404;
+                return res.set_content("Not Found", "text/plain");
+            case PhotoFault::ServerError:
+                res.status = 500;
+                return res.set_content("Internal Server Error", "text/plain");
+            case PhotoFault::NotImage:
+                return res.set_content("<html><body>This is not a picture.</body></html>", "image/jpeg");
+            case PhotoFault::Oversized: {
+                auto head = photos->photo(index, size);
+                res.set_content_provider(kOversizedBytes, "image/jpeg",
+                                         [head](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                             // The real picture's first bytes, then zeros, 64 KiB a write.
+                                             static const std::string zeros(64 * 1024, '\0');
+                                             const std::size_t n = std::min(length, zeros.size());
+                                             if (offset < head->size()) {
+                                                 return sink.write(head->data() + offset, std::min(n, head->size() - offset));
+                                             }
+                                             return sink.write(zeros.data(), n);
+                                         });
+                return;
+            }
+            case PhotoFault::Reset:
+            case PhotoFault::Stall: break;  // the feed sends these to the raw port; here, the photo
+        }
+        const auto jpeg = photos->photo(index, size);
+        res.set_header("Cache-Control", "public, max-age=86400");
+        res.set_content(jpeg->data(), jpeg->size(), "image/jpeg");
+    }
+
+    std::string stallReply(const std::string& target) {
+        const std::size_t idStart = std::string("/photos/").size();
+        const auto found = indexById.find(target.substr(idStart, target.find('/', idStart) - idStart));
+        int size = 50;
+        if (const std::size_t q = target.find("sz="); q != std::string::npos) {
+            std::string digits;
+            for (std::size_t i = q + 3; i < target.size() && std::isdigit(static_cast<unsigned char>(target[i])); ++i) digits += target[i];
+            size = boundedNumber(digits, 1, kMaxPhotoSide).value_or(50);
+        }
+        const auto jpeg = photos->photo(found == indexById.end() ? 0 : found->second, size);
+        return "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg->size()) +
+               "\r\n\r\n" + jpeg->substr(0, jpeg->size() / 2);
+    }
+
+    void profilePage(const httplib::Request& req, httplib::Response& res) {
+        const auto found = indexById.find(req.matches[1]);
+        if (found == indexById.end()) {
+            res.status = 404;
+            return res.set_content("Not Found", "text/plain");
+        }
+        const Person& p = people[found->second];
+        res.set_content(page(p.displayName, "<h1>" + htmlEscape(p.displayName) + "</h1><img alt=\"\" width=\"200\" height=\"200\" src=\"" +
+                                                htmlEscape(photoBase(found->second)) + "?sz=200\">"),
+                        "text/html; charset=utf-8");
+    }
+
+    void routes() {
+        server.Get("/o/oauth2/auth", [this](const auto& req, auto& res) { authorizationPage(req, res); });
+        server.Post("/o/oauth2/approval", [this](const auto& req, auto& res) { approval(req, res); });
+        server.Post("/o/oauth2/token", [this](const auto& req, auto& res) { tokenEndpoint(req, res); });
+        server.Get(R"(/plus/v1/people/([^/]+)/people/([^/]+))", [this](const auto& req, auto& res) { peopleFeed(req, res); });
+        server.Get(R"(/photos/([0-9]+)/photo\.jpg)", [this](const auto& req, auto& res) { photo(req, res); });
+        server.Get(R"(/people/([0-9]+))", [this](const auto& req, auto& res) { profilePage(req, res); });
+        server.Get("/about", [](const auto&, auto& res) {
+            res.set_content(page("About Vantor+", "<h1>Vantor+</h1><p>A collage of the people who matter to you, "
+                                                  "served here by the local Vantor+ service.</p>"),
+                            "text/html; charset=utf-8");
+        });
+        server.Get("/tips", [](const auto&, auto& res) {
+            res.set_content(page("Vantor+ tips", "<h1>Tips</h1><ul><li>Top 10, 25, 50 and 100 pick how many people the "
+                                                 "collage shows.</li><li>A layout change downloads the photos again at "
+                                                 "their new sizes.</li><li>Point the service at a folder of photos to "
+                                                 "make a collage of your own people.</li></ul>"),
+                            "text/html; charset=utf-8");
+        });
+        if (!options.staticDir.empty() && !server.set_mount_point("/static", options.staticDir.string())) {
+            throw std::runtime_error(options.staticDir.string() + ": not a folder");
+        }
+        server.set_pre_routing_handler([this](const auto&, auto&) {
+            if (options.faults.delayPerRequest.count() > 0) pause(options.faults.delayPerRequest);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            log(req.method + " " + req.path + " " + std::to_string(res.status));  // the path only: no query, no body
+        });
+        server.set_exception_handler([this](const auto&, auto& res, std::exception_ptr e) {
+            try {
+                if (e) std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                log(std::string("error: ") + x.what());
+            } catch (...) {
+            }
+            res.status = 500;
+            res.set_content("Internal Server Error", "text/plain");
+        });
+    }
+};
+
+Service::Service(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Service::~Service() { stop(); }
+
+void Service::start() {
+    Impl& s = *impl_;
+    if (s.started) throw std::logic_error("the service was already started");
+    s.started = true;
+    s.loadPeople();
+    s.painter = std::make_unique<PortraitPainter>(
+        std::string_view(reinterpret_cast<const char*>(kPortraitFont), kPortraitFontSize));
+    s.photos = std::make_unique<PhotoStore>(s.people, *s.painter, [&s](const std::string& w) { s.log("warning: " + w); });
+    AuthoritySettings a;
+    a.clientId = s.options.clientId;
+    a.clientSecret = s.options.clientSecret;
+    a.scope = s.options.scope;
+    a.codeLifetime = s.options.codeLifetime;
+    a.accessTokenLifetime = s.options.accessTokenLifetime;
+    a.rotateRefreshTokens = s.options.rotateRefreshTokens;
+    a.refuseRefresh = s.options.faults.refuseRefresh;
+    a.stateFile = s.options.stateFile;
+    a.clock = s.options.clock;
+    a.warn = [&s](const std::string& w) { s.log("warning: " + w); };
+    s.authority = std::make_unique<Authority>(std::move(a));
+
+    std::map<std::string, RawFaults::Behaviour> raw;
+    for (const auto& [index, fault] : s.options.faults.photos) {
+        if (index < 0 || static_cast<std::size_t>(index) >= s.people.size()) continue;
+        if (fault == PhotoFault::Reset) raw[s.people[index].id] = RawFaults::Behaviour::Reset;
+        if (fault == PhotoFault::Stall) raw[s.people[index].id] = RawFaults::Behaviour::Stall;
+    }
+    if (!raw.empty()) {
+        s.rawFaults = std::make_unique<RawFaults>(std::move(raw), [&s](const std::string& t) { return s.stallReply(t); });
+        s.rawPort = s.rawFaults->start();
+    }
+
+    s.routes();
+    s.server.set_tcp_nodelay(true);  // without it every kept-alive reply waits for a delayed ACK
+    s.server.set_keep_alive_max_count(100000);
+    s.server.set_keep_alive_timeout(30);
+    s.server.set_payload_max_length(64 * 1024);
+    s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    const int port = s.options.port == 0 ? s.server.bind_to_any_port("127.0.0.1")
+                                         : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
+    if (port <= 0) {
+        if (s.rawFaults) s.rawFaults->stop();
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
+    }
+    s.port = static_cast<std::uint16_t>(port);
+    s.running = true;
+    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+}
+
+void Service::stop() {
+    Impl& s = *impl_;
+    if (!s.running.exchange(false)) return;
+    {
+        std::lock_guard lock(s.stopMutex);
+        s.stopping = true;
+    }
+    s.stopSignal.notify_all();
+    s.server.stop();
+    if (s.thread.joinable()) s.thread.join();
+    if (s.rawFaults) s.rawFaults->stop();
+}
+
+bool Service::running() const { return impl_->running; }
+std::uint16_t Service::port() const { return impl_->port; }
+std::string Service::baseUrl() const { return impl_->port ? impl_->base() : std::string(); }
+std::size_t Service::peopleCount() const { return impl_->people.size(); }
+
+std::vector<std::pair<std::string, std::string>> Service::appConfig() const {
+    if (!impl_->port) throw std::logic_error("the service is not started");
+    const std::string b = baseUrl();
+    return {{"APP_ID", impl_->options.clientId},
+            {"APP_SECRET", impl_->options.clientSecret},
+            {"AUTH_URL", b + "/o/oauth2/auth"},
+            {"TOKEN_URL", b + "/o/oauth2/token"},
+            {"LOGIN_SCOPE", impl_->options.scope},
+            {"PEOPLE_URL", b + "/plus/v1/people/me/people/visible"},
+            {"MAKER_URL", b + "/about"},
+            {"TIPS_URL", b + "/tips"}};
+}
+
+void Service::writeAppConfig(const std::filesystem::path& file) const {
+    std::string text;
+    for (const auto& [key, value] : appConfig()) text += key + "=" + value + "\n";
+    const std::string tmp = file.string() + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(tmp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+std::string Service::consent(const std::string& authorizationUrl, bool allow) {
+    Impl& s = *impl_;
+    if (!s.authority) throw std::logic_error("the service is not started");
+    const auto checked = s.authority->checkAuthorization(parseForm(queryOf(authorizationUrl)));
+    if (const auto* e = std::get_if<AuthorizationError>(&checked)) return errorTitle(*e);
+    std::string code;
+    return s.decide(std::get<AuthorizationRequest>(checked), allow, &code);
+}
+
+}  // namespace vantor::service

@@ -1,0 +1,22 @@
+#include "qt/Paths.h"
+
+#include <QStandardPaths>
+
+namespace vantor::qt {
+
+QString userConfigDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vantor");
+}
+
+QString settingsFilePath()
+{
+    return userConfigDir() + QStringLiteral("/settings.json");
+}
+
+QString defaultConfigFilePath()
+{
+    return userConfigDir() + QStringLiteral("/vantor.conf");
+}
+
+}  // namespace vantor::qt

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+namespace vantor::qt {
+
+// Where Vantor+ keeps this user's files: "<config folder>/vantor", the config
+// folder being QStandardPaths' (XDG_CONFIG_HOME, usually ~/.config).
+QString userConfigDir();
+
+// The settings store "settings": style, layout and first-run flag.
+QString settingsFilePath();  // userConfigDir()/settings.json
+
+// The app's configuration, when neither --config nor VANTOR_CONFIG names one.
+QString defaultConfigFilePath();  // userConfigDir()/vantor.conf
+
+// The keychain service under which the refresh token is kept.
+inline constexpr const char* kKeychainService = "vantor";
+
+}  // namespace vantor::qt

@@ -23,6 +23,16 @@ Filter* Compositor::filter(std::string_view name) { return filters_->find(name);
 
 Build Compositor::compose(std::span<const Image> photos, int style, int layout, int listSize)
 {
+    return make(photos, style, layout, listSize, true);
+}
+
+Build Compositor::composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize)
+{
+    return make(photos, style, layout, listSize, false);
+}
+
+Build Compositor::make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters)
+{
     const Style* row = styleTable(style);
     const int body = bodyHeight(layout, listSize);
     if (row == nullptr || body < 0)
@@ -61,8 +71,9 @@ Build Compositor::compose(std::span<const Image> photos, int style, int layout, 
         canvas.copyFrom(tile, origin.x, row->headerSize + origin.y);
     }
     canvas.copyFrom(build.theFooter, 0, body + row->headerSize);
-    for (Filter* f : filters)
-        f->apply(canvas);
+    if (runFilters)
+        for (Filter* f : filters)
+            f->apply(canvas);
     return build;
 }
 

@@ -56,12 +56,18 @@ public:
     // arguments give a Build with a null canvas.
     Build compose(std::span<const Image> photos, int style, int layout, int listSize);
 
+    // The same build without its last step: the filters are set and recorded
+    // in `imageFilters` but not run (for measuring the drawing alone).
+    Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize);
+
     const ArtCatalog& art() const { return art_; }
 
     // One of the four filters by name, or nullptr.
     Filter* filter(std::string_view name);
 
 private:
+    Build make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters);
+
     ArtCatalog art_;
     struct Filters;
     std::unique_ptr<Filters> filters_;

@@ -63,59 +63,70 @@ private:
 // An 8-bit transfer curve.
 using Curve = std::array<std::uint8_t, 256>;
 
-// `con`: contrast around mid-grey. Each colour channel v (0..1) becomes
-// 0.5 + (v - 0.5) * contrast, clamped to 0..1 and rounded: 1 changes nothing,
-// above 1 pushes values away from mid-grey, below 1 flattens towards it.
+// `con`: contrast around mid-grey. Each colour channel v (0..255) becomes
+//     clamp(((2v - 255) * K >> 9) + 128),  K = round(256 * contrast),
+// that is 127.5 + (v - 127.5) * contrast rounded to the nearest level, in
+// fixed point (K is held to -32768..32767, contrast about -128..128).
+// 1 changes nothing, above 1 pushes values away from mid-grey (127 and 128
+// stay), below 1 flattens towards it, 0 gives flat grey 128.
 class ContrastFilter final : public Filter {
 public:
     ContrastFilter();
-    static Curve curve(double contrast);
+    static int factor(double contrast);  // K
+    static Curve curve(double contrast);  // the transfer of one channel, for inspection
 
 private:
     void run(Image& image) override;
 };
 
-// `sep`: sepia toning. The luma Y = 0.299 R + 0.587 G + 0.114 B (8-bit fixed
-// point, weights 77/150/29 of 256, so a grey keeps its value) is tinted along
-// the I axis of YIQ: R = Y + 0.956 i, G = Y - 0.272 i, B = Y - 1.106 i with
-// i = `intensity`, clamped. Intensity 0 is plain greyscale; a positive one
-// tints towards brown, a negative one towards blue.
+// Per-channel offsets added to the luma by `sep`.
+struct SepiaOffsets {
+    int red = 0, green = 0, blue = 0;
+};
+
+// `sep`: sepia toning. The luma Y = (77 R + 150 G + 29 B + 128) >> 8 (Rec. 601
+// weights in 8-bit fixed point; a grey keeps its level) is tinted along the I
+// axis of YIQ: R = Y + 0.956 i, G = Y - 0.272 i, B = Y - 1.106 i with
+// i = `intensity` on the 0..1 scale, each offset rounded to whole levels
+// once, the sums clamped to 0..255. Intensity 0 is plain greyscale; a
+// positive one tints towards brown, a negative one towards blue.
 class SepiaFilter final : public Filter {
 public:
     SepiaFilter();
-    struct Curves {
-        Curve red, green, blue;  // indexed by luma
-    };
-    static Curves curves(double intensity);
+    static SepiaOffsets offsets(double intensity);
 
 private:
     void run(Image& image) override;
 };
 
 // `outline`: dark lines on white where the picture has edges. The edge
-// strength is the Sobel gradient of the luma, |Gx| + |Gy| scaled so that a
-// step of height h (0..1) between flat areas measures h. With `difference`
-// = (full, threshold), strengths up to `threshold` stay white, from there the
-// line darkens linearly and is black from `full` on. Colour is dropped; the
-// image borders repeat their outermost pixels.
+// strength is the Sobel gradient of the luma (as `sep` computes it),
+// g = |Gx| + |Gy| on 0..2040, read as s = g / 1020 so that a step of height h
+// (0..1) between flat areas measures h. With `difference` = (full, threshold),
+// strengths up to `threshold` stay white, from there the line darkens
+// linearly and is black from `full` on: grey = 1 - clamp((s - threshold) /
+// (full - threshold)). Colour is dropped; the image borders repeat their
+// outermost pixels.
 class OutlineFilter final : public Filter {
 public:
     OutlineFilter();
-    // Grey level by gradient |Gx| + |Gy| of the 8-bit luma (0..2040).
-    static std::vector<std::uint8_t> lineCurve(double full, double threshold);
+    // The line colour by gradient g (0..2040), as 0x00gggggg words (alpha left to the image).
+    static std::vector<Pixel> lineCurve(double full, double threshold);
 
 private:
     void run(Image& image) override;
-    std::vector<std::uint8_t> curve_;
-    std::vector<std::uint8_t> luma_;  // three padded rows, reused between builds
+    std::vector<Pixel> curve_;
+    std::vector<std::uint8_t> luma_;       // three padded rows, reused between builds
+    std::vector<std::uint16_t> gradient_;  // one row
 };
 
 // `bal`: colour balance. `shadows`, `midtones` and `highlights` each shift the
 // three axes cyan-red, magenta-green and yellow-blue (one per channel R, G, B;
 // positive towards red, green, blue). A channel value v (0..1) moves by
-// amount * (s (1-v)^2 + m 2v(1-v) + h v^2) * kBalanceRange, clamped: the three
-// weights sum to 1 and peak in the shadows, the midtones and the highlights.
-// `amount` 0 changes nothing.
+//     amount * (s (1-v)^2 + m 2v(1-v) + h v^2) * kBalanceRange,
+// rounded and clamped: the three weights sum to 1 and peak in the shadows, the
+// midtones and the highlights, and pure black or white moves only by the
+// shadows or highlights component. `amount` 0 changes nothing.
 class BalanceFilter final : public Filter {
 public:
     static constexpr double kBalanceRange = 0.5;  // the largest shift, as part of the full scale
@@ -127,15 +138,25 @@ private:
     void run(Image& image) override;
 };
 
-// Row kernels. The scalar ones are the reference of any faster variant.
+// Row kernels. Each `...Scalar` is the reference; the variant without the
+// suffix gives the same result, faster where the build has SIMD (SSE2).
 namespace kernels {
-void curvesRow(Pixel* row, int width, const Curve& red, const Curve& green, const Curve& blue);
-void sepiaRow(Pixel* row, int width, const SepiaFilter::Curves& curves);
+bool vectorised();  // whether the fast variants use SIMD in this build
+
+void contrastRowScalar(Pixel* row, int width, int factor);
+void contrastRow(Pixel* row, int width, int factor);
+void sepiaRowScalar(Pixel* row, int width, SepiaOffsets offsets);
+void sepiaRow(Pixel* row, int width, SepiaOffsets offsets);
+void lumaRowScalar(const Pixel* row, int width, std::uint8_t* luma);
 void lumaRow(const Pixel* row, int width, std::uint8_t* luma);
-// Writes one output row from the luma of the rows above, at and below it,
-// each padded with one repeated pixel at both ends (index 0 and width + 1).
-void outlineRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
-                const std::uint8_t* curve, Pixel* out);
+// |Gx| + |Gy| of the 3 x 3 Sobel pair for one row, from the luma of the rows
+// above, at and below it, each padded with one repeated pixel at both ends
+// (index 0 and width + 1).
+void gradientRowScalar(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
+                       std::uint16_t* gradient);
+void gradientRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
+                 std::uint16_t* gradient);
+void curvesRow(Pixel* row, int width, const Curve& red, const Curve& green, const Curve& blue);
 }  // namespace kernels
 
 // The four filters of the app, made once and kept.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstdlib>
 #include <vector>
 
@@ -221,6 +223,67 @@ TEST(BalanceFilter, AmountZeroChangesNothingAndComponentsShiftTheirRange)
     EXPECT_EQ(m[1][128], 128 + 64);  // 2 * 0.5 * 0.5 * 0.5 * 255 = 63.75
 }
 
+// Rows of random pixels (random alpha too) at odd widths and offsets, so the
+// SIMD bodies and their scalar tails both run.
+std::vector<Pixel> randomRow(std::mt19937& random, int width)
+{
+    std::vector<Pixel> row(static_cast<std::size_t>(width));
+    for (Pixel& p : row)
+        p = static_cast<Pixel>(random());
+    return row;
+}
+
+const int kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 17, 31, 411, 1001};
+
+TEST(Kernels, FastContrastAndSepiaMatchTheScalarReference)
+{
+    std::mt19937 random(7);
+    for (int width : kWidths) {
+        for (double contrast : {1.5, 1.0, 0.0, 0.37, 2.75, -1.0, 127.0, 200.0}) {
+            const int k = ContrastFilter::factor(contrast);
+            std::vector<Pixel> a = randomRow(random, width), b = a;
+            kernels::contrastRow(a.data(), width, k);
+            kernels::contrastRowScalar(b.data(), width, k);
+            ASSERT_EQ(a, b) << "contrast " << contrast << " width " << width;
+        }
+        for (double intensity : {0.0, 0.06, 0.5, -0.3, 1.0, -1.0}) {
+            const SepiaOffsets o = SepiaFilter::offsets(intensity);
+            std::vector<Pixel> a = randomRow(random, width), b = a;
+            kernels::sepiaRow(a.data(), width, o);
+            kernels::sepiaRowScalar(b.data(), width, o);
+            ASSERT_EQ(a, b) << "intensity " << intensity << " width " << width;
+        }
+    }
+}
+
+TEST(Kernels, FastLumaAndGradientMatchTheScalarReference)
+{
+    std::mt19937 random(11);
+    for (int width : kWidths) {
+        const std::vector<Pixel> pixels = randomRow(random, width);
+        std::vector<std::uint8_t> fast(static_cast<std::size_t>(width)), slow(fast.size());
+        kernels::lumaRow(pixels.data(), width, fast.data());
+        kernels::lumaRowScalar(pixels.data(), width, slow.data());
+        ASSERT_EQ(fast, slow) << "width " << width;
+
+        // Extremes as well as random levels: 0/255 stripes give the largest gradients.
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            std::vector<std::uint8_t> rows[3];
+            for (int r = 0; r < 3; ++r) {
+                rows[r].resize(static_cast<std::size_t>(width) + 2);
+                for (std::size_t x = 0; x < rows[r].size(); ++x)
+                    rows[r][x] = pattern == 0   ? static_cast<std::uint8_t>(random())
+                                 : pattern == 1 ? static_cast<std::uint8_t>((x + static_cast<std::size_t>(r)) % 2 * 255)
+                                                : static_cast<std::uint8_t>(r == 1 ? 0 : 255);
+            }
+            std::vector<std::uint16_t> g1(static_cast<std::size_t>(width)), g2(g1.size());
+            kernels::gradientRow(rows[0].data(), rows[1].data(), rows[2].data(), width, g1.data());
+            kernels::gradientRowScalar(rows[0].data(), rows[1].data(), rows[2].data(), width, g2.data());
+            ASSERT_EQ(g1, g2) << "width " << width << " pattern " << pattern;
+        }
+    }
+}
+
 class StyledFilters : public ::testing::Test {
 protected:
     Compositor compositor{testing::solidArt()};
@@ -250,10 +313,11 @@ TEST_F(StyledFilters, ReachTheBandsAndTheBackground)
 {
     auto conThenSep = [](Pixel p, double intensity) {
         const Curve c = ContrastFilter::curve(1.5);
-        const SepiaFilter::Curves s = SepiaFilter::curves(intensity);
+        const SepiaOffsets s = SepiaFilter::offsets(intensity);
         const int r = c[red(p)], g = c[green(p)], b = c[blue(p)];
-        const unsigned y = (77u * r + 150u * g + 29u * b + 128u) >> 8;
-        return rgb(s.red[y], s.green[y], s.blue[y]);
+        const int y = (77 * r + 150 * g + 29 * b + 128) >> 8;
+        auto level = [](int v) { return std::clamp(v, 0, 255); };
+        return rgb(level(y + s.red), level(y + s.green), level(y + s.blue));
     };
     const Build nine = compositor.compose(tiles, 9, 1, 25);  // header 150, body 411, footer 150
     EXPECT_EQ(nine.canvas.pixel(0, 0), conThenSep(testing::artColour("wanted"), 0.06));

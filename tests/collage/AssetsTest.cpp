@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Png.h"
+#include "Tiles.h"
+#include "collage/Compose.h"
+#include "collage/Styles.h"
+
+namespace vantor::collage {
+namespace {
+
+const std::string kAssets = VANTOR_ASSETS_DIR;
+
+ArtCatalog loadArt()
+{
+    ArtCatalog art;
+    for (const ArtPicture& picture : artCatalogue())
+        art.emplace(std::string(picture.name), testing::readPng(kAssets + "/art/" + std::string(picture.name) + ".png"));
+    return art;
+}
+
+// Every picture of the catalogue is there at the size of its band, and opaque,
+// so no hidden colour of a transparent pixel reaches the canvas.
+TEST(Assets, ArtHasTheSizeOfItsBandAndIsOpaque)
+{
+    ASSERT_EQ(artCatalogue().size(), 22u);
+    for (const ArtPicture& picture : artCatalogue()) {
+        SCOPED_TRACE(std::string(picture.name));
+        const Image image = testing::readPng(kAssets + "/art/" + std::string(picture.name) + ".png");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), picture.width);
+        EXPECT_EQ(image.height(), picture.height);
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque = opaque && (image.pixel(x, y) >> 24) == 0xFF;
+        EXPECT_TRUE(opaque);
+    }
+}
+
+// The catalogue's band sizes agree with the style table that uses each picture.
+TEST(Assets, CatalogueSizesMatchTheStyleBands)
+{
+    for (int style = 1; style <= kStyleCount; ++style) {
+        const Style* s = styleTable(style);
+        for (int listSize : {10, 25, 50, 100}) {
+            for (const auto& [ref, band] : {std::pair{s->header, s->headerSize}, std::pair{s->footer, s->footerSize}}) {
+                if (ref.none()) {
+                    EXPECT_EQ(band, 0) << style;
+                    continue;
+                }
+                const std::string name = ref.nameFor(listSize);
+                bool found = false;
+                for (const ArtPicture& picture : artCatalogue())
+                    if (picture.name == name) {
+                        found = true;
+                        EXPECT_EQ(picture.height, band) << name;
+                        EXPECT_EQ(picture.width, 411) << name;
+                    }
+                EXPECT_TRUE(found) << name;
+            }
+        }
+    }
+}
+
+TEST(Assets, SplashImagesAndFont)
+{
+    const std::pair<int, int> sizes[] = {{640, 960}, {768, 1024}, {960, 640}, {810, 480}, {1024, 768}, {480, 810}};
+    for (const auto& [w, h] : sizes) {
+        const std::string path = kAssets + "/splash/splash-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        const Image image = testing::readPng(path);
+        ASSERT_FALSE(image.isNull()) << path;
+        EXPECT_EQ(image.width(), w);
+        EXPECT_EQ(image.height(), h);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(kAssets + "/" + std::string(kEmbeddedFontFile)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(kAssets + "/fonts/Quicksand-LICENSE.txt"));
+}
+
+// A Top 25 collage of every style with the real art, written to the build
+// folder (collage-style<N>.png) for a person to look at.
+TEST(Assets, WritesATop25CollageOfEachStyle)
+{
+    Compositor compositor(loadArt());
+    const std::vector<Image> tiles = testing::avatarTiles(1);
+    for (int style = 1; style <= kStyleCount; ++style) {
+        const Build build = compositor.compose(tiles, style, 1, 25);
+        const std::string path = std::string(VANTOR_TEST_OUTPUT_DIR) + "/collage-style" + std::to_string(style) + ".png";
+        ASSERT_TRUE(testing::writePng(path, build.canvas)) << path;
+        const Image back = testing::readPng(path);
+        ASSERT_EQ(back.height(), build.canvas.height());
+        EXPECT_EQ(back.pixel(200, back.height() / 2), build.canvas.pixel(200, back.height() / 2));
+    }
+}
+
+}  // namespace
+}  // namespace vantor::collage

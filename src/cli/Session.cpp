@@ -37,14 +37,6 @@ namespace {
 constexpr std::string_view kListEntries[] = {"top10", "top25", "top50", "top100"};
 constexpr std::string_view kRefreshKey = "refresh";
 
-bool isListEntry(std::string_view control)
-{
-    for (auto entry : kListEntries)
-        if (entry == control)
-            return true;
-    return false;
-}
-
 // "Processing.. 37%" -> 37: the number of photos handled before the latest one.
 std::optional<int> progressCount(std::string_view header)
 {
@@ -103,6 +95,7 @@ struct Session::Parts {
     bool runStarted = false;   // the list press has been made
     bool removed = false;      // logout: the keychain has answered the removal
     bool finished = false;
+    std::optional<int> exitCode;
     std::optional<int> shareExit;
 
     ~Parts()
@@ -135,7 +128,8 @@ std::optional<int> Session::start()
         config = *loaded.config;
     } else {
         service::Options options;
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString data =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantor");
         QDir().mkpath(data);
         // The service keeps its refresh tokens here, so the keychain's token still works next launch.
         options.stateFile = std::filesystem::path(data.toStdString()) / "local-service-state.json";
@@ -154,7 +148,7 @@ std::optional<int> Session::start()
     }
 
     p.settings = std::make_unique<qt::QtSettingsStore>();
-    p.keychain = std::make_unique<qt::QtSecretStore>(p.loop);
+    p.keychain = std::make_unique<qt::QtSecretStore>();
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
@@ -183,6 +177,7 @@ std::optional<int> Session::start()
             parts_->loop.post([this] { checkRunEnded(); });
     };
 
+    p.secrets->onSettled = [this] { exitWhenSettled(); };
     p.secrets->onRead = [this](std::string_view key, const platform::SecretResult&) {
         if (key == kRefreshKey) {
             parts_->refreshAnswered = true;
@@ -299,6 +294,8 @@ void Session::checkRunEnded()
         });
         return;
     }
+    if (args_.command == Args::Command::Login && p.secrets->writing(kRefreshKey))
+        return;  // signed in; the people went wrong, but login ends when the token is kept
     // The run ended with a message (or, for login, before the sign-in was kept).
     const std::string& header = p.screen.control("tipHeader").text;
     const std::string& text = p.screen.control("tipText").text;
@@ -323,8 +320,18 @@ void Session::finish(int code)
     if (p.finished)
         return;
     p.finished = true;
-    // Whatever the last event played in still reaches the user before the exit.
-    p.loop.post([code] { QCoreApplication::exit(code); });
+    p.exitCode = code;
+    exitWhenSettled();
+}
+
+void Session::exitWhenSettled()
+{
+    Parts& p = *parts_;
+    // A keychain write or removal still on its way (a new token, a refused one forgotten)
+    // must land before the process ends; whatever the last event showed reaches the user too.
+    if (!p.exitCode || p.secrets->pending() > 0)
+        return;
+    p.loop.post([code = *p.exitCode] { QCoreApplication::exit(code); });
 }
 
 int Session::writeCollage()

@@ -27,6 +27,7 @@ private:
     void checkRunEnded();
     void checkSignedOut();
     void finish(int code);
+    void exitWhenSettled();
     int writeShareText(const std::string& text);
     int writeCollage();
 

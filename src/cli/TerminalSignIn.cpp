@@ -124,7 +124,8 @@ void TerminalSignIn::load(const std::string& url)
         return;
     }
     std::cout << url << std::endl;
-    std::cerr << "Open the address above in a browser, sign in, and paste the code here: " << std::flush;
+    if (::isatty(STDIN_FILENO) == 1)
+        std::cerr << "Open the address above in a browser, sign in, and paste the code here: " << std::flush;
     notifier_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
 }

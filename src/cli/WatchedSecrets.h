@@ -24,6 +24,13 @@ public:
     std::function<void(std::string_view key, const platform::SecretResult&)> onWritten;
     std::function<void(std::string_view key, const platform::SecretResult&)> onRemoved;
 
+    // Writes and removals asked for and not yet answered: the process must not end before them.
+    int pending() const { return pending_; }
+    // True while a write of this key is on its way.
+    bool writing(std::string_view key) const { return writing_.contains(key); }
+    // Told whenever pending() drops to 0.
+    std::function<void()> onSettled;
+
     // True once the app has asked to read this key.
     bool asked(std::string_view key) const { return asked_.contains(key); }
 
@@ -36,6 +43,9 @@ private:
     platform::EventLoop& loop_;
     std::string hidden_;
     std::set<std::string, std::less<>> asked_;
+    std::multiset<std::string, std::less<>> writing_;
+    int pending_ = 0;
+    void settle();
 };
 
 }  // namespace vantor::cli

@@ -1,6 +1,5 @@
 // `vantor`: the Vantor+ app on the command line.
-#include <QByteArray>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,19 +16,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // A command line needs no display: draw off screen unless the user chose a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt's own chatter (fonts, platform plugin) is not for the user of a command line.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
-    QGuiApplication::setApplicationName(QStringLiteral("vantor"));
-    QGuiApplication::setOrganizationName(QStringLiteral("vantor"));
-    // The local service draws its demo portraits with QPainter, which needs a QGuiApplication.
-    QGuiApplication application(argc, argv);
+    // Nothing here draws on a screen (photos decode with Qt's image readers, the local service
+    // draws its own portraits), so a core application needs no display and no platform plugin.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantor"));
 
     vantor::cli::Session session(*parsed.args);
     if (const auto code = session.start())
         return *code;
-    return QGuiApplication::exec();
+    return QCoreApplication::exec();
 }

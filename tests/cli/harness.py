@@ -44,7 +44,8 @@ class Sandbox:
 
     def _start_keyring(self):
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, env=self.env, text=True)
+                                    stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    env=self.env, text=True)
         address = self.bus.stdout.readline().strip()
         if not address:
             raise RuntimeError("dbus-daemon gave no address")
@@ -167,7 +168,11 @@ class _Forms(html.parser.HTMLParser):
 def consent(url, allow=True):
     """Does in a browser what the user does: open the sign-in address, press Allow (or Deny),
     and give back the title of the page that follows."""
-    session = requests.Session()
+    with requests.Session() as session:
+        return _consent(session, url, allow)
+
+
+def _consent(session, url, allow):
     page = session.get(url, timeout=30)
     page.raise_for_status()
     parser = _Forms()
@@ -236,6 +241,7 @@ def run_interactive(sandbox, *args, allow=True, extra_env=None):
         title = consent(address, allow)
         code = title_fields(title).get("code", "") if allow else ""
         out, err = proc.communicate((code + "\n").encode(), timeout=TIMEOUT)
+        out = (address + "\n").encode() + out
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -13,7 +13,7 @@ from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png,
 # The fault switches of vantor-service used here.
 FAULT_PHOTO = "--fault-photo"          # INDEX:KIND, KIND one of 404 500 reset stall not-image oversized
 FAULT_PEOPLE = "--fault-people"        # not-json | no-items | empty
-FAULT_REFRESH = "--fault-refuse-refresh"
+FAULT_REFRESH = "--fault-refresh"        # invalid-grant
 
 # Canvas heights at Top 100 with style 1 (130 + 60 rows of header and footer art), by layout.
 TOP100_HEIGHTS = {1: 746 + 190, 2: 1521 + 190, 3: 424 + 190, 4: 1644 + 190}
@@ -175,7 +175,7 @@ class Failures(CliTest):
                 self.assertGreater(len(text(result).strip()), 0)
 
     def test_refused_refresh_forgets_the_token(self):
-        service = self.signed_in_service(FAULT_REFRESH)
+        service = self.signed_in_service(FAULT_REFRESH, "invalid-grant")
         result, _ = self.render(service)
         self.assertEndsWithMessage(result)
         self.assertEqual(result.stdout, b"", "the first run tried the refresh")
@@ -267,7 +267,8 @@ class NoKeychain(CliTest):
 
     def test_no_secret_service_on_the_bus(self):
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, env=self.box.env, text=True)
+                               stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=self.box.env, text=True)
         self.addCleanup(lambda: (bus.terminate(), bus.wait(timeout=30)))
         address = bus.stdout.readline().strip()
         service = self.service()

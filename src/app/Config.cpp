@@ -43,20 +43,21 @@ std::optional<Address> parseAddress(std::string_view url)
 
 bool isLoopbackIPv4(std::string_view host)
 {
+    // Exactly four decimal parts of 0..255, the first 127.
     std::array<int, 4> parts{};
-    std::size_t index = 0;
-    while (index < parts.size()) {
+    for (std::size_t index = 0; index < parts.size(); ++index) {
         const std::size_t dot = host.find('.');
+        const bool last = index + 1 == parts.size();
+        if (last != (dot == std::string_view::npos)) return false;
         const std::string_view part = host.substr(0, dot);
         if (part.empty() || part.size() > 3) return false;
         int value = 0;
         const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
         if (error != std::errc{} || end != part.data() + part.size() || value > 255) return false;
-        parts[index++] = value;
-        if (dot == std::string_view::npos) break;
-        host.remove_prefix(dot + 1);
+        parts[index] = value;
+        if (!last) host.remove_prefix(dot + 1);
     }
-    return index == parts.size() && host.find('.') == std::string_view::npos && parts[0] == 127;
+    return parts[0] == 127;
 }
 
 bool hasControlOrSpace(std::string_view text)

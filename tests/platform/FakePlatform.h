@@ -1,0 +1,250 @@
+#pragma once
+// Fakes of every port, for the logic's unit tests. Each records what the logic asked; every
+// answer is posted to the manual event queue only when the test delivers it, never inside the
+// call that asked, as the real ports do.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace vantor::fakes {
+
+// A manual run-to-completion queue: a task posted while another runs waits its turn.
+class ManualLoop final : public platform::EventLoop {
+public:
+    void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+    // Runs queued tasks, including those they post, until the queue is empty. Returns how many ran.
+    int runAll();
+    bool runOne();
+    std::size_t pending() const { return tasks_.size(); }
+
+private:
+    std::deque<std::function<void()>> tasks_;
+};
+
+// The screen's controls as plain maps; isVisible answers from what the logic set.
+class FakeScreen final : public platform::Screen {
+public:
+    void setText(std::string_view c, std::string_view t) override { text[std::string(c)] = t; }
+    void setTextColor(std::string_view c, std::string_view v) override { textColor[std::string(c)] = v; }
+    void setBackgroundColor(std::string_view c, std::string_view v) override { background[std::string(c)] = v; }
+    void setVisible(std::string_view c, bool v) override { visible[std::string(c)] = v; }
+    bool isVisible(std::string_view c) const override;
+    void setOpacity(std::string_view c, double v) override { opacity[std::string(c)] = v; }
+    void setFontSize(std::string_view c, int v) override { fontSize[std::string(c)] = v; }
+    void setImage(std::string_view c, const collage::Image& image) override;
+    collage::Image capture(std::string_view c) override;
+    platform::Size stageSize() const override { return stage; }
+
+    std::string get(const std::map<std::string, std::string, std::less<>>& m, std::string_view c) const;
+    std::string textOf(std::string_view c) const { return get(text, c); }
+    std::string textColorOf(std::string_view c) const { return get(textColor, c); }
+    std::string backgroundOf(std::string_view c) const { return get(background, c); }
+
+    std::map<std::string, std::string, std::less<>> text, textColor, background;
+    std::map<std::string, bool, std::less<>> visible;
+    std::map<std::string, double, std::less<>> opacity;
+    std::map<std::string, int, std::less<>> fontSize;
+    std::map<std::string, collage::Image, std::less<>> image;
+    int imageSets = 0;
+    std::vector<std::string> captures;
+    platform::Size stage{720, 1280};
+};
+
+// Records every play; a test ends effects when it chooses.
+class FakeEffects final : public platform::Effects {
+public:
+    explicit FakeEffects(ManualLoop& loop) : loop_(loop) {}
+    void setListener(platform::EffectListener* listener) override { listener_ = listener; }
+    void play(std::string_view effect) override;
+
+    // Posts the start and then the end of every effect played and not yet settled, in order,
+    // as the headless command line does; then runs the queue.
+    void settle();
+    void start(std::string_view effect);  // posts one start notice
+    void end(std::string_view effect);    // posts one end notice
+    int count(std::string_view effect) const;
+
+    std::vector<std::string> played;
+
+private:
+    ManualLoop& loop_;
+    platform::EffectListener* listener_ = nullptr;
+    std::size_t settled_ = 0;
+};
+
+class FakeSettings final : public platform::SettingsStore {
+public:
+    std::optional<std::string> read(std::string_view key) const override;
+    void write(std::string_view key, std::string_view value) override;
+    void remove(std::string_view key) override;
+    bool flush() override;
+
+    std::map<std::string, std::string, std::less<>> values;   // what the store holds
+    std::map<std::string, std::string, std::less<>> flushed;  // what reached the disk
+    std::vector<std::string> log;                             // "write style=3", "remove refresh", "flush"
+};
+
+// The keychain: operations wait until the test answers them.
+class FakeSecrets final : public platform::SecretStore {
+public:
+    explicit FakeSecrets(ManualLoop& loop) : loop_(loop) {}
+    void read(std::string_view key, std::function<void(platform::SecretResult)> done) override;
+    void write(std::string_view key, std::string_view value, std::function<void(platform::SecretResult)> done) override;
+    void remove(std::string_view key, std::function<void(platform::SecretResult)> done) override;
+
+    // Answers every waiting operation with `status` (Ok applies it to `values`), posted to the loop.
+    void answerAll(platform::SecretStatus status = platform::SecretStatus::Ok);
+    std::size_t waiting() const { return ops_.size(); }
+
+    std::map<std::string, std::string, std::less<>> values;
+    std::vector<std::string> log;  // "read refresh", "write refresh=...", "remove refresh"
+
+private:
+    struct Op {
+        enum Kind { Read, Write, Remove } kind;
+        std::string key;
+        std::string value;
+        std::function<void(platform::SecretResult)> done;
+    };
+    ManualLoop& loop_;
+    std::deque<Op> ops_;
+};
+
+class FakeHttp final : public platform::Http {
+public:
+    explicit FakeHttp(ManualLoop& loop) : loop_(loop) {}
+    void send(platform::HttpRequest request, std::function<void(platform::HttpResponse)> done) override;
+
+    // Posts the reply of request `index`.
+    void reply(std::size_t index, platform::HttpResponse response);
+    void replyJson(std::size_t index, int status, std::string body);
+    void fail(std::size_t index, platform::HttpResponse::Outcome outcome);
+
+    struct Sent {
+        platform::HttpRequest request;
+        std::function<void(platform::HttpResponse)> done;
+        bool answered = false;
+    };
+    std::vector<Sent> sent;
+
+private:
+    ManualLoop& loop_;
+};
+
+class FakeImageLoader final : public platform::ImageLoader {
+public:
+    explicit FakeImageLoader(ManualLoop& loop) : loop_(loop) {}
+    void load(const std::string& url, std::function<void(platform::ImageLoad)> done) override;
+
+    void succeed(std::size_t index, collage::Image image);
+    void fail(std::size_t index);
+    std::size_t unanswered() const;
+
+    struct Asked {
+        std::string url;
+        std::function<void(platform::ImageLoad)> done;
+        bool answered = false;
+    };
+    std::vector<Asked> asked;
+
+private:
+    ManualLoop& loop_;
+};
+
+class FakeSignInView final : public platform::SignInView {
+public:
+    explicit FakeSignInView(ManualLoop& loop) : loop_(loop) {}
+    void open(const platform::Viewport& viewport, std::function<void(const std::string&)> onTitle) override;
+    void setViewport(const platform::Viewport& vp) override { viewport = vp; ++refits; }
+    void load(const std::string& url) override { loaded.push_back(url); }
+    void dispose() override;
+
+    // The view shows a page with this title (posted).
+    void showTitle(std::string title);
+
+    bool isOpen = false;
+    int opened = 0;
+    int disposed = 0;
+    int refits = 0;
+    platform::Viewport viewport;
+    std::vector<std::string> loaded;
+
+private:
+    ManualLoop& loop_;
+    std::function<void(const std::string&)> onTitle_;
+};
+
+class FakeGallery final : public platform::Gallery {
+public:
+    bool supportsAddImage() const override { return supported; }
+    void addImage(const collage::Image& image) override { added.push_back(image); }
+    bool supported = true;
+    std::vector<collage::Image> added;
+};
+
+class FakeShareSheet final : public platform::ShareSheet {
+public:
+    bool isOffered() const override { return offered; }
+    bool create() override { ++creates; return createOk; }
+    bool isAvailable() const override { return available; }
+    void share(const platform::ShareRequest& request) override { shared.push_back(request); }
+    bool offered = true;
+    bool createOk = true;
+    bool available = true;
+    int creates = 0;
+    std::vector<platform::ShareRequest> shared;
+};
+
+class FakeRatingPrompt final : public platform::RatingPrompt {
+public:
+    bool isOffered() const override { return offered; }
+    bool create(const std::string& id, const platform::RatingTexts& texts) override;
+    void setAutoPrompt(bool enabled) override { autoPrompt = enabled; }
+    void show(const platform::RatingTexts& texts) override { shown.push_back(texts); }
+    bool offered = true;
+    bool createOk = true;
+    std::optional<std::string> createdId;
+    std::optional<platform::RatingTexts> createdTexts;
+    std::optional<bool> autoPrompt;
+    std::vector<platform::RatingTexts> shown;
+};
+
+class FakeBrowser final : public platform::Browser {
+public:
+    void open(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
+// Predictable "random" bytes: each call continues one counting sequence.
+class FakeRandom final : public platform::Random {
+public:
+    std::vector<std::uint8_t> bytes(std::size_t count) override;
+    std::uint8_t next = 0;
+};
+
+// All the fakes, wired into one Platform.
+struct FakePlatform {
+    ManualLoop loop;
+    FakeScreen screen;
+    FakeEffects effects{loop};
+    FakeSettings settings;
+    FakeSecrets secrets{loop};
+    FakeHttp http{loop};
+    FakeImageLoader images{loop};
+    FakeSignInView signIn{loop};
+    FakeGallery gallery;
+    FakeShareSheet shareSheet;
+    FakeRatingPrompt rating;
+    FakeBrowser browser;
+    FakeRandom random;
+    platform::Platform ports{loop, screen, effects, settings, secrets, http, images, signIn,
+                             gallery, shareSheet, rating, browser, random};
+};
+
+}  // namespace vantor::fakes

@@ -1,0 +1,197 @@
+#include "qt/PngWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+#include <libdeflate.h>
+
+#include <QSaveFile>
+
+namespace vantor::qt {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void appendBigEndian(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void appendChunk(Bytes& out, const char (&type)[5], const std::uint8_t* data, std::size_t size)
+{
+    appendBigEndian(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0)
+        out.insert(out.end(), data, data + size);
+    appendBigEndian(out, libdeflate_crc32(0, out.data() + start, size + 4));
+}
+
+// One row of 0xAARRGGBB words as PNG bytes: R, G, B (and A).
+void unpackRow(const collage::Pixel* pixels, int width, bool alpha, std::uint8_t* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const collage::Pixel p = pixels[x];
+        *out++ = static_cast<std::uint8_t>(p >> 16);
+        *out++ = static_cast<std::uint8_t>(p >> 8);
+        *out++ = static_cast<std::uint8_t>(p);
+        if (alpha)
+            *out++ = static_cast<std::uint8_t>(p >> 24);
+    }
+}
+
+std::uint8_t paethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// Filters `row` against `prior` (all zero for the first row) into out[0..n),
+// with out[-1] left for the filter type byte by the caller.
+void applyFilter(PngFilter filter, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, int bpp,
+                 std::uint8_t* out)
+{
+    const std::size_t step = static_cast<std::size_t>(bpp);
+    switch (filter) {
+    case PngFilter::None:
+    case PngFilter::Adaptive:
+        std::copy(row, row + n, out);
+        break;
+    case PngFilter::Sub:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(row[i] - (i >= step ? row[i - step] : 0));
+        break;
+    case PngFilter::Up:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+        break;
+    case PngFilter::Average:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(row[i] - ((i >= step ? row[i - step] : 0) + prior[i]) / 2);
+        break;
+    case PngFilter::Paeth:
+        for (std::size_t i = 0; i < step && i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);  // left and upper-left are zero
+        for (std::size_t i = step; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(row[i] - paethPredictor(row[i - step], prior[i], prior[i - step]));
+        break;
+    }
+}
+
+std::uint8_t filterTypeByte(PngFilter filter)
+{
+    switch (filter) {
+    case PngFilter::None: return 0;
+    case PngFilter::Sub: return 1;
+    case PngFilter::Up: return 2;
+    case PngFilter::Average: return 3;
+    case PngFilter::Paeth: return 4;
+    case PngFilter::Adaptive: break;
+    }
+    return 0;
+}
+
+std::uint64_t magnitude(const std::uint8_t* bytes, std::size_t n)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(bytes[i]))));
+    return sum;
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOptions& options)
+{
+    if (image.isNull())
+        return {};
+    const bool alpha = image.hasAlpha();
+    const int bpp = alpha ? 4 : 3;
+    const auto width = static_cast<std::size_t>(image.width());
+    const auto height = static_cast<std::size_t>(image.height());
+    const std::size_t rowBytes = width * static_cast<std::size_t>(bpp);
+
+    // The filtered scanlines, each led by its filter type byte.
+    Bytes raw(height * (rowBytes + 1));
+    Bytes current(rowBytes), prior(rowBytes, 0), trial(rowBytes);
+    for (std::size_t y = 0; y < height; ++y) {
+        unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, current.data());
+        std::uint8_t* line = raw.data() + y * (rowBytes + 1);
+        if (options.filter == PngFilter::Adaptive) {
+            std::uint64_t best = UINT64_MAX;
+            for (PngFilter f : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth}) {
+                applyFilter(f, current.data(), prior.data(), rowBytes, bpp, trial.data());
+                // None is judged on the raw bytes, the others on their residuals, like libpng.
+                const std::uint64_t score = magnitude(trial.data(), rowBytes);
+                if (score < best) {
+                    best = score;
+                    line[0] = filterTypeByte(f);
+                    std::copy(trial.begin(), trial.end(), line + 1);
+                }
+            }
+        } else {
+            line[0] = filterTypeByte(options.filter);
+            applyFilter(options.filter, current.data(), prior.data(), rowBytes, bpp, line + 1);
+        }
+        std::swap(current, prior);
+    }
+
+    const int level = std::clamp(options.level, 1, 12);
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+    if (!compressor)
+        return {};
+    Bytes compressed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    const std::size_t compressedSize =
+        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), compressed.data(), compressed.size());
+    if (compressedSize == 0)
+        return {};
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.reserve(compressedSize + 64);
+    Bytes header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
+    appendChunk(png, "IHDR", header.data(), header.size());
+    appendChunk(png, "IDAT", compressed.data(), compressedSize);
+    appendChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+std::optional<std::string> writePng(const collage::Image& image, const std::string& path, const PngOptions& options)
+{
+    if (image.isNull())
+        return "no picture to write";
+    const Bytes png = encodePng(image, options);
+    if (png.empty())
+        return "the picture could not be encoded";
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return "cannot write " + path + ": " + file.errorString().toStdString();
+    const auto size = static_cast<qint64>(png.size());
+    if (file.write(reinterpret_cast<const char*>(png.data()), size) != size) {
+        const std::string error = file.errorString().toStdString();
+        file.cancelWriting();
+        return "cannot write " + path + ": " + error;
+    }
+    if (!file.commit())
+        return "cannot write " + path + ": " + file.errorString().toStdString();
+    return std::nullopt;
+}
+
+}  // namespace vantor::qt

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "qt/PngWriter.h"
+
+namespace vantor::qt {
+namespace {
+
+// Pixels that exercise every filter: gradients, sharp edges, noise, and
+// (with alpha) fully transparent pixels whose colour must survive.
+collage::Image pattern(int width, int height, bool alpha, int stride)
+{
+    auto storage = std::make_shared<std::vector<collage::Pixel>>(static_cast<std::size_t>(stride) * height, 0xDEADBEEF);
+    collage::Image image = collage::Image::wrap(storage->data(), width, height, stride, alpha, storage);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const std::uint32_t r = static_cast<std::uint32_t>(x * 255 / std::max(1, width - 1));
+            const std::uint32_t g = (x / 7 + y / 5) % 2 ? 250u : 3u;
+            const std::uint32_t b = (noise >> 16) & 0xFF;
+            const std::uint32_t a = alpha ? static_cast<std::uint32_t>((x + y) % 4 == 0 ? 0 : (y * 37) % 256) : 0xFF;
+            image.setPixel(x, y, (a << 24) | (r << 16) | (g << 8) | b);
+        }
+    return image;
+}
+
+QImage decode(const std::vector<std::uint8_t>& png)
+{
+    return QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+}
+
+TEST(PngWriter, EveryFilterRoundTripsToTheSamePixels)
+{
+    struct Shape {
+        int width, height, stride;
+        bool alpha;
+    };
+    const Shape shapes[] = {{411, 37, 411, false}, {37, 23, 40, true}, {1, 1, 1, false}, {1, 9, 3, true}, {5, 1, 5, false}};
+    for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth,
+                             PngFilter::Adaptive}) {
+        for (const Shape& s : shapes) {
+            for (int level : {1, 4, 12}) {
+                SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(filter) << ", " << s.width << "x"
+                                                << s.height << (s.alpha ? " alpha" : "") << ", level " << level);
+                const collage::Image image = pattern(s.width, s.height, s.alpha, s.stride);
+                const QImage decoded = decode(encodePng(image, {level, filter}));
+                ASSERT_FALSE(decoded.isNull());
+                ASSERT_EQ(decoded.width(), s.width);
+                ASSERT_EQ(decoded.height(), s.height);
+                EXPECT_EQ(decoded.hasAlphaChannel(), s.alpha);
+                const QImage argb = decoded.convertToFormat(s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                for (int y = 0; y < s.height; ++y)
+                    for (int x = 0; x < s.width; ++x)
+                        ASSERT_EQ(argb.pixel(x, y), image.pixel(x, y) | (s.alpha ? 0u : 0xFF000000u))
+                            << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(PngWriter, WritesTheFileWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/collage.png").toStdString();
+    const collage::Image first = pattern(411, 20, false, 411);
+    EXPECT_EQ(writePng(first, path), std::nullopt);
+    const collage::Image second = pattern(30, 30, true, 30);
+    EXPECT_EQ(writePng(second, path), std::nullopt);
+    const QImage read(QString::fromStdString(path));
+    EXPECT_EQ(read.size(), QSize(30, 30));
+
+    const auto missingFolder = writePng(first, (dir.path() + "/no/such/folder/c.png").toStdString());
+    ASSERT_TRUE(missingFolder.has_value());
+    EXPECT_NE(missingFolder->find("cannot write"), std::string::npos) << *missingFolder;
+    EXPECT_TRUE(writePng(collage::Image(), path).has_value());
+    EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(30, 30));  // the old picture is intact
+}
+
+}  // namespace
+}  // namespace vantor::qt

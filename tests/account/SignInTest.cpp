@@ -1,0 +1,224 @@
+// The interactive sign-in with state and PKCE, the page titles it reads, the token refresh
+// with rotation, and the replies of the token and people endpoints.
+#include <gtest/gtest.h>
+
+#include "account/Crypto.h"
+#include "account/Replies.h"
+#include "account/SignIn.h"
+#include "app/Harness.h"
+
+namespace vantor::testing {
+namespace {
+
+using account::TitleAnswer;
+using Kind = TitleAnswer::Kind;
+
+struct TitleCase {
+    std::string title;
+    Kind kind;
+    std::optional<std::string> state;
+    std::optional<std::string> code;
+    std::optional<std::string> error;
+};
+
+class Titles : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(Titles, AreReadAsTheProviderWritesThem)
+{
+    const TitleCase& c = GetParam();
+    const TitleAnswer answer = account::readTitle(c.title);
+    EXPECT_EQ(answer.kind, c.kind) << c.title;
+    if (c.kind == Kind::Success || c.kind == Kind::Denied) {
+        EXPECT_EQ(answer.state, c.state) << c.title;
+        EXPECT_EQ(answer.code, c.code) << c.title;
+        EXPECT_EQ(answer.error, c.error) << c.title;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfBand, Titles,
+    ::testing::Values(
+        TitleCase{"Success code=4/abc", Kind::Success, std::nullopt, "4/abc", std::nullopt},
+        TitleCase{"Success state=xyz&code=4%2F0AbC%2Bd", Kind::Success, "xyz", "4/0AbC+d", std::nullopt},
+        TitleCase{"Success state=s&code=c&scope=https%3A%2F%2Fx", Kind::Success, "s", "c", std::nullopt},
+        TitleCase{"Success code=%2525", Kind::Success, std::nullopt, "%25", std::nullopt},
+        TitleCase{"Denied error=access_denied&state=s1", Kind::Denied, "s1", std::nullopt, "access_denied"},
+        TitleCase{"Success state=a&state=b&code=c", Kind::Malformed, {}, {}, {}},
+        TitleCase{"Success code", Kind::Malformed, {}, {}, {}},
+        TitleCase{"Success code=%zz", Kind::Malformed, {}, {}, {}},
+        TitleCase{"Sign in - Google Accounts", Kind::NotAnAnswer, {}, {}, {}},
+        TitleCase{"Successful code=1", Kind::NotAnAnswer, {}, {}, {}},
+        TitleCase{"success code=1", Kind::NotAnAnswer, {}, {}, {}},
+        TitleCase{"", Kind::NotAnAnswer, {}, {}, {}}));
+
+// A launch and a press up to the sign-in page.
+struct SignInFixture : ::testing::Test {
+    void SetUp() override
+    {
+        h.launch();
+        h.app->listPressed(10);
+        h.run();
+        ASSERT_TRUE(h.p.signIn.isOpen);
+        ASSERT_EQ(h.p.signIn.loaded.size(), 1u);
+    }
+    Harness h;
+};
+
+TEST_F(SignInFixture, AsksWithAFreshStateAndAnS256Challenge)
+{
+    const std::string url = h.p.signIn.loaded[0];
+    EXPECT_EQ(url.rfind(testConfig().AUTH_URL + "?", 0), 0u) << url;
+    EXPECT_EQ(queryParam(url, "response_type"), "code");
+    EXPECT_EQ(queryParam(url, "client_id"), account::percentEncode(testConfig().APP_ID));
+    EXPECT_EQ(queryParam(url, "redirect_uri"), "urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob");
+    EXPECT_EQ(queryParam(url, "scope"), "https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fplus.login");
+    EXPECT_EQ(queryParam(url, "code_challenge_method"), "S256");
+    const std::string state = queryParam(url, "state");
+    EXPECT_EQ(state.size(), 43u);
+
+    h.consent("4/code");
+    ASSERT_EQ(h.p.http.sent.size(), 1u);
+    const platform::HttpRequest& exchange = h.p.http.sent[0].request;
+    EXPECT_EQ(exchange.method, platform::HttpRequest::Method::PostForm);
+    EXPECT_EQ(exchange.url, testConfig().TOKEN_URL);
+    const std::string verifier = formValue(exchange, "code_verifier");
+    EXPECT_EQ(verifier.size(), 43u);
+    EXPECT_NE(verifier, state);
+    EXPECT_EQ(queryParam(url, "code_challenge"), account::pkceChallenge(verifier));
+    const platform::Fields expected{{"grant_type", "authorization_code"},
+                                    {"code", "4/code"},
+                                    {"client_id", testConfig().APP_ID},
+                                    {"client_secret", testConfig().APP_SECRET},
+                                    {"redirect_uri", "urn:ietf:wg:oauth:2.0:oob"},
+                                    {"code_verifier", verifier}};
+    EXPECT_EQ(exchange.form, expected);
+
+    // The next sign-in asks with new values.
+    h.replyLast(200, tokenJson("a", "r"));
+    h.app->signButton_clickHandler();
+    h.run();
+    h.app->listPressed(10);
+    h.run();
+    ASSERT_EQ(h.p.signIn.loaded.size(), 2u);
+    EXPECT_NE(queryParam(h.p.signIn.loaded[1], "state"), state);
+    EXPECT_NE(queryParam(h.p.signIn.loaded[1], "code_challenge"), queryParam(url, "code_challenge"));
+}
+
+TEST_F(SignInFixture, AnAnswerThatDoesNotEchoOurStateIsRefused)
+{
+    for (const std::string title : {"Success state=forged&code=4/x", "Success code=4/x"}) {
+        SCOPED_TRACE(title);
+        h.p.signIn.showTitle(title);
+        h.run();
+        EXPECT_FALSE(h.p.signIn.isOpen);
+        EXPECT_TRUE(h.p.http.sent.empty());
+        EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Sign-in Failed");
+        EXPECT_TRUE(h.state().isThisEnabled);
+        h.app->listPressed(10);
+        h.run();
+    }
+}
+
+TEST_F(SignInFixture, ADenialEndsTheRun)
+{
+    h.p.signIn.showTitle("Denied error=access_denied&state=" + h.sentState());
+    h.run();
+    EXPECT_FALSE(h.p.signIn.isOpen);
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Sign-in Cancelled");
+    EXPECT_TRUE(h.p.http.sent.empty());
+    EXPECT_TRUE(h.state().isThisEnabled);
+    // Titles after the answer change nothing.
+    h.p.signIn.showTitle("Success state=" + h.sentState() + "&code=late");
+    h.run();
+    EXPECT_TRUE(h.p.http.sent.empty());
+}
+
+TEST_F(SignInFixture, TheViewFollowsARotationWhileItIsUp)
+{
+    h.p.screen.stage = {1280, 720};
+    h.app->huh_resizeHandler();
+    EXPECT_EQ(h.p.signIn.refits, 1);
+    EXPECT_EQ(h.p.signIn.viewport.width, 1280);
+    EXPECT_EQ(h.p.signIn.viewport.height, 720);
+    h.consent();
+    h.app->huh_resizeHandler();
+    EXPECT_EQ(h.p.signIn.refits, 1);
+}
+
+TEST_F(SignInFixture, AResultWithoutARefreshTokenStoresNone)
+{
+    h.consent();
+    h.replyLast(200, tokenJson("access-only"));
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.count("refresh"), 0u);
+    EXPECT_EQ(h.p.http.sent.back().request.headers[0].second, "Bearer access-only");
+}
+
+TEST(Refresh, ARotatedRefreshTokenReplacesTheStoredOne)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/old";
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    h.replyLast(200, tokenJson("a", "1/new"));
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/new");
+    h.replyLast(200, peopleJson(5));
+    h.loadPhotos(1);
+
+    // The next run, after a cancel, refreshes with the new one; a reply without one keeps it.
+    h.app->tipWindow_doubleClickHandler();
+    h.app->listPressed(10);
+    h.run();
+    EXPECT_EQ(formValue(h.p.http.sent.back().request, "refresh_token"), "1/new");
+    h.replyLast(200, tokenJson("b"));
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/new");
+}
+
+TEST(Replies, TokenFieldsAreChecked)
+{
+    auto ok = [](const std::string& body) {
+        platform::HttpResponse r;
+        r.status = 200;
+        r.body = body;
+        return account::readTokenReply(r);
+    };
+    auto tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":3920})"));
+    EXPECT_EQ(tokens.expiresIn, "3920");
+    EXPECT_FALSE(tokens.refreshToken);
+    tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":"60","refresh_token":"r"})"));
+    EXPECT_EQ(tokens.expiresIn, "60");
+    EXPECT_EQ(tokens.refreshToken, std::optional<std::string>("r"));
+    for (const char* bad : {R"({"access_token":1,"token_type":"Bearer"})", R"({"access_token":"a"})",
+                            R"({"access_token":"a","token_type":"Bearer","expires_in":[1]})", R"(["a"])", ""}) {
+        EXPECT_TRUE(std::holds_alternative<account::TokenFailure>(ok(bad))) << bad;
+    }
+}
+
+TEST(Replies, PeopleKeepTheirPlacesWhateverTheirFields)
+{
+    platform::HttpResponse r;
+    r.status = 200;
+    r.body = R"({"items":[
+        {"displayName":"Ann","id":"1","image":{"url":"https://p.test/a/photo.jpg?sz=50"}},
+        {"displayName":7,"id":null,"image":"nope"},
+        "not an object",
+        {"displayName":"Bo","id":"3","image":{"url":"https://p.test/b?sz=50&x=1?sz=50"}},
+        {"displayName":"Cy","id":"4","image":{"url":"https://p.test/c?sz=500"}}
+    ]})";
+    const auto people = std::get<std::vector<account::Person>>(account::readPeopleReply(r));
+    ASSERT_EQ(people.size(), 5u);
+    EXPECT_EQ(people[0].displayName, "Ann");
+    EXPECT_EQ(people[0].imageUrl, "https://p.test/a/photo.jpg");
+    EXPECT_EQ(people[1].displayName, "");
+    EXPECT_EQ(people[1].id, "");
+    EXPECT_EQ(people[1].imageUrl, "");
+    EXPECT_EQ(people[2].imageUrl, "");
+    EXPECT_EQ(people[3].imageUrl, "https://p.test/b&x=1?sz=50");  // only the first is removed
+    EXPECT_EQ(people[4].imageUrl, "https://p.test/c0");
+}
+
+}  // namespace
+}  // namespace vantor::testing

@@ -1,0 +1,240 @@
+// The photo downloader: sizes by layout and index, failure tiles, the layout restart and the
+// series that keeps replies of an earlier chain out of the photo list.
+#include <gtest/gtest.h>
+
+#include "app/Harness.h"
+#include "download/Downloader.h"
+#include "download/PhotoSizes.h"
+
+namespace vantor::testing {
+namespace {
+
+struct SizeCase {
+    int layout;
+    int first;
+    int last;
+    int side;
+};
+
+class Sizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(Sizes, DependOnlyOnLayoutAndIndex)
+{
+    const SizeCase& c = GetParam();
+    for (int i = c.first; i <= c.last; ++i) {
+        EXPECT_EQ(download::photoSide(c.layout, i), c.side) << "layout " << c.layout << " photo " << i;
+    }
+    EXPECT_EQ(download::sizeSuffix(c.layout, c.first), "?sz=" + std::to_string(c.side));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Sizes,
+                         ::testing::Values(SizeCase{1, 0, 0, 200}, SizeCase{1, 1, 4, 98}, SizeCase{1, 5, 14, 75},
+                                           SizeCase{1, 15, 99, 38}, SizeCase{2, 0, 3, 200}, SizeCase{2, 4, 9, 130},
+                                           SizeCase{2, 10, 49, 75}, SizeCase{2, 50, 99, 38}, SizeCase{3, 0, 99, 38},
+                                           SizeCase{4, 0, 99, 75}));
+
+// Launch with a stored token in `layout`, press `size`, and let `people` people come back.
+void startDownload(Harness& h, int people, int layout = 1, int size = 10)
+{
+    h.p.secrets.values["refresh"] = "1/r";
+    if (layout != 1) h.p.settings.values["grid"] = std::to_string(layout);
+    h.launch();
+    h.app->listPressed(size);
+    h.run();
+    h.replyLast(200, tokenJson("a"));
+    h.replyLast(200, peopleJson(people));
+}
+
+std::vector<int> sides(const Harness& h, std::size_t from = 0)
+{
+    std::vector<int> out;
+    for (std::size_t i = from; i < h.p.images.asked.size(); ++i) out.push_back(Harness::sideOf(h.p.images.asked[i].url));
+    return out;
+}
+
+TEST(Download, ShowcaseHundredPeopleRequestsEachAtItsTileSize)
+{
+    Harness h;
+    startDownload(h, 100, 2);
+    h.loadPhotos();
+    const std::vector<int> asked = sides(h);
+    ASSERT_EQ(asked.size(), 100u);
+    EXPECT_EQ(std::count(asked.begin(), asked.begin() + 4, 200), 4);
+    EXPECT_EQ(std::count(asked.begin() + 4, asked.begin() + 10, 130), 6);
+    EXPECT_EQ(std::count(asked.begin() + 10, asked.begin() + 50, 75), 40);
+    EXPECT_EQ(std::count(asked.begin() + 50, asked.end(), 38), 50);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(h.p.images.asked[i].url.rfind(photoBase(i) + "?sz=", 0), 0u);
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 99%");
+    ASSERT_EQ(h.calls.size(), 1u);
+    EXPECT_EQ(h.calls[0].layout, 2);
+}
+
+TEST(Download, MoreThanAHundredPeopleStopAtAHundredPhotos)
+{
+    Harness h;
+    startDownload(h, 120, 3);
+    h.loadPhotos();
+    EXPECT_EQ(h.p.images.asked.size(), 100u);
+    ASSERT_EQ(h.calls.size(), 1u);
+    EXPECT_EQ(h.calls[0].photos.size(), 100u);
+}
+
+TEST(Download, FailedFirstAndLastPhotosStillEndInACollage)
+{
+    Harness h;
+    startDownload(h, 3, 4);
+    h.loadPhotos(1000, {0, 2});
+    ASSERT_EQ(h.p.images.asked.size(), 3u);
+    ASSERT_EQ(h.calls.size(), 1u);
+    const auto& photos = h.calls[0].photos;
+    EXPECT_EQ(photos[0].width(), 38);
+    EXPECT_EQ(photos[0].pixel(0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(photos[1].width(), 75);
+    EXPECT_EQ(photos[2].width(), 38);
+    EXPECT_EQ(photos[3].width(), 1);
+    EXPECT_TRUE(h.state().imageReady);
+}
+
+TEST(Download, AddressesThatAreNotWebAddressesGetTheFailureTileWithoutARequest)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/r";
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    h.replyLast(200, tokenJson("a"));
+    h.p.http.replyJson(1, 200, R"({"items":[
+        {"displayName":"A","id":"a","image":{"url":"file:///etc/passwd?sz=50"}},
+        {"displayName":"B","id":"b","image":{"url":"https://photos.test/u1/photo.jpg?sz=50"}},
+        {"displayName":"C","id":"c"},
+        {"displayName":"D","id":"d","image":{"url":"data:image/png;base64,AAAA"}},
+        {"displayName":"E","id":"e","image":{"url":"HTTP://photos.test/u4/photo.jpg?sz=50"}}]})");
+    // The reply is handled, and the failure tile of photo 0 is its own later event.
+    ASSERT_TRUE(h.p.loop.runOne());
+    EXPECT_TRUE(h.state().myImages.empty());
+    EXPECT_EQ(h.p.loop.pending(), 1u);
+    h.run();
+    EXPECT_EQ(h.state().myImages.size(), 1u);
+    ASSERT_EQ(h.p.images.asked.size(), 1u);
+    h.loadPhotos();
+    ASSERT_EQ(h.p.images.asked.size(), 2u);
+    EXPECT_EQ(h.p.images.asked[0].url, "https://photos.test/u1/photo.jpg?sz=98");
+    EXPECT_EQ(h.p.images.asked[1].url, "HTTP://photos.test/u4/photo.jpg?sz=98");
+    ASSERT_EQ(h.calls.size(), 1u);
+    for (const int tile : {0, 2, 3}) EXPECT_EQ(h.calls[0].photos[tile].pixel(0, 0), 0x00FFFFFFu) << tile;
+}
+
+TEST(Download, WebAddresses)
+{
+    for (const char* url : {"http://a.test/x", "https://a.test", "HTTPS://A.TEST/p?sz=1"}) {
+        EXPECT_TRUE(download::isWebAddress(url)) << url;
+    }
+    for (const char* url : {"", "http://", "https:///x", "file:///x", "ftp://a.test/x", "/u1/photo.jpg",
+                            "javascript:x", "data:image/png;base64,AA", "httpx://a.test"}) {
+        EXPECT_FALSE(download::isWebAddress(url)) << url;
+    }
+}
+
+TEST(Download, ALayoutChangeDuringTheFirstDownloadAppliesFromTheNextPhoto)
+{
+    Harness h;
+    startDownload(h, 30);
+    h.loadPhotos(3);  // photo 3 is on its way at Tall size
+    h.app->grid3_clickHandler();
+    EXPECT_EQ(h.p.images.asked.size(), 4u);  // no restart before the download is complete
+    EXPECT_EQ(h.p.settings.flushed.at("grid"), "3");
+    h.loadPhotos();
+    const std::vector<int> asked = sides(h);
+    ASSERT_EQ(asked.size(), 30u);
+    EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 5), (std::vector<int>{200, 98, 98, 98, 38}));
+    EXPECT_EQ(std::count(asked.begin() + 4, asked.end(), 38), 26);
+    ASSERT_EQ(h.calls.size(), 1u);
+    EXPECT_EQ(h.calls[0].layout, 3);
+}
+
+TEST(Download, ALayoutChangeAfterTheDownloadFetchesEveryPhotoAgain)
+{
+    Harness h;
+    startDownload(h, 30, 1, 25);
+    h.loadPhotos();
+    h.settle();
+    ASSERT_EQ(h.calls.size(), 1u);
+    const std::size_t httpRequests = h.p.http.sent.size();
+
+    h.app->grid1_clickHandler();  // the layout in force: highlight only
+    EXPECT_EQ(h.p.images.asked.size(), 30u);
+    EXPECT_EQ(h.p.screen.backgroundOf("grid1rec"), "#0095FF");
+
+    h.app->click("grid4");
+    h.settle();
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing..");
+    EXPECT_TRUE(h.p.screen.isVisible("tipWindow"));
+    EXPECT_FALSE(h.state().imageReady);
+    EXPECT_FALSE(h.state().canClose);
+    EXPECT_TRUE(h.p.screen.image.at("theImage").isNull());
+    EXPECT_TRUE(h.state().myImages.empty());
+    EXPECT_EQ(h.state().myList.size(), 30u);
+
+    // Save and share refuse during the restart; a list press waits for it.
+    h.app->saveButton_clickHandler();
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Nothing to Save");
+    h.app->click("top100");
+    EXPECT_EQ(h.calls.size(), 1u);
+    EXPECT_EQ(h.state().maxPerson, 25);
+
+    h.app->click("tipWindow");  // not closable during the restart
+    EXPECT_EQ(h.p.effects.played.back(), "tipIn");
+
+    h.loadPhotos();
+    EXPECT_EQ(h.p.http.sent.size(), httpRequests);  // the People list is reused
+    const std::vector<int> again = sides(h, 30);
+    EXPECT_EQ(again, std::vector<int>(30, 75));
+    ASSERT_EQ(h.calls.size(), 2u);
+    EXPECT_EQ(h.calls[1].layout, 4);
+    EXPECT_EQ(h.calls[1].listSize, 25);
+    EXPECT_EQ(h.calls[1].photos[29].width(), 75);
+    EXPECT_TRUE(h.state().isThisEnabled);
+}
+
+TEST(Download, ASecondLayoutChangeSupersedesTheFirstRestart)
+{
+    Harness h;
+    startDownload(h, 10);
+    h.loadPhotos();
+    h.app->grid3_clickHandler();
+    h.loadPhotos(4);  // photos 0..3 at 38, photo 4 on its way
+    ASSERT_EQ(h.p.images.asked.size(), 15u);
+    h.app->grid4_clickHandler();
+    ASSERT_EQ(h.p.images.asked.size(), 16u);
+    EXPECT_TRUE(h.state().myImages.empty());
+
+    // The late reply of the first restart changes nothing and asks for nothing.
+    h.p.images.succeed(14, photo(4, 38));
+    h.run();
+    EXPECT_TRUE(h.state().myImages.empty());
+    EXPECT_EQ(h.p.images.asked.size(), 16u);
+
+    h.loadPhotos();
+    EXPECT_EQ(sides(h, 15), std::vector<int>(10, 75));
+    ASSERT_EQ(h.calls.size(), 2u);
+    EXPECT_EQ(h.calls[1].layout, 4);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(h.calls[1].photos[i].width(), 75) << i;
+}
+
+TEST(Download, ACancelDuringARestartDropsThePhotosAndThePeople)
+{
+    Harness h;
+    startDownload(h, 10);
+    h.loadPhotos();
+    h.app->grid2_clickHandler();
+    h.app->tipWindow_doubleClickHandler();  // accepted from the start of the restart
+    EXPECT_TRUE(h.state().myList.empty());
+    EXPECT_FALSE(h.state().doneDownloading);
+    EXPECT_TRUE(h.state().isThisEnabled);
+    h.loadPhotos();
+    EXPECT_TRUE(h.state().myImages.empty());
+    EXPECT_EQ(h.calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantor::testing

@@ -1,0 +1,182 @@
+#include "qt/ConfigFile.h"
+
+#include <array>
+#include <map>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/Config.h"
+#include "qt/Paths.h"
+
+namespace vantor::qt {
+
+namespace {
+
+using Setting = std::string app::AppConfig::*;
+
+struct Key {
+    const char* name;
+    Setting field;
+};
+
+constexpr std::array<Key, 8> kKeys{{
+    {"APP_ID", &app::AppConfig::APP_ID},
+    {"APP_SECRET", &app::AppConfig::APP_SECRET},
+    {"AUTH_URL", &app::AppConfig::AUTH_URL},
+    {"TOKEN_URL", &app::AppConfig::TOKEN_URL},
+    {"LOGIN_SCOPE", &app::AppConfig::LOGIN_SCOPE},
+    {"PEOPLE_URL", &app::AppConfig::PEOPLE_URL},
+    {"MAKER_URL", &app::AppConfig::MAKER_URL},
+    {"TIPS_URL", &app::AppConfig::TIPS_URL},
+}};
+
+// A configuration file is a few hundred bytes; a big one is not one.
+constexpr qint64 kMaxConfigBytes = 64 * 1024;
+
+const Key* findKey(std::string_view name)
+{
+    for (const Key& key : kKeys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\f\v");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+std::string allKeyNames()
+{
+    std::string names;
+    for (const Key& key : kKeys)
+        names += (names.empty() ? "" : ", ") + std::string(key.name);
+    return names;
+}
+
+ConfigLoad failure(std::string error)
+{
+    ConfigLoad load;
+    load.error = std::move(error);
+    return load;
+}
+
+// A value is one token: no spaces or control characters, which would end up
+// in addresses and form fields.
+std::optional<std::string> checkValue(const Key& key, std::string_view value)
+{
+    if (value.empty())
+        return std::string(key.name) + " has no value";
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return std::string(key.name) + " contains a control character";
+        if (c == ' ')
+            return std::string(key.name) + " contains a space";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ConfigSource locateConfig(const std::optional<QString>& commandLinePath)
+{
+    if (commandLinePath)
+        return {ConfigSource::Kind::CommandLine, *commandLinePath};
+    const QString fromEnvironment = qEnvironmentVariable(kConfigVariable);
+    if (!fromEnvironment.isEmpty())
+        return {ConfigSource::Kind::Environment, fromEnvironment};
+    const QString userFile = defaultConfigFilePath();
+    if (QFileInfo::exists(userFile))
+        return {ConfigSource::Kind::UserFile, userFile};
+    return {};
+}
+
+ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    app::AppConfig config;
+    std::map<std::string, bool, std::less<>> seen;
+    for (const auto& [name, value] : pairs) {
+        const Key* key = findKey(name);
+        if (key == nullptr)
+            return failure("unknown key " + name + " (the keys are " + allKeyNames() + ")");
+        if (seen[name])
+            return failure(name + " is given twice");
+        seen[name] = true;
+        if (auto problem = checkValue(*key, value))
+            return failure(*problem);
+        config.*(key->field) = value;
+    }
+    std::string missing;
+    for (const Key& key : kKeys)
+        if (!seen[key.name])
+            missing += (missing.empty() ? "" : ", ") + std::string(key.name);
+    if (!missing.empty())
+        return failure("missing " + std::string(missing.find(',') == std::string::npos ? "key " : "keys ") + missing);
+    if (auto problem = app::validateConfig(config))
+        return failure(*problem);
+    ConfigLoad load;
+    load.config = std::move(config);
+    return load;
+}
+
+ConfigLoad parseConfig(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);  // a byte order mark some editors write
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::map<std::string, int, std::less<>> lineOf;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const auto end = text.find('\n');
+        const std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty() || line.front() == '#' || line.front() == ';')
+            continue;
+        if (line.front() == '[' && line.back() == ']')
+            continue;  // a section header: the keys need none
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos)
+            return failure(where + "expected KEY=value, found \"" + std::string(line.substr(0, 40)) + "\"");
+        const std::string name(trim(line.substr(0, equals)));
+        std::string_view value = trim(line.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (findKey(name) == nullptr)
+            return failure(where + "unknown key " + (name.empty() ? "(empty)" : name) + " (the keys are " +
+                           allKeyNames() + ")");
+        if (const auto it = lineOf.find(name); it != lineOf.end())
+            return failure(where + name + " is given again (first on line " + std::to_string(it->second) + ")");
+        lineOf[name] = lineNumber;
+        if (auto problem = checkValue(*findKey(name), value))
+            return failure(where + *problem);
+        pairs.emplace_back(name, std::string(value));
+    }
+    return configFromPairs(pairs);
+}
+
+ConfigLoad loadConfigFile(const QString& path)
+{
+    const std::string shown = path.toStdString();
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return failure(shown + ": no such configuration file");
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return failure(shown + ": cannot read the configuration file");
+    if (file.size() > kMaxConfigBytes)
+        return failure(shown + ": too large for a configuration file");
+    const QByteArray bytes = file.readAll();
+    ConfigLoad load = parseConfig(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!load.config)
+        load.error = shown + ": " + load.error;
+    return load;
+}
+
+}  // namespace vantor::qt

@@ -61,8 +61,4 @@ struct ArtPicture {
 // The 22 pictures the app carries, in catalogue order.
 std::span<const ArtPicture> artCatalogue();
 
-// The embedded font: one file in assets/, registered under one family name.
-inline constexpr std::string_view kEmbeddedFontFile = "fonts/Quicksand-Light.ttf";  // relative to assets/
-inline constexpr std::string_view kEmbeddedFontFamily = "NexaLight";
-
 }  // namespace vantor::collage

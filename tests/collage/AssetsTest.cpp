@@ -5,6 +5,7 @@
 
 #include "Png.h"
 #include "Tiles.h"
+#include "collage/Assets.h"
 #include "collage/Compose.h"
 #include "collage/Styles.h"
 
@@ -17,7 +18,7 @@ ArtCatalog loadArt()
 {
     ArtCatalog art;
     for (const ArtPicture& picture : artCatalogue())
-        art.emplace(std::string(picture.name), testing::readPng(kAssets + "/art/" + std::string(picture.name) + ".png"));
+        art.emplace(std::string(picture.name), testing::readPng(kAssets + "/" + artFile(picture.name)));
     return art;
 }
 
@@ -28,7 +29,7 @@ TEST(Assets, ArtHasTheSizeOfItsBandAndIsOpaque)
     ASSERT_EQ(artCatalogue().size(), 22u);
     for (const ArtPicture& picture : artCatalogue()) {
         SCOPED_TRACE(std::string(picture.name));
-        const Image image = testing::readPng(kAssets + "/art/" + std::string(picture.name) + ".png");
+        const Image image = testing::readPng(kAssets + "/" + artFile(picture.name));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), picture.width);
         EXPECT_EQ(image.height(), picture.height);
@@ -67,14 +68,16 @@ TEST(Assets, CatalogueSizesMatchTheStyleBands)
 
 TEST(Assets, SplashImagesAndFont)
 {
-    const std::pair<int, int> sizes[] = {{640, 960}, {768, 1024}, {960, 640}, {810, 480}, {1024, 768}, {480, 810}};
-    for (const auto& [w, h] : sizes) {
-        const std::string path = kAssets + "/splash/splash-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+    for (const SplashImage& splash : kSplashImages) {
+        const std::string path = kAssets + "/" + std::string(splash.file);
         const Image image = testing::readPng(path);
         ASSERT_FALSE(image.isNull()) << path;
-        EXPECT_EQ(image.width(), w);
-        EXPECT_EQ(image.height(), h);
+        EXPECT_EQ(image.width(), splash.width);
+        EXPECT_EQ(image.height(), splash.height);
     }
+    const std::pair<int, int> sizes[] = {{640, 960}, {768, 1024}, {960, 640}, {810, 480}, {1024, 768}, {480, 810}};
+    for (std::size_t i = 0; i < kSplashImages.size(); ++i)
+        EXPECT_EQ(sizes[i], std::pair(kSplashImages[i].width, kSplashImages[i].height));
     EXPECT_TRUE(std::filesystem::is_regular_file(kAssets + "/" + std::string(kEmbeddedFontFile)));
     EXPECT_TRUE(std::filesystem::is_regular_file(kAssets + "/fonts/Quicksand-LICENSE.txt"));
 }

@@ -20,11 +20,11 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalSignIn.h"
 #include "cli/WatchedSecrets.h"
-#include "qt/QtConfig.h"
+#include "qt/ConfigFile.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
-#include "qt/QtPng.h"
+#include "qt/PngWriter.h"
 #include "qt/QtRandom.h"
 #include "qt/QtSecretStore.h"
 #include "qt/QtSettingsStore.h"
@@ -49,22 +49,6 @@ std::optional<int> progressCount(std::string_view header)
     if (ec != std::errc{} || ptr != digits.data() + digits.size())
         return std::nullopt;
     return value;
-}
-
-app::AppConfig toAppConfig(const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    app::AppConfig config;
-    for (const auto& [key, value] : pairs) {
-        if (key == "APP_ID") config.APP_ID = value;
-        else if (key == "APP_SECRET") config.APP_SECRET = value;
-        else if (key == "AUTH_URL") config.AUTH_URL = value;
-        else if (key == "TOKEN_URL") config.TOKEN_URL = value;
-        else if (key == "LOGIN_SCOPE") config.LOGIN_SCOPE = value;
-        else if (key == "PEOPLE_URL") config.PEOPLE_URL = value;
-        else if (key == "MAKER_URL") config.MAKER_URL = value;
-        else if (key == "TIPS_URL") config.TIPS_URL = value;
-    }
-    return config;
 }
 
 }  // namespace
@@ -117,15 +101,13 @@ std::optional<int> Session::start()
     Parts& p = *parts_;
 
     // The configuration: a file if there is one, else the embedded local service.
-    app::AppConfig config;
-    auto file = qt::findConfigFile(args_.config);
-    if (file) {
-        auto loaded = qt::loadConfigFile(*file);
-        if (!loaded.config) {
-            p.terminal.note("vantor: " + loaded.error);
-            return 1;
-        }
-        config = *loaded.config;
+    std::optional<QString> given;
+    if (args_.config)
+        given = QString::fromStdString(*args_.config);
+    const qt::ConfigSource source = qt::locateConfig(given);
+    qt::ConfigLoad loaded;
+    if (source.kind != qt::ConfigSource::Kind::Embedded) {
+        loaded = qt::loadConfigFile(source.path);
     } else {
         service::Options options;
         const QString data =
@@ -140,12 +122,18 @@ std::optional<int> Session::start()
             p.terminal.note(std::string("vantor: the local service could not start: ") + e.what());
             return 1;
         }
-        config = toAppConfig(p.local->appConfig());
+        loaded = qt::configFromPairs(p.local->appConfig());
     }
-    if (auto problem = app::validateConfig(config)) {
+    if (!loaded.config) {
+        p.terminal.note("vantor: " + loaded.error);
+        return 1;
+    }
+    // Checked by the reader already; the app trusts what it is given, so check here as well.
+    if (auto problem = app::validateConfig(*loaded.config)) {
         p.terminal.note("vantor: " + *problem);
         return 1;
     }
+    const app::AppConfig config = *loaded.config;
 
     p.settings = std::make_unique<qt::QtSettingsStore>();
     p.keychain = std::make_unique<qt::QtSecretStore>();
@@ -338,12 +326,12 @@ int Session::writeCollage()
 {
     Parts& p = *parts_;
     const auto& canvas = p.app->state().shownCollage;
-    const QString path = QFileInfo(QString::fromStdString(args_.out)).absoluteFilePath();
-    if (!qt::writePng(canvas, path)) {
-        p.terminal.note("vantor: could not write " + path.toStdString());
+    const std::string path = QFileInfo(QString::fromStdString(args_.out)).absoluteFilePath().toStdString();
+    if (auto problem = qt::writePng(canvas, path)) {
+        p.terminal.note("vantor: could not write the collage: " + *problem);
         return 1;
     }
-    p.terminal.note("Collage written to " + path.toStdString() + " (" + std::to_string(canvas.width()) + " x " +
+    p.terminal.note("Collage written to " + path + " (" + std::to_string(canvas.width()) + " x " +
                     std::to_string(canvas.height()) + ")");
     return 0;
 }

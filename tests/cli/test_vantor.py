@@ -261,6 +261,7 @@ class NoKeychain(CliTest):
             result, address = run_interactive(self.box, "render", "--config", service.config, "--list", "10")
             self.assertCollage(result, self.box.path("collage.png"))
             self.assertTrue(address.startswith(service.settings["AUTH_URL"]))
+            self.assertIn("Sign-in Not Saved", text(result), "the user is told")
         for f in self.box.files("config") + self.box.files("data"):
             with open(f, "rb") as content:
                 self.assertNotIn(b"refresh", content.read().lower(), f)

@@ -27,21 +27,20 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
-// One decoder and one encoder per thread: turbojpeg handles are not shared between threads.
-tjhandle decoder() {
-    thread_local TjHandle h(tjInitDecompress());
-    return h.handle;
-}
-tjhandle encoder() {
-    thread_local TjHandle h(tjInitCompress());
-    return h.handle;
-}
+// A fresh handle per call: after a failed read a turbojpeg handle can stay in a broken state.
+struct Decoder : TjHandle {
+    Decoder() : TjHandle(tjInitDecompress()) {}
+};
+struct Encoder : TjHandle {
+    Encoder() : TjHandle(tjInitCompress()) {}
+};
 
 const auto* bytesOf(std::string_view b) { return reinterpret_cast<const unsigned char*>(b.data()); }
 
 std::optional<ImageInfo> jpegInfo(std::string_view bytes) {
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &w, &h,
+    Decoder decoder;
+    if (tjDecompressHeader3(decoder.handle, bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &w, &h,
                             &subsamp, &colorspace) != 0) {
         return std::nullopt;
     }
@@ -80,9 +79,10 @@ std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
         }
     }
     RgbImage out(width, height);
-    if (tjDecompress2(decoder(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()), out.pixels.data(),
+    Decoder decoder;
+    if (tjDecompress2(decoder.handle, bytesOf(bytes), static_cast<unsigned long>(bytes.size()), out.pixels.data(),
                       width, width * 3, height, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0 &&
-        tjGetErrorCode(decoder()) == TJERR_FATAL) {
+        tjGetErrorCode(decoder.handle) == TJERR_FATAL) {
         return std::nullopt;
     }
     return out;
@@ -213,11 +213,12 @@ RgbImage resample(const RgbImage& image, int width, int height) {
 std::string encodeJpeg(const RgbImage& image, int quality) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
+    Encoder encoder;
     // 4:4:4 keeps colour edges sharp at the small tile sizes (38 and 75 pixels).
-    if (tjCompress2(encoder(), image.pixels.data(), image.width, image.width * 3, image.height, TJPF_RGB, &buffer,
+    if (tjCompress2(encoder.handle, image.pixels.data(), image.width, image.width * 3, image.height, TJPF_RGB, &buffer,
                     &size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) != 0) {
         tjFree(buffer);
-        throw std::runtime_error(std::string("JPEG encoding failed: ") + tjGetErrorStr2(encoder()));
+        throw std::runtime_error(std::string("JPEG encoding failed: ") + tjGetErrorStr2(encoder.handle));
     }
     std::string out(reinterpret_cast<const char*>(buffer), size);
     tjFree(buffer);

@@ -283,7 +283,7 @@ struct Service::Impl {
             res.status = 200;
             return res.set_content("<html><body>Service temporarily unavailable</body></html>", "application/json; charset=UTF-8");
         }
-        const std::size_t total = fault == PeopleFault::Empty ? 0 : people.size();
+        const std::size_t total = fault == PeopleFault::None ? people.size() : 0;
         const std::size_t end = std::min(total, offset + static_cast<std::size_t>(maxResults));
         json items = json::array();
         for (std::size_t k = offset; k < end; ++k) {

@@ -1,0 +1,143 @@
+#include "Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <regex>
+
+#include "Url.h"
+
+namespace vantor::service::test {
+
+TempDir::TempDir() {
+    std::random_device random;
+    path = std::filesystem::temp_directory_path() / ("vantor-service-test-" + std::to_string(random()));
+    std::filesystem::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+Harness::Harness(Options options, bool withClock)
+    : clock_(std::make_shared<ManualClock>()),
+      log_(std::make_shared<std::vector<std::string>>()),
+      logMutex_(std::make_shared<std::mutex>()) {
+    if (withClock) options.clock = [c = clock_] { return c->get(); };
+    options.log = [l = log_, m = logMutex_](const std::string& line) {
+        std::lock_guard lock(*m);
+        l->push_back(line);
+    };
+    service_ = std::make_unique<Service>(std::move(options));
+    service_->start();
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", service_->port());
+    client_->set_keep_alive(true);
+}
+
+Harness::~Harness() {
+    client_.reset();
+    service_->stop();
+}
+
+const std::vector<std::string>& Harness::logLines() {
+    std::lock_guard lock(*logMutex_);
+    logCopy_ = *log_;
+    return logCopy_;
+}
+
+std::string Harness::authorizationUrl(const std::map<std::string, std::string>& changes) const {
+    std::map<std::string, std::string> p{{"response_type", "code"},
+                                         {"client_id", kDefaultClientId},
+                                         {"redirect_uri", kOobRedirect},
+                                         {"scope", kLoginScope},
+                                         {"state", "st-42/x y"},
+                                         {"code_challenge", challenge},
+                                         {"code_challenge_method", "S256"}};
+    for (const auto& [k, v] : changes) {
+        if (v.empty()) p.erase(k);
+        else p[k] = v;
+    }
+    std::string url = service_->baseUrl() + "/o/oauth2/auth?";
+    for (const auto& [k, v] : p) url += percentEncode(k) + "=" + percentEncode(v) + "&";
+    url.pop_back();
+    return url;
+}
+
+namespace {
+std::string titleOf(const std::string& html) {
+    std::smatch m;
+    if (!std::regex_search(html, m, std::regex("<title>([^<]*)</title>"))) return {};
+    return htmlUnescape(m[1]);
+}
+}  // namespace
+
+std::string htmlUnescape(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::strlen(from), to);
+    }
+    return text;
+}
+
+std::string percentDecoded(const std::string& text) { return percentDecode(text, false).value_or("<malformed>"); }
+
+std::map<std::string, std::string> titleFields(const std::string& title) {
+    std::map<std::string, std::string> out;
+    const std::size_t space = title.find(' ');
+    const std::string rest = space == std::string::npos ? std::string() : title.substr(space + 1);
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        std::size_t end = rest.find('&', start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string pair = rest.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        out[pair.substr(0, eq)] = eq == std::string::npos ? "" : pair.substr(eq + 1);
+        start = end + 1;
+    }
+    return out;
+}
+
+Decision Harness::decide(const std::string& authorizationUrl, bool allow) {
+    const std::string target = authorizationUrl.substr(service_->baseUrl().size());
+    auto page = client_->Get(target);
+    if (!page) return {};
+    if (page->status != 200) return {page->status, titleOf(page->body), page->body};
+    std::smatch m;
+    if (!std::regex_search(page->body, m, std::regex("name=\"request\" value=\"([^\"]+)\""))) return {};
+    auto result = client_->Post("/o/oauth2/approval",
+                                httplib::Params{{"request", htmlUnescape(m[1])}, {"decision", allow ? "allow" : "deny"}});
+    if (!result) return {};
+    return {result->status, titleOf(result->body), result->body};
+}
+
+std::string Harness::codeOf(const std::string& title) { return percentDecoded(titleFields(title)["code"]); }
+
+httplib::Params Harness::exchangeForm(const std::string& code) const {
+    return {{"grant_type", "authorization_code"}, {"code", code},
+            {"client_id", kDefaultClientId},      {"client_secret", kDefaultClientSecret},
+            {"redirect_uri", kOobRedirect},       {"code_verifier", verifier}};
+}
+
+httplib::Result Harness::token(const httplib::Params& form) { return client_->Post("/o/oauth2/token", form); }
+
+Tokens Harness::signIn() {
+    const Decision d = decide(authorizationUrl(), true);
+    EXPECT_EQ(d.status, 200);
+    auto reply = token(exchangeForm(codeOf(d.title)));
+    EXPECT_TRUE(reply);
+    if (!reply) return {};
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    const auto json = nlohmann::json::parse(reply->body);
+    return {json.value("access_token", ""), json.value("refresh_token", ""), json};
+}
+
+httplib::Result Harness::people(const std::string& accessToken, const std::string& query) {
+    httplib::Headers headers;
+    if (!accessToken.empty()) headers.emplace("Authorization", "Bearer " + accessToken);
+    return client_->Get("/plus/v1/people/me/people/visible?" + query, headers);
+}
+
+}  // namespace vantor::service::test

@@ -1,0 +1,121 @@
+// The service's building blocks where a fault would be hard to see through HTTP.
+#include <gtest/gtest.h>
+
+#include "Crypto.h"
+#include "Imaging.h"
+#include "People.h"
+#include "Portrait.h"
+#include "Url.h"
+
+namespace vantor::service {
+namespace {
+
+TEST(Parts, PkceChallengeMatchesTheRfcVector) {
+    EXPECT_EQ(pkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+TEST(Parts, RandomTokensAreUrlSafeAndDistinct) {
+    const std::string a = randomToken(), b = randomToken();
+    EXPECT_EQ(a.size(), 43u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+}
+
+TEST(Parts, Base64DecodeRoundTripsAndRefusesGarbage) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> decoded;
+    };
+    const Case cases[] = {{"", ""}, {"YQ==", "a"}, {"YWI=", "ab"}, {"YWJj", "abc"}, {"YWJj", "abc"},
+                          {"YQ", "a"}, {"Y", std::nullopt}, {"YW*j", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(base64Decode(c.text), c.decoded) << c.text;
+}
+
+TEST(Parts, PercentCoding) {
+    EXPECT_EQ(percentEncode("4/a b+c~"), "4%2Fa%20b%2Bc~");
+    EXPECT_EQ(percentDecode("4%2Fa+b%20c"), "4/a b c");
+    EXPECT_EQ(percentDecode("a+b", false), "a+b");
+    for (const char* bad : {"%", "%2", "%zz", "abc%4"}) EXPECT_EQ(percentDecode(bad), std::nullopt) << bad;
+}
+
+TEST(Parts, FormsRefuseRepeatedOrMalformedFields) {
+    const Form ok = parseForm("a=1&b=x%2Fy&empty=&flag");
+    EXPECT_TRUE(ok.valid);
+    EXPECT_EQ(ok.get("b"), "x/y");
+    EXPECT_TRUE(ok.has("empty"));
+    EXPECT_TRUE(ok.has("flag"));
+    EXPECT_FALSE(parseForm("a=1&a=2").valid);
+    EXPECT_FALSE(parseForm("a=%G1").valid);
+    EXPECT_EQ(queryOf("http://h/p?x=1#frag"), "x=1");
+    EXPECT_EQ(queryOf("http://h/p"), "");
+}
+
+TEST(Parts, HtmlEscapeCoversTheMarkupCharacters) {
+    EXPECT_EQ(htmlEscape(R"(<a href="x">'&'</a>)"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+TEST(Parts, ResampleKeepsFlatColourAndAveragesDetail) {
+    RgbImage flat(37, 53);
+    for (std::size_t i = 0; i < flat.pixels.size(); i += 3) {
+        flat.pixels[i] = 10;
+        flat.pixels[i + 1] = 128;
+        flat.pixels[i + 2] = 250;
+    }
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 7}, std::pair{200, 130}}) {
+        const RgbImage out = resample(flat, w, h);
+        ASSERT_EQ(out.width, w);
+        ASSERT_EQ(out.height, h);
+        for (std::size_t i = 0; i < out.pixels.size(); i += 3) {
+            ASSERT_EQ(out.pixels[i], 10);
+            ASSERT_EQ(out.pixels[i + 1], 128);
+            ASSERT_EQ(out.pixels[i + 2], 250);
+        }
+    }
+    // A one-pixel checkerboard shrunk tenfold becomes an even grey, not a moire of black and white.
+    RgbImage board(100, 100);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) std::fill_n(board.at(x, y), 3, static_cast<std::uint8_t>((x + y) % 2 ? 255 : 0));
+    }
+    const RgbImage small = resample(board, 10, 10);
+    for (std::uint8_t v : small.pixels) EXPECT_NEAR(v, 128, 8);
+}
+
+TEST(Parts, CropTakesTheCentreSquare) {
+    RgbImage wide(5, 3);
+    for (int x = 0; x < 5; ++x) {
+        for (int y = 0; y < 3; ++y) wide.at(x, y)[0] = static_cast<std::uint8_t>(x);
+    }
+    const RgbImage square = cropCentreSquare(wide);
+    ASSERT_EQ(square.width, 3);
+    ASSERT_EQ(square.height, 3);
+    EXPECT_EQ(square.at(0, 0)[0], 1);
+    EXPECT_EQ(square.at(2, 2)[0], 3);
+}
+
+TEST(Parts, ProbeRefusesWhatWeCannotDecode) {
+    EXPECT_FALSE(probeImage("GIF89a...."));
+    EXPECT_FALSE(probeImage(""));
+    // A JPEG header announcing 30000 x 30000 pixels is a decompression bomb.
+    RgbImage tiny(8, 8);
+    std::string jpeg = encodeJpeg(tiny);
+    const std::size_t sof = jpeg.find("\xFF\xC0", 2);
+    ASSERT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = static_cast<char>(30000 >> 8);
+    jpeg[sof + 6] = static_cast<char>(30000 & 255);
+    jpeg[sof + 7] = static_cast<char>(30000 >> 8);
+    jpeg[sof + 8] = static_cast<char>(30000 & 255);
+    EXPECT_FALSE(probeImage(jpeg));
+    EXPECT_FALSE(decodeImage(jpeg));
+}
+
+TEST(Parts, NamesAndInitials) {
+    const std::pair<const char*, const char*> files[] = {
+        {"ada_lovelace.jpg", "ada lovelace"}, {"Grace--Hopper.PNG", "Grace Hopper"}, {"x.jpeg", "x"}};
+    for (const auto& [file, name] : files) EXPECT_EQ(nameFromFile(file), name);
+    const std::pair<const char*, const char*> names[] = {
+        {"Ada Lovelace", "AL"}, {"Liam O'Brien", "LO"}, {"cher", "C"}, {"Jean-Luc de la Tour", "JT"}, {"  ", ""}};
+    for (const auto& [name, initials] : names) EXPECT_EQ(initialsOf(name), initials) << name;
+}
+
+}  // namespace
+}  // namespace vantor::service

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "collage/Compose.h"
+
+namespace vantor::qt {
+
+// The header and footer art of the styles, decoded.
+struct ArtLoad {
+    collage::ArtCatalog art;             // by picture name ("header25", "thinfoot", ...)
+    std::vector<std::string> problems;   // pictures missing, undecodable or of the wrong size
+};
+
+// Where the art is embedded: the PNGs of assets/art as Qt resources.
+inline constexpr const char* kArtResources = ":/art";
+
+// Loads every picture of the app's catalogue (collage::artCatalogue()) from
+// `folder`, "<name>.png", checking its size. A picture with a problem is left
+// out of the catalogue and named in `problems`.
+ArtLoad loadArt(const QString& folder = QString::fromLatin1(kArtResources));
+
+}  // namespace vantor::qt

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "collage/Styles.h"
+#include "qt/Art.h"
+
+namespace vantor::qt {
+namespace {
+
+TEST(Art, EveryPictureOfTheCatalogueIsEmbeddedAtItsSize)
+{
+    const ArtLoad load = loadArt();
+    for (const std::string& problem : load.problems)
+        ADD_FAILURE() << problem;
+    ASSERT_EQ(load.art.size(), collage::artCatalogue().size());
+    for (const collage::ArtPicture& picture : collage::artCatalogue()) {
+        SCOPED_TRACE(std::string(picture.name));
+        const auto it = load.art.find(picture.name);
+        ASSERT_NE(it, load.art.end());
+        EXPECT_EQ(it->second.width(), picture.width);
+        EXPECT_EQ(it->second.height(), picture.height);
+    }
+    // Decoded pixels, not just the right size: the same as the file in assets/.
+    const QImage source = QImage(QStringLiteral(VANTOR_ASSETS "/art/header25.png")).convertToFormat(QImage::Format_ARGB32);
+    const collage::Image& embedded = load.art.at("header25");
+    for (int y = 0; y < source.height(); y += 13)
+        for (int x = 0; x < source.width(); x += 17)
+            ASSERT_EQ(embedded.pixel(x, y) | 0xFF000000u, source.pixel(x, y) | 0xFF000000u) << x << "," << y;
+}
+
+TEST(Art, MissingOrMisfitPicturesAreNamed)
+{
+    QTemporaryDir dir;
+    const auto catalogue = collage::artCatalogue();
+    ASSERT_GE(catalogue.size(), 2u);
+    // The first picture at a wrong size, the second as a broken file, the rest absent.
+    QImage(catalogue[0].width + 1, catalogue[0].height, QImage::Format_RGB32)
+        .save(dir.path() + "/" + QString::fromLatin1(catalogue[0].name.data(), static_cast<qsizetype>(catalogue[0].name.size())) + ".png");
+    QFile broken(dir.path() + "/" + QString::fromLatin1(catalogue[1].name.data(), static_cast<qsizetype>(catalogue[1].name.size())) + ".png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a png");
+    broken.close();
+
+    const ArtLoad load = loadArt(dir.path());
+    EXPECT_TRUE(load.art.empty());
+    ASSERT_EQ(load.problems.size(), catalogue.size());
+    EXPECT_NE(load.problems[0].find("expected " + std::to_string(catalogue[0].width)), std::string::npos)
+        << load.problems[0];
+    EXPECT_NE(load.problems[1].find("undecodable"), std::string::npos) << load.problems[1];
+}
+
+}  // namespace
+}  // namespace vantor::qt

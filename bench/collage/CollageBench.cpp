@@ -1,4 +1,4 @@
-// Compose and filter speed in nanoseconds per canvas pixel (the "ns/px" counter),
+// Compose and filter speed per canvas pixel (the "per_px" counter, e.g. 230ps),
 // beside a plain fill and row-by-row memcpy of the same canvas and tiles, the
 // physical limit of a copy-only compose. One thread.
 #include <benchmark/benchmark.h>
@@ -59,7 +59,7 @@ ArtCatalog art()
 
 void perPixel(benchmark::State& state, const Image& canvas)
 {
-    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(canvas.width()) * canvas.height() * 1e-9,
+    state.counters["per_px"] = benchmark::Counter(static_cast<double>(canvas.width()) * canvas.height(),
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
     state.counters["px"] = static_cast<double>(canvas.width()) * canvas.height();

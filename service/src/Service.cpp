@@ -467,7 +467,8 @@ void Service::start() {
     s.routes();
     s.server.set_tcp_nodelay(true);  // without it every kept-alive reply waits for a delayed ACK
     s.server.set_keep_alive_max_count(100000);
-    s.server.set_keep_alive_timeout(30);
+    // An idle kept-alive connection holds a worker until this timeout, and stop() waits for it.
+    s.server.set_keep_alive_timeout(1);
     s.server.set_payload_max_length(64 * 1024);
     s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     const int port = s.options.port == 0 ? s.server.bind_to_any_port("127.0.0.1")

@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Real OAuth client libraries signing in against the vantor-service executable on 127.0.0.1.
+
+Usage: oauth_clients_test.py PATH-TO-vantor-service
+Uses Debian's python3-requests-oauthlib and python3-google-auth-oauthlib.
+"""
+import html
+import json
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+# Plain HTTP is acceptable here: the service listens on the loopback interface only.
+os.environ["OAUTHLIB_INSECURE_TRANSPORT"] = "1"
+
+import requests  # noqa: E402
+from requests.auth import HTTPBasicAuth  # noqa: E402
+from requests_oauthlib import OAuth2Session  # noqa: E402
+from google_auth_oauthlib.flow import Flow  # noqa: E402
+import google.auth.transport.requests  # noqa: E402
+
+SERVICE = None
+OOB = "urn:ietf:wg:oauth:2.0:oob"
+
+
+class RunningService:
+    """vantor-service started as a child process; the base address is the first line it prints."""
+
+    def __init__(self, *args):
+        self.dir = tempfile.mkdtemp(prefix="vantor-oauth-test-")
+        self.config_file = os.path.join(self.dir, "app.ini")
+        self.proc = subprocess.Popen(
+            [SERVICE, "--port", "0", "--quiet", "--write-app-config", self.config_file, *args],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 30)
+        if not ready:
+            self.stop()
+            raise RuntimeError("vantor-service printed no address")
+        self.base = self.proc.stdout.readline().strip()
+        if not self.base.startswith("http://127.0.0.1:"):
+            self.stop()
+            raise RuntimeError("unexpected first line: %r, stderr: %s" % (self.base, self.proc.stderr.read()))
+        with open(self.config_file) as f:
+            self.config = dict(line.rstrip("\n").split("=", 1) for line in f if line.strip())
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        return self.proc.returncode
+
+
+def browser_consent(authorization_url, allow=True):
+    """What the web view does: load the page, press Allow (or Deny), read the title."""
+    with requests.Session() as browser:
+        page = browser.get(authorization_url, timeout=30)
+        page.raise_for_status()
+        reference = re.search(r'name="request" value="([^"]+)"', page.text).group(1)
+        reply = browser.post(urllib.parse.urljoin(authorization_url, "/o/oauth2/approval"),
+                             data={"request": html.unescape(reference), "decision": "allow" if allow else "deny"},
+                             timeout=30)
+        reply.raise_for_status()
+    return html.unescape(re.search(r"<title>([^<]*)</title>", reply.text).group(1))
+
+
+def title_values(title):
+    """'Success state=a&code=b' -> {'state': 'a', 'code': 'b'}, each value decoded once."""
+    kind, _, rest = title.partition(" ")
+    values = {}
+    for pair in rest.split("&"):
+        name, _, value = pair.partition("=")
+        values[name] = urllib.parse.unquote(value)
+    return kind, values
+
+
+class OAuthClients(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.service = RunningService()
+        cls.config = cls.service.config
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def test_app_config_has_the_eight_keys(self):
+        self.assertEqual(list(self.config), ["APP_ID", "APP_SECRET", "AUTH_URL", "TOKEN_URL", "LOGIN_SCOPE",
+                                             "PEOPLE_URL", "MAKER_URL", "TIPS_URL"])
+        self.assertTrue(self.config["AUTH_URL"].startswith(self.service.base))
+        self.assertEqual(os.stat(self.service.config_file).st_mode & 0o777, 0o600)
+
+    def sign_in_with_requests_oauthlib(self, basic_auth):
+        verifier = "v" * 20 + os.urandom(24).hex()
+        import base64
+        import hashlib
+        challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+        session = OAuth2Session(self.config["APP_ID"], redirect_uri=OOB, scope=[self.config["LOGIN_SCOPE"]])
+        url, state = session.authorization_url(self.config["AUTH_URL"], code_challenge=challenge,
+                                               code_challenge_method="S256", access_type="offline")
+        kind, values = title_values(browser_consent(url))
+        self.assertEqual(kind, "Success")
+        self.assertEqual(values["state"], state)
+        self.assertTrue(values["code"].startswith("4/"))
+        if basic_auth:  # requests-oauthlib's default: HTTP Basic with the client's id and secret
+            token = session.fetch_token(self.config["TOKEN_URL"], code=values["code"],
+                                        client_secret=self.config["APP_SECRET"], code_verifier=verifier)
+        else:
+            token = session.fetch_token(self.config["TOKEN_URL"], code=values["code"], include_client_id=True,
+                                        client_secret=self.config["APP_SECRET"], code_verifier=verifier)
+        self.assertEqual(token["token_type"], "Bearer")
+        self.assertIn("refresh_token", token)
+        return session, token
+
+    def test_requests_oauthlib_signs_in_refreshes_and_reads_people(self):
+        for basic_auth in (True, False):
+            with self.subTest(basic_auth=basic_auth):
+                session, token = self.sign_in_with_requests_oauthlib(basic_auth)
+                feed = session.get(self.config["PEOPLE_URL"],
+                                   params={"maxResults": 100, "orderBy": "best"}, timeout=30)
+                self.assertEqual(feed.status_code, 200, feed.text)
+                self.assertEqual(len(feed.json()["items"]), 100)
+
+                refreshed = session.refresh_token(self.config["TOKEN_URL"],
+                                                  auth=HTTPBasicAuth(self.config["APP_ID"], self.config["APP_SECRET"]))
+                self.assertNotEqual(refreshed["access_token"], token["access_token"])
+                # Without rotation the refresh answer carries no refresh token; the library keeps the old one.
+                self.assertEqual(refreshed["refresh_token"], token["refresh_token"])
+                feed = session.get(self.config["PEOPLE_URL"], params={"maxResults": 1, "orderBy": "best"}, timeout=30)
+                self.assertEqual(feed.status_code, 200)
+
+    def test_the_verifier_must_match(self):
+        session = OAuth2Session(self.config["APP_ID"], redirect_uri=OOB, scope=[self.config["LOGIN_SCOPE"]])
+        url, _ = session.authorization_url(self.config["AUTH_URL"], code_challenge="A" * 43,
+                                           code_challenge_method="S256")
+        _, values = title_values(browser_consent(url))
+        reply = requests.post(self.config["TOKEN_URL"], timeout=30, data={
+            "grant_type": "authorization_code", "code": values["code"], "client_id": self.config["APP_ID"],
+            "client_secret": self.config["APP_SECRET"], "redirect_uri": OOB, "code_verifier": "B" * 43})
+        self.assertEqual(reply.status_code, 400)
+        self.assertEqual(reply.json()["error"], "invalid_grant")
+
+    def test_google_auth_oauthlib_console_flow(self):
+        client_config = {"installed": {
+            "client_id": self.config["APP_ID"], "client_secret": self.config["APP_SECRET"],
+            "auth_uri": self.config["AUTH_URL"], "token_uri": self.config["TOKEN_URL"], "redirect_uris": [OOB]}}
+        flow = Flow.from_client_config(client_config, scopes=[self.config["LOGIN_SCOPE"]], redirect_uri=OOB,
+                                       autogenerate_code_verifier=True)
+        url, state = flow.authorization_url(prompt="consent")
+        self.assertIn("code_challenge_method=S256", url)
+        kind, values = title_values(browser_consent(url))
+        self.assertEqual((kind, values["state"]), ("Success", state))
+        flow.fetch_token(code=values["code"])
+        credentials = flow.credentials
+        self.assertTrue(credentials.refresh_token)
+
+        people = google.auth.transport.requests.AuthorizedSession(credentials)
+        feed = people.get(self.config["PEOPLE_URL"], params={"maxResults": 10, "orderBy": "alphabetical"}, timeout=30)
+        self.assertEqual(feed.status_code, 200, feed.text)
+        names = [p["displayName"] for p in feed.json()["items"]]
+        self.assertEqual(names, sorted(names))
+
+        first = credentials.token
+        credentials.refresh(google.auth.transport.requests.Request())
+        self.assertNotEqual(credentials.token, first)
+        self.assertEqual(people.get(self.config["PEOPLE_URL"], timeout=30).status_code, 200)
+
+    def test_deny_gives_access_denied(self):
+        session = OAuth2Session(self.config["APP_ID"], redirect_uri=OOB, scope=[self.config["LOGIN_SCOPE"]])
+        url, state = session.authorization_url(self.config["AUTH_URL"], code_challenge="A" * 43,
+                                               code_challenge_method="S256")
+        kind, values = title_values(browser_consent(url, allow=False))
+        self.assertEqual(kind, "Denied")
+        self.assertEqual(values, {"error": "access_denied", "state": state})
+
+
+class Restart(unittest.TestCase):
+    def test_refresh_token_survives_a_restart_with_state(self):
+        state_dir = tempfile.mkdtemp(prefix="vantor-state-test-")
+        state_file = os.path.join(state_dir, "state.json")
+        first = RunningService("--state", state_file)
+        try:
+            config = first.config
+            session = OAuth2Session(config["APP_ID"], redirect_uri=OOB, scope=[config["LOGIN_SCOPE"]])
+            verifier = "x" * 50
+            import base64
+            import hashlib
+            challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+            url, _ = session.authorization_url(config["AUTH_URL"], code_challenge=challenge,
+                                               code_challenge_method="S256")
+            _, values = title_values(browser_consent(url))
+            token = session.fetch_token(config["TOKEN_URL"], code=values["code"], client_secret=config["APP_SECRET"],
+                                        code_verifier=verifier)
+        finally:
+            self.assertEqual(first.stop(), 0, "a clean stop on SIGTERM")
+        self.assertEqual(os.stat(state_file).st_mode & 0o777, 0o600)
+        with open(state_file) as f:
+            self.assertNotIn(token["refresh_token"], f.read())
+
+        second = RunningService("--state", state_file)
+        try:
+            config = second.config
+            reply = requests.post(config["TOKEN_URL"], timeout=30, data={
+                "grant_type": "refresh_token", "refresh_token": token["refresh_token"],
+                "client_id": config["APP_ID"], "client_secret": config["APP_SECRET"]})
+            self.assertEqual(reply.status_code, 200, reply.text)
+            self.assertEqual(reply.headers["Cache-Control"], "no-store")
+            people = requests.get(config["PEOPLE_URL"], params={"maxResults": 100, "orderBy": "best"}, timeout=30,
+                                  headers={"Authorization": "Bearer " + reply.json()["access_token"]})
+            self.assertEqual(people.status_code, 200)
+        finally:
+            second.stop()
+
+
+if __name__ == "__main__":
+    SERVICE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -105,6 +105,26 @@ TEST_F(ComposeTest, UnfilteredStylesMatchThePaintedCanvas)
     }
 }
 
+// The filtered styles draw the same way before their filters run; their
+// canvases have the heights of their bands (7: 120, 9: 300, 8 and 11: none).
+TEST_F(ComposeTest, FilteredStylesDrawLikeTheOthersBeforeTheirFilters)
+{
+    for (int layout = 1; layout <= 4; ++layout) {
+        const std::vector<Image> tiles = solidTiles(layout);
+        for (int listSize : kListSizes)
+            for (int style : {7, 8, 9, 11}) {
+                SCOPED_TRACE(::testing::Message() << "layout " << layout << " list " << listSize << " style " << style);
+                const Build drawn = compositor.composeUnfiltered(tiles, style, layout, listSize);
+                const Image expected = expectedCanvas(style, layout, listSize);
+                EXPECT_EQ(firstDifference(drawn.canvas, expected), -1);
+                EXPECT_FALSE(drawn.imageFilters.empty());
+                const Build filtered = compositor.compose(tiles, style, layout, listSize);
+                EXPECT_EQ(filtered.canvas.height(), expected.height());
+                EXPECT_NE(firstDifference(filtered.canvas, expected), -1);
+            }
+    }
+}
+
 // The worked examples of the layouts, point by point in canvas coordinates.
 TEST_F(ComposeTest, WorkedExamples)
 {

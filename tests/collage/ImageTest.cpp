@@ -107,6 +107,8 @@ TEST(Image, TransparentPixelsLeaveTheirColourChannels)
     EXPECT_EQ(canvas.pixel(38, 38), 0xFFFFFFFFu);
     EXPECT_EQ(canvas.pixel(39, 39), 0xFF3366CCu);  // beyond the 38 x 38 tile
     EXPECT_EQ(canvas.pixel(1, 0), 0xFF3366CCu);
+    canvas.copyFrom(Image::filled(1, 1, true, 0x80102030u), 39, 0);  // half transparent: no blending either
+    EXPECT_EQ(canvas.pixel(39, 0), 0xFF102030u);
 
     Image layer = Image::filled(2, 1, true, 0xFF3366CCu);
     Image half = Image::filled(1, 1, true, 0x80102030u);

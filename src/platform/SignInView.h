@@ -22,6 +22,16 @@ public:
     virtual void setViewport(const Viewport& viewport) = 0;
     virtual void load(const std::string& url) = 0;
     virtual void dispose() = 0;
+
+    // Why a view ended without a sign-in answer in its title.
+    enum class Abort {
+        LoadFailed,    // the provider's page could not be loaded
+        ClosedByUser,  // the user left the view (back button, close)
+    };
+    // Optional: reports, later and as an event, a view that ends without an answer, so the run
+    // can end with a message instead of waiting. Set before open(); a view that never reports
+    // leaves the sign-in to its titles.
+    virtual void setOnAbort(std::function<void(Abort)> onAbort) { (void)onAbort; }
 };
 
 }  // namespace vantor::platform

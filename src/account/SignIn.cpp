@@ -90,6 +90,9 @@ void SignIn::interactive()
     const std::uint64_t series = c_.state.series;
 
     closeView();  // a fresh view replaces any earlier one
+    c_.platform.signIn.setOnAbort(alive_.guard([this, series](platform::SignInView::Abort why) {
+        onAbort(series, why);
+    }));
     c_.platform.signIn.open(wholeStage(), alive_.guard([this, series](const std::string& title) {
         onTitle(series, title);
     }));
@@ -141,6 +144,15 @@ void SignIn::onTitle(std::uint64_t series, const std::string& title)
     c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
         onCodeExchanged(series, reply);
     }));
+}
+
+void SignIn::onAbort(std::uint64_t series, platform::SignInView::Abort why)
+{
+    if (series != c_.state.series || !awaitingTitle_) return;
+    awaitingTitle_ = false;
+    closeView();
+    run_.fail(why == platform::SignInView::Abort::LoadFailed ? app::Message::NetworkFailure
+                                                              : app::Message::SignInDenied);
 }
 
 void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply)

@@ -47,6 +47,7 @@ public:
 
     // The replies, by the series they were sent in.
     void onTitle(std::uint64_t series, const std::string& title);
+    void onAbort(std::uint64_t series, platform::SignInView::Abort why);
     void onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply);
     void handleComplete3(std::uint64_t series, const platform::HttpResponse& reply);
     void onGetAccessToken(const Tokens& tokens);

@@ -133,6 +133,24 @@ TEST_F(SignInFixture, ADenialEndsTheRun)
     EXPECT_TRUE(h.p.http.sent.empty());
 }
 
+TEST_F(SignInFixture, AViewThatEndsWithoutAnAnswerEndsTheRun)
+{
+    for (const auto& [why, header] :
+         {std::pair{platform::SignInView::Abort::LoadFailed, "Connection Problem"},
+          std::pair{platform::SignInView::Abort::ClosedByUser, "Sign-in Cancelled"}}) {
+        SCOPED_TRACE(header);
+        ASSERT_TRUE(h.p.signIn.isOpen);
+        h.p.signIn.abort(why);
+        h.run();
+        EXPECT_FALSE(h.p.signIn.isOpen);
+        EXPECT_EQ(h.p.screen.textOf("tipHeader"), header);
+        EXPECT_TRUE(h.state().isThisEnabled);
+        EXPECT_TRUE(h.p.http.sent.empty());
+        h.app->listPressed(10);
+        h.run();
+    }
+}
+
 TEST_F(SignInFixture, TheViewFollowsARotationWhileItIsUp)
 {
     h.p.screen.stage = {1280, 720};

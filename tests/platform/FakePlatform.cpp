@@ -225,6 +225,13 @@ void FakeSignInView::showTitle(std::string title)
     });
 }
 
+void FakeSignInView::abort(Abort why)
+{
+    loop_.post([this, why] {
+        if (isOpen && onAbort_) onAbort_(why);
+    });
+}
+
 bool FakeRatingPrompt::create(const std::string& id, const platform::RatingTexts& texts)
 {
     createdId = id;

@@ -164,9 +164,12 @@ public:
     void setViewport(const platform::Viewport& vp) override { viewport = vp; ++refits; }
     void load(const std::string& url) override { loaded.push_back(url); }
     void dispose() override;
+    void setOnAbort(std::function<void(Abort)> onAbort) override { onAbort_ = std::move(onAbort); }
 
     // The view shows a page with this title (posted).
     void showTitle(std::string title);
+    // The view ends without an answer (posted).
+    void abort(Abort why);
 
     bool isOpen = false;
     int opened = 0;
@@ -178,6 +181,7 @@ public:
 private:
     ManualLoop& loop_;
     std::function<void(const std::string&)> onTitle_;
+    std::function<void(Abort)> onAbort_;
 };
 
 class FakeGallery final : public platform::Gallery {

@@ -14,6 +14,15 @@
 namespace vantor::download {
 
 // Loads the photos of the People list and hands them to the compositor at the end.
+//
+// Only one series of photo requests feeds myImages. Every request carries the series it was
+// sent in (AppState::series) and a reply of an older series is dropped on arrival, so a
+// cancel, a sign-out or a failure makes every request still on its way harmless. For a layout
+// change while a layout restart is still downloading we supersede: the second restart starts a
+// new series from photo 0 and the first chain's outstanding reply changes nothing. A list
+// press during a restart is held off instead: the restart locks the list entries like a run
+// does, so no composition ever sees a half-filled photo list or an index twice; the new
+// collage unlocks them (a cancel does too).
 class Downloader {
 public:
     Downloader(app::Context context, app::MessageWindow& window, app::RunEnding& run, app::Composition& composition)

@@ -124,6 +124,36 @@ TEST(Run, FirstLaunchTop25SignsInDownloadsThirtyPhotosAndComposesOnce)
     EXPECT_EQ(h.p.screen.image.at("theImage").height(), 536 + 190);
 }
 
+TEST(Run, TheAppsOwnCompositorDrawsTheCollage)
+{
+    fakes::FakePlatform p;
+    p.secrets.values["refresh"] = "1/r";
+    app::App app(p.ports, testConfig(), collage::ArtCatalog{});
+    app.application1_initializeHandler();
+    app.huh_creationCompleteHandler();
+    app.application1_creationCompleteHandler();
+    p.secrets.answerAll();
+    p.loop.runAll();
+    app.listPressed(10);
+    p.loop.runAll();
+    p.http.replyJson(0, 200, tokenJson("a"));
+    p.loop.runAll();
+    p.http.replyJson(1, 200, peopleJson(2));
+    p.loop.runAll();
+    p.images.succeed(0, photo(0, 200));
+    p.loop.runAll();
+    p.images.succeed(1, photo(1, 98));
+    p.loop.runAll();
+    ASSERT_TRUE(app.state().imageReady);
+    const collage::Image& shown = p.screen.image.at("theImage");
+    EXPECT_EQ(shown.width(), 411);
+    EXPECT_EQ(shown.height(), 289 + 190);
+    EXPECT_FALSE(shown.hasAlpha());
+    EXPECT_EQ(app.state().headerSize, std::optional<double>(130));
+    EXPECT_EQ(app.state().footerSize, std::optional<double>(60));
+    EXPECT_TRUE(app.state().imageFilters.empty());
+}
+
 TEST(Run, APressWhileBusyIsIgnoredButMovesTheHighlight)
 {
     Harness h;
@@ -288,6 +318,8 @@ TEST(Run, RelaunchRestoresStyle7Layout3AndRefreshesTheStoredToken)
     EXPECT_EQ(h.calls[0].style, 7);
     EXPECT_EQ(h.calls[0].layout, 3);
     EXPECT_EQ(h.p.screen.image.at("theImage").height(), 130 + 120);
+    EXPECT_EQ(h.state().imageFilters, (std::vector<std::string>{"con", "sep"}));
+    EXPECT_EQ(h.state().headerSize, std::optional<double>(60));
     // No rotation: the stored token stays.
     h.answerKeychainAndRun();
     EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/stored");

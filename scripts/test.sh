@@ -5,6 +5,8 @@
 # alone with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The system's own tools (Debian's python3 with its packages) before anything a user put first.
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin:$PATH"
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 

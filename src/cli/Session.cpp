@@ -20,6 +20,7 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalSignIn.h"
 #include "cli/WatchedSecrets.h"
+#include "qt/Art.h"
 #include "qt/ConfigFile.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
@@ -28,7 +29,6 @@
 #include "qt/QtRandom.h"
 #include "qt/QtSecretStore.h"
 #include "qt/QtSettingsStore.h"
-#include "qt/QtArt.h"
 
 namespace vantor::cli {
 
@@ -202,7 +202,10 @@ std::optional<int> Session::start()
             }
         };
     }
-    p.app = std::make_unique<app::App>(*p.platform, config, qt::loadArt());
+    auto art = qt::loadArt();
+    for (const auto& problem : art.problems)  // a build without its art still makes a collage
+        p.terminal.note("vantor: " + problem);
+    p.app = std::make_unique<app::App>(*p.platform, config, std::move(art.art));
     p.effects.setListener(p.app.get());
 
     // The runtime's start-up stages, each its own event.

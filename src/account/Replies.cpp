@@ -1,5 +1,8 @@
 #include "account/Replies.h"
 
+#include <cctype>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 namespace vantor::account {
@@ -20,6 +23,25 @@ std::string stringField(const json& object, const char* key)
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return {};
     return it->get<std::string>();
+}
+
+// An access token goes into a header: visible ASCII only, so it can never add a header line.
+bool isHeaderSafe(const std::string& text)
+{
+    for (const char ch : text) {
+        if (ch < 0x21 || ch > 0x7E) return false;
+    }
+    return true;
+}
+
+// A token type is a plain name ("Bearer").
+bool isTokenName(const std::string& text)
+{
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (!std::isalnum(byte) && ch != '-' && ch != '_' && ch != '.') return false;
+    }
+    return true;
 }
 
 std::string withoutFirstSz50(std::string url)
@@ -54,10 +76,15 @@ std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& 
     Tokens tokens;
     tokens.accessToken = stringField(*body, "access_token");
     tokens.tokenType = stringField(*body, "token_type");
-    if (tokens.accessToken.empty() || tokens.tokenType.empty()) return TokenFailure{app::Message::BadReply};
+    if (tokens.accessToken.empty() || tokens.tokenType.empty() || !isHeaderSafe(tokens.accessToken) ||
+        !isTokenName(tokens.tokenType)) {
+        return TokenFailure{app::Message::BadReply};
+    }
     if (const auto it = body->find("expires_in"); it != body->end()) {
         if (it->is_number_integer()) {
             tokens.expiresIn = std::to_string(it->get<long long>());
+        } else if (it->is_number_float() && std::isfinite(it->get<double>())) {
+            tokens.expiresIn = std::to_string(std::llround(it->get<double>()));
         } else if (it->is_string()) {
             tokens.expiresIn = it->get<std::string>();
         } else {

@@ -100,18 +100,18 @@ std::optional<std::string> validateConfig(const AppConfig& config)
                                      std::pair{"PEOPLE_URL", &config.PEOPLE_URL}}) {
         const std::optional<Address> address = parseAddress(*value);
         if (!address || (address->scheme != "https" && address->scheme != "http")) {
-            return std::string(key) + " must be an https address, got \"" + *value + "\"";
+            return std::string(key) + " must be an https address";
         }
         if (address->scheme == "http" && !isLoopbackHost(address->host)) {
-            return std::string(key) + " must use https (plain http is allowed only on a loopback host such as "
-                                      "127.0.0.1, ::1 or localhost), got \"" + *value + "\"";
+            return std::string(key) + " must use https: plain http is allowed only on a loopback host "
+                                      "(127.0.0.1, ::1 or localhost), and this one is \"" + address->host + "\"";
         }
     }
     // The pages opened in the system browser.
     for (const auto& [key, value] : {std::pair{"MAKER_URL", &config.MAKER_URL}, std::pair{"TIPS_URL", &config.TIPS_URL}}) {
         const std::optional<Address> address = parseAddress(*value);
         if (!address || (address->scheme != "https" && address->scheme != "http")) {
-            return std::string(key) + " must be an http or https address, got \"" + *value + "\"";
+            return std::string(key) + " must be an http or https address";
         }
     }
     return std::nullopt;

@@ -209,7 +209,12 @@ TEST(Replies, TokenFieldsAreChecked)
     tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":"60","refresh_token":"r"})"));
     EXPECT_EQ(tokens.expiresIn, "60");
     EXPECT_EQ(tokens.refreshToken, std::optional<std::string>("r"));
+    tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":3599.6})"));
+    EXPECT_EQ(tokens.expiresIn, "3600");
     for (const char* bad : {R"({"access_token":1,"token_type":"Bearer"})", R"({"access_token":"a"})",
+                            R"({"access_token":"a\r\nX-Evil: 1","token_type":"Bearer"})",
+                            R"({"access_token":"a b","token_type":"Bearer"})",
+                            R"({"access_token":"a","token_type":"Bearer\nX"})",
                             R"({"access_token":"a","token_type":"Bearer","expires_in":[1]})", R"(["a"])", ""}) {
         EXPECT_TRUE(std::holds_alternative<account::TokenFailure>(ok(bad))) << bad;
     }

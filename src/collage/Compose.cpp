@@ -57,6 +57,8 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     filters.reserve(row->filters.size());
     for (const FilterStep& step : row->filters) {
         Filter* f = filters_->find(step.filter);
+        if (f == nullptr)
+            continue;  // the style table names only the four filters (tested)
         for (const FilterSetting& setting : step.settings)
             f->set(setting.parameter, setting.components());
         filters.push_back(f);

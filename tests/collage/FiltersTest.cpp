@@ -9,6 +9,7 @@
 #include "Tiles.h"
 #include "collage/Compose.h"
 #include "collage/Filters.h"
+#include "collage/Styles.h"
 
 namespace vantor::collage {
 namespace {
@@ -289,6 +290,44 @@ protected:
     Compositor compositor{testing::solidArt()};
     std::vector<Image> tiles = testing::avatarTiles(1);
 };
+
+// After a build each filter of the style holds exactly the style's values;
+// every name in the style table is one the filter knows.
+TEST_F(StyledFilters, EachStyleSetsItsValues)
+{
+    using Values = std::vector<double>;
+    const struct {
+        int style;
+        const char* filter;
+        const char* parameter;
+        Values value;
+    } cases[] = {
+        {7, "con", "contrast", {1.5}},
+        {7, "sep", "intensity", {0.0}},
+        {8, "outline", "difference", {0.5, 0.06}},
+        {9, "con", "contrast", {1.5}},
+        {9, "sep", "intensity", {0.06}},
+        {11, "bal", "shadows", {1.0, 0.34, 1.0}},
+        {11, "bal", "midtones", {0.0, 0.0, 0.0}},
+        {11, "bal", "highlights", {1.0, 1.0, -0.06}},
+        {11, "bal", "amount", {0.5}},
+    };
+    // Scramble every parameter first, so a value the build does not set shows.
+    for (const auto& c : cases)
+        compositor.filter(c.filter)->set(c.parameter, Values(c.value.size(), 9.0));
+    for (const auto& c : cases) {
+        compositor.compose(tiles, c.style, 3, 10);
+        const std::span<const double> held = compositor.filter(c.filter)->get(c.parameter);
+        EXPECT_EQ(Values(held.begin(), held.end()), c.value) << "style " << c.style << " " << c.parameter;
+    }
+    for (int style = 1; style <= kStyleCount; ++style)
+        for (const FilterStep& step : styleTable(style)->filters) {
+            Filter* f = compositor.filter(step.filter);
+            ASSERT_NE(f, nullptr) << step.filter;
+            for (const FilterSetting& setting : step.settings)
+                EXPECT_TRUE(f->set(setting.parameter, setting.components())) << setting.parameter;
+        }
+}
 
 // The filters of a style do not depend on the build before it.
 TEST_F(StyledFilters, StyleNineThenSevenThenNineGiveTheSameCanvas)

@@ -28,6 +28,8 @@ using ComposeFunction =
 class App final : public platform::EffectListener {
 public:
     // The construction stage. Call validateConfig (app/Config.h) first: App trusts its config.
+    // The App registers itself as the effects' listener and unregisters when destroyed, so
+    // keep one App at a time on a set of ports.
     App(platform::Platform& platform, AppConfig config, collage::ArtCatalog art);
     // The same with a compose entry of the caller's (tests record what is composed).
     App(platform::Platform& platform, AppConfig config, ComposeFunction compose);

@@ -147,6 +147,66 @@ std::uint8_t clampByte(float v) { return static_cast<std::uint8_t>(std::clamp(st
 
 }  // namespace
 
+int exifOrientation(std::string_view jpeg) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(jpeg[i])); };
+    std::size_t at = 2;  // after SOI
+    while (at + 4 <= jpeg.size() && byte(at) == 0xFF) {
+        const unsigned marker = byte(at + 1);
+        const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+        if (marker == 0xDA || length < 2 || at + 2 + length > jpeg.size()) break;  // the image data begins
+        const std::string_view segment = jpeg.substr(at + 4, length - 2);
+        if (marker == 0xE1 && segment.size() > 14 && segment.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+            const std::string_view tiff = segment.substr(6);
+            const bool little = tiff.substr(0, 2) == "II";
+            if (!little && tiff.substr(0, 2) != "MM") return 1;
+            const auto u16 = [&](std::size_t i) -> unsigned {
+                if (i + 2 > tiff.size()) return 0;
+                const unsigned a = static_cast<unsigned char>(tiff[i]), b = static_cast<unsigned char>(tiff[i + 1]);
+                return little ? (b << 8 | a) : (a << 8 | b);
+            };
+            const auto u32 = [&](std::size_t i) -> std::size_t {
+                return little ? (std::size_t{u16(i + 2)} << 16 | u16(i)) : (std::size_t{u16(i)} << 16 | u16(i + 2));
+            };
+            const std::size_t ifd = u32(4);
+            const unsigned entries = u16(ifd);
+            for (unsigned e = 0; e < entries; ++e) {
+                const std::size_t entry = ifd + 2 + e * 12;
+                if (entry + 12 > tiff.size()) break;
+                if (u16(entry) == 0x0112) {
+                    const unsigned value = u16(entry + 8);
+                    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+                }
+            }
+            return 1;
+        }
+        at += 2 + length;
+    }
+    return 1;
+}
+
+RgbImage orient(const RgbImage& image, int orientation) {
+    if (orientation <= 1 || orientation > 8) return image;
+    const int w = image.width, h = image.height;
+    const bool swaps = orientation >= 5;
+    RgbImage out(swaps ? h : w, swaps ? w : h);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;
+                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+                case 4: sy = h - 1 - y; break;
+                case 5: sx = y; sy = x; break;
+                case 6: sx = y; sy = h - 1 - x; break;           // shown turned a quarter clockwise
+                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+                case 8: sx = w - 1 - y; sy = x; break;           // shown turned a quarter anticlockwise
+            }
+            std::memcpy(out.at(x, y), image.at(sx, sy), 3);
+        }
+    }
+    return out;
+}
+
 std::optional<ImageInfo> probeImage(std::string_view bytes) {
     std::optional<ImageInfo> info;
     if (isJpeg(bytes)) info = jpegInfo(bytes);
@@ -156,7 +216,11 @@ std::optional<ImageInfo> probeImage(std::string_view bytes) {
 }
 
 std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide) {
-    if (isJpeg(bytes)) return decodeJpeg(bytes, minSide);
+    if (isJpeg(bytes)) {
+        auto image = decodeJpeg(bytes, minSide);
+        if (image) *image = orient(*image, exifOrientation(bytes));
+        return image;
+    }
     if (isPng(bytes)) return decodePng(bytes);
     return std::nullopt;
 }

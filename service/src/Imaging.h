@@ -35,7 +35,12 @@ struct ImageInfo {
 };
 std::optional<ImageInfo> probeImage(std::string_view bytes);
 
-// Decodes a JPEG or PNG (transparency over white). A JPEG is decoded at the smallest of its
+// The Exif orientation of a JPEG (1 to 8; 1 when absent or unreadable).
+int exifOrientation(std::string_view jpeg);
+// Turns a picture stored with Exif orientation `orientation` the right way up.
+RgbImage orient(const RgbImage& image, int orientation);
+
+// Decodes a JPEG (turned the right way up by its Exif orientation) or a PNG (transparency over white). A JPEG is decoded at the smallest of its
 // built-in reductions that keeps both sides at least `minSide` (0: full size).
 std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide = 0);
 

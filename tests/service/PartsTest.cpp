@@ -108,6 +108,51 @@ TEST(Parts, ProbeRefusesWhatWeCannotDecode) {
     EXPECT_FALSE(decodeImage(jpeg));
 }
 
+// A JPEG with an Exif block whose orientation tag says `orientation` (big-endian TIFF).
+std::string withExifOrientation(const std::string& jpeg, int orientation) {
+    const std::string tiff = std::string("MM\0\x2A\0\0\0\x08", 8) + std::string("\0\x01", 2) +
+                             std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + static_cast<char>(orientation) +
+                             std::string("\0\0\0\0\0\0", 6);
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = payload.size() + 2;
+    const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
+                                static_cast<char>(length & 255) + payload;
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+TEST(Parts, ExifOrientationTurnsPicturesTheRightWayUp) {
+    // 3 x 2, each pixel's red value its index: 0 1 2 / 3 4 5.
+    RgbImage image(3, 2);
+    for (int i = 0; i < 6; ++i) image.at(i % 3, i / 3)[0] = static_cast<std::uint8_t>(i);
+    struct Case {
+        int orientation;
+        int width;
+        std::vector<int> rows;  // the red values of the result, row by row
+    };
+    const Case cases[] = {{1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}}, {3, 3, {5, 4, 3, 2, 1, 0}},
+                          {4, 3, {3, 4, 5, 0, 1, 2}}, {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
+                          {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const RgbImage out = orient(image, c.orientation);
+        ASSERT_EQ(out.width, c.width);
+        std::vector<int> values;
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) values.push_back(out.at(x, y)[0]);
+        }
+        EXPECT_EQ(values, c.rows);
+    }
+    const std::string jpeg = encodeJpeg(RgbImage(16, 8));
+    EXPECT_EQ(exifOrientation(jpeg), 1);
+    for (int o = 1; o <= 8; ++o) EXPECT_EQ(exifOrientation(withExifOrientation(jpeg, o)), o);
+    EXPECT_EQ(exifOrientation(withExifOrientation(jpeg, 9)), 1);
+    const auto turned = decodeImage(withExifOrientation(jpeg, 6));
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->width, 8);
+    EXPECT_EQ(turned->height, 16);
+    EXPECT_EQ(exifOrientation(jpeg.substr(0, 20)), 1) << "a cut-off file is read safely";
+}
+
 TEST(Parts, NamesAndInitials) {
     const std::pair<const char*, const char*> files[] = {
         {"ada_lovelace.jpg", "ada lovelace"}, {"Grace--Hopper.PNG", "Grace Hopper"}, {"x.jpeg", "x"}};

@@ -20,7 +20,7 @@ PACKAGES=(
   # images
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests
-  python3 python3-requests-oauthlib python3-pil curl
+  python3 python3-requests-oauthlib python3-google-auth-oauthlib python3-pil curl
   # the art generator (tools/make_art.py): its display faces
   fonts-quicksand fonts-cabinsketch fonts-roboto-slab
 )

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include <vantor/service/Service.h>
 
@@ -82,8 +83,12 @@ struct Session::Parts {
     std::optional<int> exitCode;
     std::optional<int> shareExit;
 
+    std::thread artLoader;
+
     ~Parts()
     {
+        if (artLoader.joinable())
+            artLoader.join();
         app.reset();  // the logic goes before the ports it uses
         images.reset();
         http.reset();
@@ -202,10 +207,27 @@ std::optional<int> Session::start()
             }
         };
     }
-    auto art = qt::loadArt();
-    for (const auto& problem : art.problems)  // a build without its art still makes a collage
+    // Two slow parts of the start-up overlap: the keychain's round trip for the stored token,
+    // and decoding the style art on a worker thread (QImage is reentrant). The app is built,
+    // as an event, once the art is there.
+    if (args_.command != Args::Command::Login)
+        p.secrets->prefetch(std::string(kRefreshKey));
+    p.artLoader = std::thread([this, config] {
+        auto art = qt::loadArt();
+        parts_->loop.post([this, config, art = std::move(art)]() mutable {
+            parts_->artLoader.join();
+            buildApp(config, std::move(art.art), art.problems);
+        });
+    });
+    return std::nullopt;
+}
+
+void Session::buildApp(const app::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems)
+{
+    Parts& p = *parts_;
+    for (const auto& problem : problems)  // a build without its art still makes a collage
         p.terminal.note("vantor: " + problem);
-    p.app = std::make_unique<app::App>(*p.platform, config, std::move(art.art));
+    p.app = std::make_unique<app::App>(*p.platform, config, std::move(art));
     p.effects.setListener(p.app.get());
 
     // The runtime's start-up stages, each its own event.
@@ -216,8 +238,6 @@ std::optional<int> Session::start()
         parts_->stagesDone = true;
         afterStartUp();
     });
-
-    return std::nullopt;
 }
 
 void Session::afterStartUp()

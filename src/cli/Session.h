@@ -4,8 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/AppConfig.h"
 #include "cli/Args.h"
+#include "collage/Compose.h"
 
 namespace vantor::cli {
 
@@ -22,6 +25,7 @@ public:
     std::optional<int> start();
 
 private:
+    void buildApp(const app::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems);
     void afterStartUp();
     void press(std::string control);
     void checkRunEnded();

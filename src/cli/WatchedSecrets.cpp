@@ -14,7 +14,30 @@ void WatchedSecrets::read(std::string_view key, std::function<void(platform::Sec
         loop_.post([answer = std::move(answer)] { answer(platform::SecretResult{}); });
         return;
     }
+    if (prefetch_ && prefetch_->key == key) {
+        // Answered once, from the read made at start-up; later reads ask the keychain again.
+        auto fetched = std::move(prefetch_);
+        if (fetched->answer)
+            loop_.post([answer = std::move(answer), result = *fetched->answer] { answer(result); });
+        else
+            fetched->waiting.push_back(std::move(answer));
+        return;
+    }
     inner_.read(key, std::move(answer));
+}
+
+void WatchedSecrets::prefetch(std::string key)
+{
+    auto fetch = std::make_shared<Prefetch>();
+    fetch->key = std::move(key);
+    prefetch_ = fetch;
+    inner_.read(fetch->key, [fetch](platform::SecretResult result) {
+        // The answer arrives as its own event; whoever asked meanwhile gets it now.
+        fetch->answer = result;
+        for (auto& waiting : fetch->waiting)
+            waiting(result);
+        fetch->waiting.clear();
+    });
 }
 
 void WatchedSecrets::write(std::string_view key, std::string_view value,

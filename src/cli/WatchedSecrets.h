@@ -3,6 +3,9 @@
 // and removal of the refresh token, and `login` can hide a stored token so that
 // the app signs in anew instead of refreshing.
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +21,10 @@ public:
 
     // Reads of this key answer "nothing stored" without asking the keychain.
     void hide(std::string key) { hidden_ = std::move(key); }
+
+    // Asks the keychain for this key now, so that its round trip overlaps the rest of the
+    // start-up; the app's own read of the key then gets that answer.
+    void prefetch(std::string key);
 
     // Told after the app has received the answer of a read, write or removal.
     std::function<void(std::string_view key, const platform::SecretResult&)> onRead;
@@ -44,6 +51,12 @@ private:
     std::string hidden_;
     std::set<std::string, std::less<>> asked_;
     std::multiset<std::string, std::less<>> writing_;
+    struct Prefetch {
+        std::string key;
+        std::optional<platform::SecretResult> answer;
+        std::vector<std::function<void(platform::SecretResult)>> waiting;
+    };
+    std::shared_ptr<Prefetch> prefetch_;
     int pending_ = 0;
     void settle();
 };

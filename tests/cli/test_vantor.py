@@ -276,6 +276,7 @@ class NoKeychain(CliTest):
         result, _ = run_interactive(self.box, "render", "--config", service.config, "--list", "10",
                                     extra_env={"DBUS_SESSION_BUS_ADDRESS": address})
         self.assertCollage(result, self.box.path("collage.png"))
+        self.assertIn("Sign-in Not Saved", text(result))
 
 
 if __name__ == "__main__":

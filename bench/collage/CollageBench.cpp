@@ -137,6 +137,38 @@ void filterBench(benchmark::State& state, std::string_view name)
     perPixel(state, canvas);
 }
 
+// The scalar reference kernels of `con` and `sep` on the same canvas: what a
+// build without SSE2 runs, and the measure of what the SIMD rows gain.
+template <typename RowKernel>
+void scalarBench(benchmark::State& state, RowKernel kernel)
+{
+    Compositor compositor(art());
+    const Image master = compositor.composeUnfiltered(tiles(4), 10, 4, 100).canvas;
+    Image canvas = master.clone();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(canvas.row(0), master.row(0), static_cast<std::size_t>(master.stride()) * master.height() * 4);
+        state.ResumeTiming();
+        for (int y = 0; y < canvas.height(); ++y)
+            kernel(canvas.row(y), canvas.width());
+        benchmark::DoNotOptimize(canvas.row(0));
+        benchmark::ClobberMemory();
+    }
+    perPixel(state, canvas);
+}
+
+void BM_FilterConScalar(benchmark::State& state)
+{
+    const int k = ContrastFilter::factor(1.5);
+    scalarBench(state, [k](Pixel* row, int width) { kernels::contrastRowScalar(row, width, k); });
+}
+
+void BM_FilterSepScalar(benchmark::State& state)
+{
+    const SepiaOffsets o = SepiaFilter::offsets(0.06);
+    scalarBench(state, [o](Pixel* row, int width) { kernels::sepiaRowScalar(row, width, o); });
+}
+
 void BM_FilterCon(benchmark::State& state) { filterBench(state, "con"); }
 void BM_FilterSep(benchmark::State& state) { filterBench(state, "sep"); }
 void BM_FilterOutline(benchmark::State& state) { filterBench(state, "outline"); }
@@ -148,6 +180,8 @@ BENCHMARK(BM_ComposeTall100Style9Unfiltered);
 BENCHMARK(BM_ComposeTall100Style9);
 BENCHMARK(BM_FilterCon);
 BENCHMARK(BM_FilterSep);
+BENCHMARK(BM_FilterConScalar);
+BENCHMARK(BM_FilterSepScalar);
 BENCHMARK(BM_FilterOutline);
 BENCHMARK(BM_FilterBal);
 

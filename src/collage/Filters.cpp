@@ -283,6 +283,12 @@ Curve ContrastFilter::curve(double contrast)
 void ContrastFilter::run(Image& image)
 {
     const int k = factor(value(0));
+    if (!kernels::vectorised()) {
+        // Without SIMD one table lookup per channel beats the arithmetic; same levels.
+        const Curve c = curve(value(0));
+        eachRow(image, [&](Pixel* row, int width) { kernels::curvesRow(row, width, c, c, c); });
+        return;
+    }
     eachRow(image, [&](Pixel* row, int width) { kernels::contrastRow(row, width, k); });
 }
 

@@ -40,6 +40,25 @@ TEST(People, TheBearerTokenIsRequired) {
     EXPECT_EQ(feed(expired)["error"]["errors"][0]["reason"], "authError");
 }
 
+TEST(People, ATokenWithoutTheLoginScopeIsForbidden) {
+    Harness h;
+    const std::string plusMe = "https://www.googleapis.com/auth/plus.me";
+    const Decision d = h.decide(h.authorizationUrl({{"scope", std::string(kLoginScope) + " " + plusMe}}), true);
+    auto exchanged = h.token(h.exchangeForm(Harness::codeOf(d.title)));
+    ASSERT_EQ(exchanged->status, 200) << exchanged->body;
+    // A refresh may narrow the scope; the narrowed token cannot read the people.
+    auto narrowed = h.token({{"grant_type", "refresh_token"},
+                             {"refresh_token", feed(exchanged).at("refresh_token")},
+                             {"client_id", kDefaultClientId},
+                             {"client_secret", kDefaultClientSecret},
+                             {"scope", plusMe}});
+    ASSERT_EQ(narrowed->status, 200) << narrowed->body;
+    auto reply = h.people(feed(narrowed).at("access_token"));
+    EXPECT_EQ(reply->status, 403);
+    EXPECT_EQ(feed(reply)["error"]["errors"][0]["reason"], "insufficientPermissions");
+    EXPECT_EQ(h.people(feed(exchanged).at("access_token"))->status, 200);
+}
+
 TEST(People, AcceptsTheAppsQueryAndAnswersTheDocumentedForm) {
     Harness h;
     const Tokens t = h.signIn();

@@ -54,6 +54,21 @@ Rgb fromHsl(double h, double s, double l) {
     return {(rgb.r + m) * 255, (rgb.g + m) * 255, (rgb.b + m) * 255};
 }
 
+std::vector<char32_t> codePoints(std::string_view utf8) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        char32_t cp = length == 1 ? c : c & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        out.push_back(cp);
+        i += length;
+    }
+    return out;
+}
+
 std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
@@ -76,7 +91,7 @@ RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size)
 
     std::lock_guard lock(mutex_);
     FT_Face face = font_->face;
-    const unsigned pixels = static_cast<unsigned>(std::max(1L, std::lround(size * (initials.size() > 1 ? 0.40 : 0.50))));
+    const unsigned pixels = static_cast<unsigned>(std::max(1L, std::lround(size * (codePoints(initials).size() > 1 ? 0.40 : 0.50))));
     FT_Set_Pixel_Sizes(face, 0, pixels);
 
     // Lay the glyphs out on one baseline, measure their ink box, then centre it.
@@ -86,8 +101,9 @@ RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size)
     };
     std::vector<Glyph> glyphs;
     int pen = 0, minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
-    for (char c : initials) {
-        if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_DEFAULT) != 0) continue;
+    for (const char32_t c : codePoints(initials)) {
+        if (FT_Get_Char_Index(face, c) == 0) continue;  // a letter the font does not have
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) continue;
         // The light face is thin; embolden a little so the letters carry at tile sizes.
         if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
             FT_Outline_Embolden(&face->glyph->outline, std::max<FT_Pos>(16, static_cast<FT_Pos>(pixels) * 2));
@@ -126,17 +142,28 @@ RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size)
 }
 
 std::string initialsOf(std::string_view displayName) {
-    std::vector<char> firsts;
+    // Word starts: a letter or digit (any non-ASCII character counts as a letter) after a space
+    // or punctuation other than an apostrophe.
+    std::vector<std::string> firsts;
     bool atWordStart = true;
-    for (char c : displayName) {
-        const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        if (word && atWordStart) firsts.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (std::size_t i = 0; i < displayName.size();) {
+        const unsigned char c = static_cast<unsigned char>(displayName[i]);
+        std::size_t length = 1;
+        if (c >= 0xF0) length = 4;
+        else if (c >= 0xE0) length = 3;
+        else if (c >= 0xC0) length = 2;
+        length = std::min(length, displayName.size() - i);
+        const bool word = c >= 0x80 || std::isalnum(c) != 0;
+        if (word && atWordStart) {
+            std::string letter(displayName.substr(i, length));
+            if (length == 1) letter[0] = static_cast<char>(std::toupper(c));
+            firsts.push_back(std::move(letter));
+        }
         atWordStart = !word && c != '\'';
+        i += length;
     }
     if (firsts.empty()) return {};
-    std::string out(1, firsts.front());
-    if (firsts.size() > 1) out.push_back(firsts.back());
-    return out;
+    return firsts.size() > 1 ? firsts.front() + firsts.back() : firsts.front();
 }
 
 }  // namespace vantor::service

@@ -27,7 +27,8 @@ private:
     mutable std::mutex mutex_;  // a FreeType face is used by one thread at a time
 };
 
-// "Ada Lovelace" -> "AL"; one word -> its first letter; ASCII letters and digits only.
+// "Ada Lovelace" -> "AL", "Émile Zola" -> "ÉZ"; one word -> its first letter. UTF-8 in and out;
+// ASCII letters are upper-cased.
 std::string initialsOf(std::string_view displayName);
 
 }  // namespace vantor::service

@@ -101,7 +101,7 @@ std::string etagOf(const std::string& text) {
 
 // A whole decimal number in [lo, hi], or nullopt.
 std::optional<int> boundedNumber(const std::string& text, int lo, int hi) {
-    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
     const int v = std::stoi(text);
     if (v < lo || v > hi) return std::nullopt;
     return v;

@@ -8,7 +8,31 @@
 #include "Url.h"
 
 namespace vantor::service {
+extern const unsigned char kPortraitFont[];
+extern const std::size_t kPortraitFontSize;
+
 namespace {
+
+int brightPixels(const RgbImage& image) {
+    int n = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        n += image.pixels[i] > 230 && image.pixels[i + 1] > 230 && image.pixels[i + 2] > 230;
+    }
+    return n;
+}
+
+TEST(Parts, PortraitsLetterWhatTheFontHasAndSkipTheRest) {
+    const PortraitPainter painter(std::string_view(reinterpret_cast<const char*>(kPortraitFont), kPortraitFontSize));
+    for (const char* initials : {"AL", "\xC3\x89Z", "7"}) {
+        SCOPED_TRACE(initials);
+        const RgbImage image = painter.paint(initials, 200, 75);
+        ASSERT_EQ(image.width, 75);
+        EXPECT_GT(brightPixels(image), 20);
+    }
+    // A letter outside the font leaves the plain colour, as does a tile too small for letters.
+    EXPECT_EQ(brightPixels(painter.paint("\xE6\x9D\x8E", 200, 75)), 0);
+    EXPECT_EQ(painter.paint("AL", 200, 1).pixels.size(), 3u);
+}
 
 TEST(Parts, PkceChallengeMatchesTheRfcVector) {
     EXPECT_EQ(pkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
@@ -158,7 +182,8 @@ TEST(Parts, NamesAndInitials) {
         {"ada_lovelace.jpg", "ada lovelace"}, {"Grace--Hopper.PNG", "Grace Hopper"}, {"x.jpeg", "x"}};
     for (const auto& [file, name] : files) EXPECT_EQ(nameFromFile(file), name);
     const std::pair<const char*, const char*> names[] = {
-        {"Ada Lovelace", "AL"}, {"Liam O'Brien", "LO"}, {"cher", "C"}, {"Jean-Luc de la Tour", "JT"}, {"  ", ""}};
+        {"Ada Lovelace", "AL"}, {"Liam O'Brien", "LO"}, {"cher", "C"}, {"Jean-Luc de la Tour", "JT"}, {"  ", ""},
+        {"\xC3\x89mile Zola", "\xC3\x89Z"}, {"zo\xC3\xAB \xC3\x98" "degaard", "Z\xC3\x98"}};
     for (const auto& [name, initials] : names) EXPECT_EQ(initialsOf(name), initials) << name;
 }
 

@@ -199,9 +199,15 @@ TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId
     }
     const std::string grantId = randomToken(16);
     const std::string refreshToken = "1/" + randomToken();
-    Grant grant{clientId, code.request.scope, hashHex(refreshToken), {}};
+    Grant grant{nextSerial_++, clientId, code.request.scope, hashHex(refreshToken), {}};
     refreshIndex_[grant.refreshHash] = grantId;
     grants_[grantId] = std::move(grant);
+    while (grants_.size() > kMaxGrants) {
+        const auto oldest = std::min_element(grants_.begin(), grants_.end(), [](const auto& a, const auto& b) {
+            return a.second.serial < b.second.serial;
+        });
+        revoke(oldest->first);
+    }
     code.grantId = grantId;
     save();
     auto body = issueAccess(grantId, code.request.scope);
@@ -299,8 +305,9 @@ void Authority::load() {
     try {
         const auto doc = nlohmann::json::parse(in);
         for (const auto& g : doc.at("grants")) {
-            Grant grant{g.at("client_id").get<std::string>(), g.at("scope").get<std::string>(),
-                        g.at("refresh_sha256").get<std::string>(), {}};
+            Grant grant{g.value("serial", std::uint64_t{0}), g.at("client_id").get<std::string>(),
+                        g.at("scope").get<std::string>(), g.at("refresh_sha256").get<std::string>(), {}};
+            nextSerial_ = std::max(nextSerial_, grant.serial + 1);
             for (const auto& r : g.value("retired_sha256", nlohmann::json::array())) grant.retired.insert(r.get<std::string>());
             const std::string id = g.at("id").get<std::string>();
             refreshIndex_[grant.refreshHash] = id;
@@ -321,6 +328,7 @@ void Authority::save() const {
     for (const auto& [id, g] : grants_) {
         nlohmann::ordered_json entry;
         entry["id"] = id;
+        entry["serial"] = g.serial;
         entry["client_id"] = g.clientId;
         entry["scope"] = g.scope;
         entry["refresh_sha256"] = g.refreshHash;

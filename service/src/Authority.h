@@ -2,6 +2,7 @@
 // The OAuth 2.0 authority: the registered client, authorization requests, codes, access and
 // refresh tokens, and the state file that lets refresh tokens outlive a restart.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,9 @@
 namespace vantor::service {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+// Live grants (refresh tokens) kept at most; past it the oldest stops working, as at Google.
+inline constexpr std::size_t kMaxGrants = 50;
 
 struct AuthoritySettings {
     std::string clientId;
@@ -87,6 +91,7 @@ private:
         std::string grantId;  // set once exchanged
     };
     struct Grant {
+        std::uint64_t serial = 0;         // order of issue: the oldest grant goes first past the cap
         std::string clientId;
         std::string scope;
         std::string refreshHash;          // hex SHA-256 of the live refresh token
@@ -118,6 +123,7 @@ private:
     std::map<std::string, std::string> refreshIndex_;  // refresh hash -> grant id (live and retired)
     std::map<std::string, Access> access_;    // by hash of the access token
     std::map<std::string, Held> held_;        // by consent reference
+    std::uint64_t nextSerial_ = 1;
 };
 
 }  // namespace vantor::service

@@ -201,6 +201,25 @@ TEST(Token, RefreshTokensOutliveARestartThroughTheStateFile) {
     EXPECT_EQ(forgetful.token(refreshForm(refresh))->status, 400);
 }
 
+TEST(Token, PastFiftyGrantsTheOldestStopsWorking) {
+    TempDir dir;
+    Options o;
+    o.stateFile = dir.path / "state.json";
+    std::vector<std::string> refresh;
+    {
+        Harness h(o);
+        for (int i = 0; i < 51; ++i) refresh.push_back(h.signIn().refreshToken);
+        EXPECT_EQ(h.token(refreshForm(refresh[0]))->status, 400);
+        EXPECT_EQ(h.token(refreshForm(refresh[1]))->status, 200);
+    }
+    // The cap and the order hold across a restart: the next sign-in retires the second.
+    Harness restarted(o);
+    restarted.signIn();
+    EXPECT_EQ(restarted.token(refreshForm(refresh[1]))->status, 400);
+    EXPECT_EQ(restarted.token(refreshForm(refresh[2]))->status, 200);
+    EXPECT_EQ(restarted.token(refreshForm(refresh[50]))->status, 200);
+}
+
 TEST(Token, AMalformedStateFileStopsTheStart) {
     TempDir dir;
     std::ofstream(dir.path / "state.json") << "{ not json";

@@ -23,10 +23,10 @@
 #include "cli/WatchedSecrets.h"
 #include "qt/Art.h"
 #include "qt/ConfigFile.h"
+#include "qt/PngWriter.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
-#include "qt/PngWriter.h"
 #include "qt/QtRandom.h"
 #include "qt/QtSecretStore.h"
 #include "qt/QtSettingsStore.h"
@@ -35,7 +35,8 @@ namespace vantor::cli {
 
 namespace {
 
-constexpr std::string_view kListEntries[] = {"top10", "top25", "top50", "top100"};
+// The four list entries change colour together; watching one is enough.
+constexpr std::string_view kFirstListEntry = "top10";
 constexpr std::string_view kRefreshKey = "refresh";
 
 // "Processing.. 37%" -> 37: the number of photos handled before the latest one.
@@ -166,7 +167,7 @@ std::optional<int> Session::start()
     };
     p.screen.onTextColor = [this](std::string_view control, std::string_view colour) {
         // The list entries turn black again when a run is over, however it ended.
-        if (parts_->runStarted && !parts_->finished && colour == "#000000" && control == kListEntries[0])
+        if (parts_->runStarted && !parts_->finished && colour == "#000000" && control == kFirstListEntry)
             parts_->loop.post([this] { checkRunEnded(); });
     };
 

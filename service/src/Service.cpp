@@ -1,6 +1,7 @@
 #include "vantor/service/Service.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -465,6 +466,12 @@ void Service::start() {
     }
 
     s.routes();
+    // SO_REUSEADDR for a quick restart, but not the library's default SO_REUSEPORT: with it a
+    // second process could bind the same port and take a share of the connections.
+    s.server.set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.server.set_tcp_nodelay(true);  // without it every kept-alive reply waits for a delayed ACK
     s.server.set_keep_alive_max_count(100000);
     // An idle kept-alive connection holds a worker until this timeout, and stop() waits for it.

@@ -163,3 +163,19 @@ TEST(SignIn, DefaultClientHasTheDocumentedForm) {
 
 }  // namespace
 }  // namespace vantor::service::test
+
+namespace vantor::service::test {
+namespace {
+
+TEST(Lifecycle, APortInUseIsNotShared) {
+    Harness first;
+    Options o;
+    o.port = first.service().port();
+    Service second(o);
+    EXPECT_THROW(second.start(), std::runtime_error);
+    EXPECT_FALSE(second.running());
+    EXPECT_EQ(first.http().Get("/about")->status, 200);
+}
+
+}  // namespace
+}  // namespace vantor::service::test

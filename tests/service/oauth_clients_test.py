@@ -184,6 +184,98 @@ class OAuthClients(unittest.TestCase):
         self.assertEqual(values, {"error": "access_denied", "state": state})
 
 
+def sign_in(config):
+    """The whole sign-in with plain requests: the page, Allow, the exchange with the verifier."""
+    import base64
+    import hashlib
+    verifier = os.urandom(32).hex()
+    challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+    query = urllib.parse.urlencode({
+        "response_type": "code", "client_id": config["APP_ID"], "redirect_uri": OOB,
+        "scope": config["LOGIN_SCOPE"], "code_challenge": challenge, "code_challenge_method": "S256"})
+    _, values = title_values(browser_consent(config["AUTH_URL"] + "?" + query))
+    reply = requests.post(config["TOKEN_URL"], timeout=30, data={
+        "grant_type": "authorization_code", "code": values["code"], "client_id": config["APP_ID"],
+        "client_secret": config["APP_SECRET"], "redirect_uri": OOB, "code_verifier": verifier})
+    reply.raise_for_status()
+    return reply.json()
+
+
+def people(config, access_token):
+    return requests.get(config["PEOPLE_URL"], params={"maxResults": 100, "orderBy": "best"}, timeout=30,
+                        headers={"Authorization": "Bearer " + access_token})
+
+
+class CommandLine(unittest.TestCase):
+    def run_service(self, *args):
+        return subprocess.run([SERVICE, *args], capture_output=True, text=True, timeout=30)
+
+    def test_bad_arguments_are_refused_with_the_usage(self):
+        for args in (["--bogus"], ["--port"], ["--port", "70000"], ["--fault-photo=3"], ["--fault-photo=x:404"],
+                     ["--fault-photo=3:teapot"], ["--fault-people=slow"], ["--fault-refresh=yes"],
+                     ["--fault-delay=-5"]):
+            with self.subTest(args=args):
+                result = self.run_service(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("usage: vantor-service", result.stderr)
+
+    def test_what_cannot_serve_stops_with_a_message(self):
+        empty = tempfile.mkdtemp(prefix="vantor-empty-")
+        result = self.run_service("--people", empty)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no readable", result.stderr)
+        taken = RunningService()
+        try:
+            port = taken.base.rsplit(":", 1)[1]
+            result = self.run_service("--port", port)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("cannot listen", result.stderr)
+        finally:
+            taken.stop()
+
+    def test_photo_delay_and_refresh_fault_flags(self):
+        service = RunningService("--fault-photo=1:404", "--fault-photo", "2:500", "--fault-photo=3:reset",
+                                 "--fault-photo=4:stall", "--fault-photo=5:not-image", "--fault-photo=6:oversized",
+                                 "--fault-refresh=invalid-grant", "--fault-delay=20")
+        try:
+            token = sign_in(service.config)
+            items = people(service.config, token["access_token"]).json()["items"]
+            url = [item["image"]["url"].replace("?sz=50", "?sz=38") for item in items]
+            self.assertEqual(requests.get(url[0], timeout=30).status_code, 200)
+            self.assertEqual(requests.get(url[1], timeout=30).status_code, 404)
+            self.assertEqual(requests.get(url[2], timeout=30).status_code, 500)
+            with self.assertRaises(requests.ConnectionError):
+                requests.get(url[3], timeout=30)
+            with self.assertRaises((requests.ReadTimeout, requests.ConnectionError)):
+                requests.get(url[4], timeout=1).content
+            not_image = requests.get(url[5], timeout=30)
+            self.assertEqual(not_image.headers["Content-Type"], "image/jpeg")
+            self.assertNotEqual(not_image.content[:3], b"\xff\xd8\xff")
+            oversized = requests.get(url[6], timeout=30, stream=True)
+            self.assertEqual(int(oversized.headers["Content-Length"]), 64 << 20)
+            oversized.close()
+            refresh = requests.post(service.config["TOKEN_URL"], timeout=30, data={
+                "grant_type": "refresh_token", "refresh_token": token["refresh_token"],
+                "client_id": service.config["APP_ID"], "client_secret": service.config["APP_SECRET"]})
+            self.assertEqual((refresh.status_code, refresh.json()["error"]), (400, "invalid_grant"))
+            self.assertGreaterEqual(requests.get(service.base + "/about", timeout=30).elapsed.total_seconds(), 0.02)
+        finally:
+            self.assertEqual(service.stop(), 0, "stops cleanly with a stalled reply open")
+
+    def test_people_fault_flags(self):
+        for kind, check in (("not-json", lambda r: self.assertRaises(ValueError, r.json)),
+                            ("no-items", lambda r: self.assertNotIn("items", r.json())),
+                            ("empty", lambda r: self.assertEqual(r.json()["items"], []))):
+            with self.subTest(kind=kind):
+                service = RunningService("--fault-people=" + kind)
+                try:
+                    reply = people(service.config, sign_in(service.config)["access_token"])
+                    self.assertEqual(reply.status_code, 200)
+                    check(reply)
+                finally:
+                    service.stop()
+
+
 class Restart(unittest.TestCase):
     def test_refresh_token_survives_a_restart_with_state(self):
         state_dir = tempfile.mkdtemp(prefix="vantor-state-test-")

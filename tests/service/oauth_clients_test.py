@@ -106,6 +106,7 @@ class OAuthClients(unittest.TestCase):
         import hashlib
         challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
         session = OAuth2Session(self.config["APP_ID"], redirect_uri=OOB, scope=[self.config["LOGIN_SCOPE"]])
+        self.addCleanup(session.close)
         url, state = session.authorization_url(self.config["AUTH_URL"], code_challenge=challenge,
                                                code_challenge_method="S256", access_type="offline")
         kind, values = title_values(browser_consent(url))
@@ -156,6 +157,7 @@ class OAuthClients(unittest.TestCase):
             "auth_uri": self.config["AUTH_URL"], "token_uri": self.config["TOKEN_URL"], "redirect_uris": [OOB]}}
         flow = Flow.from_client_config(client_config, scopes=[self.config["LOGIN_SCOPE"]], redirect_uri=OOB,
                                        autogenerate_code_verifier=True)
+        self.addCleanup(flow.oauth2session.close)
         url, state = flow.authorization_url(prompt="consent")
         self.assertIn("code_challenge_method=S256", url)
         kind, values = title_values(browser_consent(url))
@@ -165,13 +167,16 @@ class OAuthClients(unittest.TestCase):
         self.assertTrue(credentials.refresh_token)
 
         people = google.auth.transport.requests.AuthorizedSession(credentials)
+        self.addCleanup(people.close)
         feed = people.get(self.config["PEOPLE_URL"], params={"maxResults": 10, "orderBy": "alphabetical"}, timeout=30)
         self.assertEqual(feed.status_code, 200, feed.text)
         names = [p["displayName"] for p in feed.json()["items"]]
         self.assertEqual(names, sorted(names))
 
         first = credentials.token
-        credentials.refresh(google.auth.transport.requests.Request())
+        refresher = requests.Session()
+        self.addCleanup(refresher.close)
+        credentials.refresh(google.auth.transport.requests.Request(refresher))
         self.assertNotEqual(credentials.token, first)
         self.assertEqual(people.get(self.config["PEOPLE_URL"], timeout=30).status_code, 200)
 
@@ -284,6 +289,7 @@ class Restart(unittest.TestCase):
         try:
             config = first.config
             session = OAuth2Session(config["APP_ID"], redirect_uri=OOB, scope=[config["LOGIN_SCOPE"]])
+            self.addCleanup(session.close)
             verifier = "x" * 50
             import base64
             import hashlib

@@ -56,14 +56,13 @@ std::optional<ImageInfo> pngInfo(std::string_view bytes) {
     return info;
 }
 
-bool acceptable(const ImageInfo& info) {
-    return info.width > 0 && info.height > 0 &&
-           static_cast<std::int64_t>(info.width) * info.height <= kMaxSourcePixels;
+bool acceptable(const ImageInfo& info, std::int64_t limit = kMaxSourcePixels) {
+    return info.width > 0 && info.height > 0 && static_cast<std::int64_t>(info.width) * info.height <= limit;
 }
 
 std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
     const auto info = jpegInfo(bytes);
-    if (!info || !acceptable(*info)) return std::nullopt;
+    if (!info || !acceptable(*info, kMaxJpegPixels)) return std::nullopt;
     int width = info->width, height = info->height;
     if (minSide > 0) {
         int count = 0;
@@ -72,12 +71,13 @@ std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
             const tjscalingfactor f = factors[i];
             if (f.num > f.denom) continue;  // never enlarge here
             const int w = TJSCALED(info->width, f), h = TJSCALED(info->height, f);
-            if (std::min(w, h) >= std::min(minSide, std::min(info->width, info->height)) && w * h < width * height) {
+            if (std::min(w, h) >= std::min(minSide, std::min(info->width, info->height)) && static_cast<std::int64_t>(w) * h < static_cast<std::int64_t>(width) * height) {
                 width = w;
                 height = h;
             }
         }
     }
+    if (!acceptable({width, height})) return std::nullopt;
     RgbImage out(width, height);
     Decoder decoder;
     if (tjDecompress2(decoder.handle, bytesOf(bytes), static_cast<unsigned long>(bytes.size()), out.pixels.data(),
@@ -208,11 +208,20 @@ RgbImage orient(const RgbImage& image, int orientation) {
 }
 
 std::optional<ImageInfo> probeImage(std::string_view bytes) {
-    std::optional<ImageInfo> info;
-    if (isJpeg(bytes)) info = jpegInfo(bytes);
-    else if (isPng(bytes)) info = pngInfo(bytes);
-    if (info && !acceptable(*info)) return std::nullopt;
-    return info;
+    if (isJpeg(bytes)) {
+        // Decodable at its smallest reduction (an eighth of each side).
+        auto info = jpegInfo(bytes);
+        if (info && (!acceptable(*info, kMaxJpegPixels) || !acceptable({(info->width + 7) / 8, (info->height + 7) / 8}))) {
+            return std::nullopt;
+        }
+        return info;
+    }
+    if (isPng(bytes)) {
+        auto info = pngInfo(bytes);
+        if (info && !acceptable(*info)) return std::nullopt;
+        return info;
+    }
+    return std::nullopt;
 }
 
 std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide) {

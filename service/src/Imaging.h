@@ -24,11 +24,14 @@ struct RgbImage {
     }
 };
 
-// The largest source we decode, in pixels (a guard against decompression bombs).
+// Guards against decompression bombs: the most pixels we decode into memory, and the most a
+// JPEG may have at full size (it is decoded at a built-in reduction, so phones' 200-megapixel
+// photos still pass).
 inline constexpr std::int64_t kMaxSourcePixels = 64LL * 1024 * 1024;
+inline constexpr std::int64_t kMaxJpegPixels = 256LL * 1024 * 1024;
 
 // Reads only the header of a JPEG or PNG file: its size, or nullopt when it is not a picture we
-// can decode (unknown format, broken header, larger than kMaxSourcePixels).
+// can decode (unknown format, broken header, beyond the limits above).
 struct ImageInfo {
     int width = 0;
     int height = 0;

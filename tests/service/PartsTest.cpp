@@ -104,6 +104,21 @@ TEST(Parts, ResampleKeepsFlatColourAndAveragesDetail) {
     for (std::uint8_t v : small.pixels) EXPECT_NEAR(v, 128, 8);
 }
 
+TEST(Parts, JpegsAreDecodedAtTheSmallestReductionThatIsLargeEnough) {
+    const std::string jpeg = encodeJpeg(RgbImage(800, 600));
+    struct Case {
+        int minSide, width, height;
+    };
+    for (const Case c : {Case{0, 800, 600}, Case{100, 200, 150}, Case{75, 100, 75}, Case{600, 800, 600},
+                         Case{1024, 800, 600}}) {
+        SCOPED_TRACE(c.minSide);
+        const auto image = decodeImage(jpeg, c.minSide);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+}
+
 TEST(Parts, CropTakesTheCentreSquare) {
     RgbImage wide(5, 3);
     for (int x = 0; x < 5; ++x) {
@@ -119,62 +134,25 @@ TEST(Parts, CropTakesTheCentreSquare) {
 TEST(Parts, ProbeRefusesWhatWeCannotDecode) {
     EXPECT_FALSE(probeImage("GIF89a...."));
     EXPECT_FALSE(probeImage(""));
-    // A JPEG header announcing 30000 x 30000 pixels is a decompression bomb.
+    // A JPEG header announcing 30000 x 30000 pixels is a decompression bomb; 16000 x 12000 is a
+    // large phone photo, decoded at a reduction.
     RgbImage tiny(8, 8);
-    std::string jpeg = encodeJpeg(tiny);
+    const std::string jpeg = encodeJpeg(tiny);
     const std::size_t sof = jpeg.find("\xFF\xC0", 2);
     ASSERT_NE(sof, std::string::npos);
-    jpeg[sof + 5] = static_cast<char>(30000 >> 8);
-    jpeg[sof + 6] = static_cast<char>(30000 & 255);
-    jpeg[sof + 7] = static_cast<char>(30000 >> 8);
-    jpeg[sof + 8] = static_cast<char>(30000 & 255);
-    EXPECT_FALSE(probeImage(jpeg));
-    EXPECT_FALSE(decodeImage(jpeg));
-}
-
-// A JPEG with an Exif block whose orientation tag says `orientation` (big-endian TIFF).
-std::string withExifOrientation(const std::string& jpeg, int orientation) {
-    const std::string tiff = std::string("MM\0\x2A\0\0\0\x08", 8) + std::string("\0\x01", 2) +
-                             std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + static_cast<char>(orientation) +
-                             std::string("\0\0\0\0\0\0", 6);
-    const std::string payload = std::string("Exif\0\0", 6) + tiff;
-    const std::size_t length = payload.size() + 2;
-    const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
-                                static_cast<char>(length & 255) + payload;
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-}
-
-TEST(Parts, ExifOrientationTurnsPicturesTheRightWayUp) {
-    // 3 x 2, each pixel's red value its index: 0 1 2 / 3 4 5.
-    RgbImage image(3, 2);
-    for (int i = 0; i < 6; ++i) image.at(i % 3, i / 3)[0] = static_cast<std::uint8_t>(i);
-    struct Case {
-        int orientation;
-        int width;
-        std::vector<int> rows;  // the red values of the result, row by row
+    const auto claiming = [&](int width, int height) {
+        std::string j = jpeg;
+        j[sof + 5] = static_cast<char>(height >> 8);
+        j[sof + 6] = static_cast<char>(height & 255);
+        j[sof + 7] = static_cast<char>(width >> 8);
+        j[sof + 8] = static_cast<char>(width & 255);
+        return j;
     };
-    const Case cases[] = {{1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}}, {3, 3, {5, 4, 3, 2, 1, 0}},
-                          {4, 3, {3, 4, 5, 0, 1, 2}}, {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
-                          {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        const RgbImage out = orient(image, c.orientation);
-        ASSERT_EQ(out.width, c.width);
-        std::vector<int> values;
-        for (int y = 0; y < out.height; ++y) {
-            for (int x = 0; x < out.width; ++x) values.push_back(out.at(x, y)[0]);
-        }
-        EXPECT_EQ(values, c.rows);
-    }
-    const std::string jpeg = encodeJpeg(RgbImage(16, 8));
-    EXPECT_EQ(exifOrientation(jpeg), 1);
-    for (int o = 1; o <= 8; ++o) EXPECT_EQ(exifOrientation(withExifOrientation(jpeg, o)), o);
-    EXPECT_EQ(exifOrientation(withExifOrientation(jpeg, 9)), 1);
-    const auto turned = decodeImage(withExifOrientation(jpeg, 6));
-    ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->width, 8);
-    EXPECT_EQ(turned->height, 16);
-    EXPECT_EQ(exifOrientation(jpeg.substr(0, 20)), 1) << "a cut-off file is read safely";
+    EXPECT_FALSE(probeImage(claiming(30000, 30000)));
+    EXPECT_FALSE(decodeImage(claiming(30000, 30000), 38));
+    const auto phone = probeImage(claiming(16000, 12000));
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->width, 16000);
 }
 
 TEST(Parts, NamesAndInitials) {

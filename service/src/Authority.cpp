@@ -262,7 +262,7 @@ nlohmann::ordered_json Authority::issueAccess(const std::string& grantId, const 
     return body;
 }
 
-void Authority::revoke(const std::string& grantId) {
+void Authority::revoke(std::string grantId) {
     const auto it = grants_.find(grantId);
     if (it == grants_.end()) return;
     // The retired hashes stay indexed only while the grant lives; drop them with it.

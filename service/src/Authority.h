@@ -111,7 +111,7 @@ private:
     TokenReply exchangeCode(const Form& form, const std::string& clientId);
     TokenReply refresh(const Form& form, const std::string& clientId);
     nlohmann::ordered_json issueAccess(const std::string& grantId, const std::string& scope);
-    void revoke(const std::string& grantId);
+    void revoke(std::string grantId);  // by value: callers may pass a key of grants_
     void purgeExpired();
     void load();
     void save() const;

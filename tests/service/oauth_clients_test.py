@@ -9,6 +9,7 @@ import json
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,7 @@ class RunningService:
                 self.proc.wait()
         self.proc.stdout.close()
         self.proc.stderr.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
         return self.proc.returncode
 
 
@@ -226,6 +228,7 @@ class CommandLine(unittest.TestCase):
 
     def test_what_cannot_serve_stops_with_a_message(self):
         empty = tempfile.mkdtemp(prefix="vantor-empty-")
+        self.addCleanup(shutil.rmtree, empty, True)
         result = self.run_service("--people", empty)
         self.assertEqual(result.returncode, 1)
         self.assertIn("no readable", result.stderr)
@@ -284,6 +287,7 @@ class CommandLine(unittest.TestCase):
 class Restart(unittest.TestCase):
     def test_refresh_token_survives_a_restart_with_state(self):
         state_dir = tempfile.mkdtemp(prefix="vantor-state-test-")
+        self.addCleanup(shutil.rmtree, state_dir, True)
         state_file = os.path.join(state_dir, "state.json")
         first = RunningService("--state", state_file)
         try:

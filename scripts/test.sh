@@ -23,7 +23,7 @@ export QT_QPA_PLATFORM=offscreen
 # The keyring daemon ends with the private bus.
 dbus-run-session -- bash -c '
   eval "$(printf %s test-password | gnome-keyring-daemon --unlock --components=secrets)"
-  exec ctest --test-dir build-test --output-on-failure -j"$1" --timeout 600' bash "$jobs"
+  exec ctest --test-dir build-test --output-on-failure -j"$1" --timeout 300' bash "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_WERROR=ON -DVANTOR_LOGIC_ONLY=ON \
       -DVANTOR_BENCH=OFF \
@@ -31,5 +31,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_WERROR=ON -D
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
 echo "All tests passed."

@@ -73,6 +73,7 @@ class Sandbox:
         if self.bus:
             self.bus.terminate()
             self.bus.wait(timeout=30)
+            self.bus.stdout.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -97,6 +98,7 @@ class LocalService:
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(timeout=30)
+        self.proc.stdout.close()
         self.log.close()
 
     def people(self):

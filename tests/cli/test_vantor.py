@@ -7,6 +7,8 @@ import re
 import subprocess
 import unittest
 
+import harness
+
 from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png, read_config, run,
                      run_interactive, write_config)
 
@@ -95,6 +97,35 @@ class SignInAndRender(CliTest):
         result = run(self.box, "logout", "--config", service.config)
         self.assertEqual(result.returncode, 1)
         self.assertIn("You were already signed out!", text(result))
+
+    def test_progress_is_a_line_per_tenth_or_a_bar_on_a_terminal(self):
+        service = self.service()
+        self.login(service)
+        result, path = self.render(service)
+        self.assertCollage(result, path)
+        lines = [l for l in text(result).splitlines() if l.startswith("Photos:")]
+        self.assertEqual(lines, ["Photos: 0% (1/100)"] + ["Photos: %d%% (%d/100)" % (t, t) for t in range(10, 101, 10)])
+
+        # On a terminal the bar is redrawn in place for every photo.
+        master, slave = os.openpty()
+        proc = subprocess.Popen([harness.VANTOR, "render", "--config", service.config, "--out", path],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
+                                env=self.box.env, cwd=self.box.root)
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal closed with the process
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertEqual(proc.wait(timeout=harness.TIMEOUT), 0, seen)
+        self.assertEqual(seen.count(b"\rPhotos ["), 100)
+        self.assertIn(b"] 100/100", seen)
+        self.assertNotIn(b"Photos: ", seen)
 
     def test_denied_consent_ends_with_a_message(self):
         service = self.service()
@@ -237,7 +268,10 @@ class Failures(CliTest):
                 out.write(garbage)
         result, path = self.render(service, out="after.png")
         self.assertCollage(result, path)
-        kept = [f for f in self.box.files("config") if open(f, "rb").read() == garbage]
+        def content(f):
+            with open(f, "rb") as data:
+                return data.read()
+        kept = [f for f in self.box.files("config") if content(f) == garbage]
         self.assertTrue(kept, "the unreadable file is kept for the user")
 
     def test_bad_arguments(self):
@@ -270,7 +304,7 @@ class NoKeychain(CliTest):
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                env=self.box.env, text=True)
-        self.addCleanup(lambda: (bus.terminate(), bus.wait(timeout=30)))
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(timeout=30), bus.stdout.close()))
         address = bus.stdout.readline().strip()
         service = self.service()
         result, _ = run_interactive(self.box, "render", "--config", service.config, "--list", "10",

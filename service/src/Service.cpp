@@ -456,7 +456,10 @@ void Service::start() {
 
     std::map<std::string, RawFaults::Behaviour> raw;
     for (const auto& [index, fault] : s.options.faults.photos) {
-        if (index < 0 || static_cast<std::size_t>(index) >= s.people.size()) continue;
+        if (index < 0 || static_cast<std::size_t>(index) >= s.people.size()) {
+            s.log("warning: no photo " + std::to_string(index) + " to fail: there are " + std::to_string(s.people.size()) + " people");
+            continue;
+        }
         if (fault == PhotoFault::Reset) raw[s.people[index].id] = RawFaults::Behaviour::Reset;
         if (fault == PhotoFault::Stall) raw[s.people[index].id] = RawFaults::Behaviour::Stall;
     }

@@ -142,6 +142,12 @@ std::optional<int> Session::start()
     const app::AppConfig config = *loaded.config;
 
     p.settings = std::make_unique<qt::QtSettingsStore>();
+    if (!p.settings->problem().empty()) {
+        std::string note = "vantor: the settings file could not be used (" + p.settings->problem() + ")";
+        if (!p.settings->keptAsidePath().isEmpty())
+            note += "; it is kept as " + p.settings->keptAsidePath().toStdString();
+        p.terminal.note(note + "; the choices start from the defaults");
+    }
     p.keychain = std::make_unique<qt::QtSecretStore>();
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());

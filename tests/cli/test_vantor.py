@@ -273,6 +273,7 @@ class Failures(CliTest):
                 return data.read()
         kept = [f for f in self.box.files("config") if content(f) == garbage]
         self.assertTrue(kept, "the unreadable file is kept for the user")
+        self.assertIn(kept[0], text(result), "and the user is told where")
 
     def test_bad_arguments(self):
         cases = [[], ["draw"], ["render", "--list", "20"], ["render", "--style", "12"], ["render", "--layout", "0"],

@@ -24,14 +24,26 @@ def side(layout, index):
     return next(s for last, s in SIZES[layout] if index <= last)
 
 
-def timed(argv, env, cwd):
-    """Wall time in seconds and peak resident memory in MB of one process."""
+# Lines of `vantor render` on standard error that mark its phases.
+MARKS = {"start-up": "Processing..", "download": "Photos: 100%", "compose+write": "Collage written"}
+
+
+def timed(argv, env, cwd, marks=None):
+    """Wall time in seconds and peak resident memory in MB of one process; with `marks`, the
+    time at which each marked line of its standard error arrived is stored there."""
     start = time.perf_counter()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
+    lines = []
+    for line in proc.stderr:
+        lines.append(line.decode(errors="replace"))
+        if marks is not None:
+            for name, prefix in MARKS.items():
+                if lines[-1].startswith(prefix) and name not in marks:
+                    marks[name] = time.perf_counter() - start
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
+    err = "".join(lines)
     proc.stderr.close()
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
@@ -58,6 +70,7 @@ def main():
         bases = [p["image"]["url"].replace("?sz=50", "", 1) for p in people]
         print("%d people; %d runs per figure; medians\n" % (len(people), args.runs))
         print("%-9s %12s %12s %12s %10s %14s" % ("layout", "render ms", "peak MB", "curl ms", "ratio", "goal ms"))
+        phases = {}
         for layout in (1, 2, 3, 4):
             argv = [harness.VANTOR, "render", "--list", "100", "--layout", str(layout), "--config", service.config,
                     "--out", box.path("bench.png")]
@@ -71,7 +84,10 @@ def main():
             timed(curl, box.env, box.root)
             renders, peaks, curls = [], [], []
             for _ in range(args.runs):
-                seconds, peak = timed(argv, box.env, box.root)
+                marks = {}
+                seconds, peak = timed(argv, box.env, box.root, marks)
+                marks["exit"] = seconds
+                phases.setdefault(layout, []).append(marks)
                 renders.append(seconds * 1000)
                 peaks.append(peak)
                 curls.append(timed(curl, box.env, box.root)[0] * 1000)
@@ -79,6 +95,15 @@ def main():
             print("%-9s %12.1f %12.1f %12.1f %10.2f %14.1f" % (
                 NAMES[layout], render_ms, max(peaks), curl_ms, render_ms / curl_ms, 1.5 * curl_ms + 50))
         print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms, peak memory < 60 MB")
+        print("\nWhere a render's time goes (medians, ms): start-up to the first message, the people and")
+        print("the 100 photos, composing and writing the PNG, and the exit")
+        print("%-9s %10s %10s %14s %8s" % ("layout", "start-up", "download", "compose+write", "exit"))
+        for layout, runs in phases.items():
+            def median_of(name, before):
+                return statistics.median((r[name] - (r[before] if before else 0)) * 1000 for r in runs)
+            print("%-9s %10.1f %10.1f %14.1f %8.1f" % (
+                NAMES[layout], median_of("start-up", None), median_of("download", "start-up"),
+                median_of("compose+write", "download"), median_of("exit", "compose+write")))
     finally:
         box.close()
 

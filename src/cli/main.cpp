@@ -10,6 +10,10 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h" || words[0] == "help")) {
+        std::fputs(vantor::cli::usage(), stdout);
+        return 0;
+    }
     const auto parsed = vantor::cli::parseArgs(words);
     if (!parsed.args) {
         std::fprintf(stderr, "vantor: %s\n%s", parsed.error.c_str(), vantor::cli::usage());

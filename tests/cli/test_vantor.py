@@ -284,6 +284,9 @@ class Failures(CliTest):
                 result = run(self.box, *args)
                 self.assertEqual(result.returncode, 2, text(result))
                 self.assertIn("usage: vantor render", text(result))
+        result = run(self.box, "--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(b"usage: vantor render"), result.stdout)
 
 
 class NoKeychain(CliTest):

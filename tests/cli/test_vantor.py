@@ -3,24 +3,22 @@
 consent page, renders in every layout, the refresh path, the share texts and the failures,
 over real HTTP against `vantor-service` on 127.0.0.1 and the real keychain."""
 import os
-import re
 import subprocess
 import unittest
 
 import harness
-
-from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png, read_config, run,
-                     run_interactive, write_config)
+from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png, run, run_interactive,
+                     write_config)
 
 # The fault switches of vantor-service used here.
 FAULT_PHOTO = "--fault-photo"          # INDEX:KIND, KIND one of 404 500 reset stall not-image oversized
 FAULT_PEOPLE = "--fault-people"        # not-json | no-items | empty
-FAULT_REFRESH = "--fault-refresh"        # invalid-grant
+FAULT_REFRESH = "--fault-refresh"      # invalid-grant
 
 # Canvas heights at Top 100 with style 1 (130 + 60 rows of header and footer art), by layout.
 TOP100_HEIGHTS = {1: 746 + 190, 2: 1521 + 190, 3: 424 + 190, 4: 1644 + 190}
-# Each layout's tile side for photo 7, from the photo size table.
-PHOTO7_SIDE = {1: 75, 2: 130, 3: 38, 4: 75}
+# The side of photo 7's tile in the Tall layout, from the photo size table.
+TALL_PHOTO7_SIDE = 75
 
 
 def text(process):
@@ -216,7 +214,7 @@ class Failures(CliTest):
 
     def test_a_bad_photo_leaves_one_failure_tile(self):
         good = self.signed_in_service()
-        result, path = self.render(good, "--list", "25", out="good.png")
+        result, path = self.render(good, "--list", "25", "--layout", "1", out="good.png")
         baseline = self.assertCollage(result, path)
         cases = [("photo 7 fails", "7:500", {}),
                  ("photo 7 never finishes", "7:stall", {"VANTOR_HTTP_TIMEOUT_MS": "1500"}),
@@ -230,9 +228,8 @@ class Failures(CliTest):
                 image = self.assertCollage(result, path, baseline.height)
                 box = difference_box(baseline, image)
                 self.assertIsNotNone(box, "photo 7 is missing from the collage")
-                side = PHOTO7_SIDE[1]
-                self.assertLessEqual(box[2] - box[0], side)
-                self.assertLessEqual(box[3] - box[1], side)
+                self.assertLessEqual(box[2] - box[0], TALL_PHOTO7_SIDE)
+                self.assertLessEqual(box[3] - box[1], TALL_PHOTO7_SIDE)
 
     def test_misconfigured_endpoints(self):
         service = self.service()

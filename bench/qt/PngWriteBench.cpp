@@ -2,6 +2,7 @@
 // from real photos: the local service's demo people, signed in and downloaded
 // as the app does, composed by the app's compositor. VANTOR_BENCH_CANVAS=FILE
 // measures another picture instead (e.g. a collage written by `vantor render`);
+// VANTOR_BENCH_STYLE=N composes in style N instead of 10;
 // VANTOR_BENCH_SAVE_CANVAS=PREFIX writes the canvases measured (PREFIX-0.png, PREFIX-1.png).
 //
 //   vantor_bench_png --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -136,6 +137,14 @@ Image photoLikeTile(int side, std::uint32_t seed)
     return vantor::qt::decodeImage(std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size()))).image;
 }
 
+// The style of the canvases: VANTOR_BENCH_STYLE (1-11), else 10.
+int benchStyle()
+{
+    const char* style = std::getenv("VANTOR_BENCH_STYLE");
+    const int value = style != nullptr ? std::atoi(style) : 10;
+    return value >= 1 && value <= 11 ? value : 10;
+}
+
 // Which canvas to measure: 0 the demo people's, 1 one of photo-like tiles.
 const Image& canvas(int which = 0)
 {
@@ -144,7 +153,7 @@ const Image& canvas(int which = 0)
         std::vector<Image> photos;
         for (int i = 0; i < 100; ++i)
             photos.push_back(photoLikeTile(vantor::download::photoSide(4, i), static_cast<std::uint32_t>(i + 1)));
-        return compositor.compose(photos, 10, 4, 100).canvas;
+        return compositor.compose(photos, benchStyle(), 4, 100).canvas;
     }();
     if (which == 1)
         return photoLike;
@@ -157,7 +166,7 @@ const Image& canvas(int which = 0)
         }
         vantor::collage::Compositor compositor(vantor::qt::loadArt().art);
         const std::vector<Image> photos = downloadPhotos();
-        return compositor.compose(photos, 10, 4, 100).canvas;
+        return compositor.compose(photos, benchStyle(), 4, 100).canvas;
     }();
     return image;
 }
@@ -223,7 +232,8 @@ void BM_QImageSave(benchmark::State& state)
 
 void BM_Vantor(benchmark::State& state)
 {
-    const PngOptions options{static_cast<int>(state.range(1)), static_cast<PngFilter>(state.range(2))};
+    const PngOptions options{state.range(1) == 0 ? vantor::qt::PngDeflater::ZlibRle : vantor::qt::PngDeflater::Libdeflate,
+                             static_cast<int>(state.range(1)), static_cast<PngFilter>(state.range(2))};
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto png = vantor::qt::encodePng(canvas(static_cast<int>(state.range(0))), options);
@@ -250,9 +260,9 @@ void BM_VantorDefault(benchmark::State& state)
 BENCHMARK(BM_Libpng_Zlib6)->ArgName("canvas")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QImageSave)->ArgName("canvas")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VantorDefault)->ArgName("canvas")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-// level x filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 Adaptive)
+// level (0: zlib run-length, 1-12: libdeflate) x filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 Adaptive)
 BENCHMARK(BM_Vantor)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 6}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 6}, {0, 1, 2, 3, 4, 5}})
     ->ArgNames({"canvas", "level", "filter"})
     ->Unit(benchmark::kMillisecond);
 

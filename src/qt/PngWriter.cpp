@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <QSaveFile>
 
@@ -146,6 +147,39 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+std::optional<Bytes> deflateLibdeflate(const std::uint8_t* raw, std::size_t size, int level)
+{
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
+    if (!compressor)
+        return std::nullopt;
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+    const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);  // written, never read, beyond the result
+    const std::size_t written = libdeflate_zlib_compress(compressor.get(), raw, size, out.get(), bound);
+    if (written == 0)
+        return std::nullopt;
+    return Bytes(out.get(), out.get() + written);
+}
+
+std::optional<Bytes> deflateRle(const std::uint8_t* raw, std::size_t size)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
+        return std::nullopt;
+    const uLong bound = deflateBound(&stream, static_cast<uLong>(size));
+    const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);
+    stream.next_in = const_cast<Bytef*>(raw);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out.get();
+    stream.avail_out = static_cast<uInt>(bound);
+    const int status = deflate(&stream, Z_FINISH);
+    const auto written = static_cast<std::size_t>(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    return Bytes(out.get(), out.get() + written);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOptions& options)
@@ -185,25 +219,20 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOption
         std::swap(current, prior);
     }
 
-    const int level = std::clamp(options.level, 1, 12);
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
-    if (!compressor)
-        return {};
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
-    const std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[bound]);
-    const std::size_t compressedSize =
-        libdeflate_zlib_compress(compressor.get(), raw.get(), rawSize, compressed.get(), bound);
-    if (compressedSize == 0)
+    const std::optional<Bytes> compressed = options.deflater == PngDeflater::ZlibRle
+                                                ? deflateRle(raw.get(), rawSize)
+                                                : deflateLibdeflate(raw.get(), rawSize, options.level);
+    if (!compressed)
         return {};
 
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.reserve(compressedSize + 64);
+    png.reserve(compressed->size() + 64);
     Bytes header;
     appendBigEndian(header, static_cast<std::uint32_t>(width));
     appendBigEndian(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
     appendChunk(png, "IHDR", header.data(), header.size());
-    appendChunk(png, "IDAT", compressed.get(), compressedSize);
+    appendChunk(png, "IDAT", compressed->data(), compressed->size());
     appendChunk(png, "IEND", nullptr, 0);
     return png;
 }

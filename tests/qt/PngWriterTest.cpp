@@ -43,11 +43,13 @@ TEST(PngWriter, EveryFilterRoundTripsToTheSamePixels)
     for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth,
                              PngFilter::Adaptive}) {
         for (const Shape& s : shapes) {
-            for (int level : {1, 4, 12}) {
+            // Run-length zlib, and libdeflate from its fastest level to its smallest.
+            for (int level : {0, 1, 4, 12}) {
                 SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(filter) << ", " << s.width << "x"
                                                 << s.height << (s.alpha ? " alpha" : "") << ", level " << level);
                 const collage::Image image = pattern(s.width, s.height, s.alpha, s.stride);
-                const QImage decoded = decode(encodePng(image, {level, filter}));
+                const PngOptions options{level == 0 ? PngDeflater::ZlibRle : PngDeflater::Libdeflate, level, filter};
+                const QImage decoded = decode(encodePng(image, options));
                 ASSERT_FALSE(decoded.isNull());
                 ASSERT_EQ(decoded.width(), s.width);
                 ASSERT_EQ(decoded.height(), s.height);

@@ -4,7 +4,7 @@
 
 #include <QSocketNotifier>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <iostream>
 
 #include <vantor/service/Service.h>
@@ -134,7 +134,9 @@ void TerminalSignIn::readAvailable()
 {
     char buffer[512];
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count <= 0) {  // end of input: nothing was typed
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return;  // nothing to read after all; the notifier fires again
+    if (count <= 0) {  // end of input (or a broken one): nothing more will be typed
         finish(line_);
         return;
     }

@@ -1,10 +1,14 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
 #include "qt/ConfigFile.h"
+#include "qt/QtHttp.h"
 #include "qt/Paths.h"
 #include "vantor/service/Service.h"
 
@@ -157,6 +161,17 @@ TEST(ConfigFile, TheLocalServicesConfigurationReadsBackInBothForms)
     ASSERT_TRUE(fromFile.config.has_value()) << fromFile.error;
     EXPECT_EQ(fromFile.config->PEOPLE_URL, direct.config->PEOPLE_URL);
     EXPECT_EQ(fromFile.config->TIPS_URL, direct.config->TIPS_URL);
+
+    // The pages it names are served. (This also makes sure the service is
+    // listening before stop(), which otherwise can miss a listener that has
+    // not started yet and wait forever.)
+    QtHttp http;
+    std::optional<platform::HttpResponse> tips;
+    platform::HttpRequest request;
+    request.url = fromFile.config->TIPS_URL;
+    http.send(request, [&](platform::HttpResponse response) { tips = std::move(response); });
+    ASSERT_TRUE(test::runUntil([&] { return tips.has_value(); }));
+    EXPECT_EQ(tips->status, 200) << tips->error;
     local.stop();
 }
 

@@ -277,6 +277,15 @@ int main(int argc, char** argv)
             if (auto error = vantor::qt::writePng(canvas(which), std::string(save) + "-" + std::to_string(which) + ".png"))
                 std::cerr << *error << "\n";
     }
+    for (int which : {0, 1}) {
+        const Image& c = canvas(which);
+        std::size_t same = 0;
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 1; x < c.width(); ++x)
+                same += c.row(y)[x] == c.row(y)[x - 1] ? 1u : 0u;
+        std::cerr << "canvas " << which << ": " << 100.0 * static_cast<double>(same) / (c.width() * c.height())
+                  << "% of pixels equal their left neighbour\n";
+    }
     std::cerr << "canvas " << image.width() << " x " << image.height() << (image.hasAlpha() ? " RGBA" : " RGB") << "\n";
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -102,6 +102,7 @@ void applyFilter(PngFilter filter, const std::uint8_t* row, const std::uint8_t* 
     switch (filter) {
     case PngFilter::None:
     case PngFilter::Adaptive:
+    case PngFilter::Auto:
         std::copy(row, row + n, out);
         break;
     case PngFilter::Sub:
@@ -130,7 +131,8 @@ std::uint8_t filterTypeByte(PngFilter filter)
     case PngFilter::Up: return 2;
     case PngFilter::Average: return 3;
     case PngFilter::Paeth: return 4;
-    case PngFilter::Adaptive: break;
+    case PngFilter::Adaptive:
+    case PngFilter::Auto: break;
     }
     return 0;
 }
@@ -161,10 +163,10 @@ std::optional<Bytes> deflateLibdeflate(const std::uint8_t* raw, std::size_t size
     return Bytes(out.get(), out.get() + written);
 }
 
-std::optional<Bytes> deflateRle(const std::uint8_t* raw, std::size_t size)
+std::optional<Bytes> deflateZlib(const std::uint8_t* raw, std::size_t size, int level, int strategy)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 9, strategy) != Z_OK)
         return std::nullopt;
     const uLong bound = deflateBound(&stream, static_cast<uLong>(size));
     const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);
@@ -180,12 +182,28 @@ std::optional<Bytes> deflateRle(const std::uint8_t* raw, std::size_t size)
     return Bytes(out.get(), out.get() + written);
 }
 
+// The share of pixels that repeat their left neighbour: high for drawn art,
+// low for photographs (sensor grain and compression noise).
+double flatShare(const collage::Image& image)
+{
+    std::size_t same = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const collage::Pixel* row = image.row(y);
+        for (int x = 1; x < image.width(); ++x)
+            same += row[x] == row[x - 1] ? 1u : 0u;
+    }
+    return static_cast<double>(same) / (static_cast<double>(image.width()) * image.height());
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOptions& options)
+std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOptions& requested)
 {
     if (image.isNull())
         return {};
+    PngOptions options = requested;
+    if (options.filter == PngFilter::Auto)
+        options.filter = flatShare(image) >= kFlatShare ? PngFilter::None : PngFilter::Paeth;
     const bool alpha = image.hasAlpha();
     const int bpp = alpha ? 4 : 3;
     const auto width = static_cast<std::size_t>(image.width());
@@ -219,9 +237,13 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOption
         std::swap(current, prior);
     }
 
-    const std::optional<Bytes> compressed = options.deflater == PngDeflater::ZlibRle
-                                                ? deflateRle(raw.get(), rawSize)
-                                                : deflateLibdeflate(raw.get(), rawSize, options.level);
+    std::optional<Bytes> compressed;
+    if (options.deflater == PngDeflater::Libdeflate)
+        compressed = deflateLibdeflate(raw.get(), rawSize, options.level);
+    else if (options.deflater == PngDeflater::Zlib)
+        compressed = deflateZlib(raw.get(), rawSize, 1, Z_DEFAULT_STRATEGY);
+    else
+        compressed = deflateZlib(raw.get(), rawSize, Z_DEFAULT_COMPRESSION, Z_RLE);
     if (!compressed)
         return {};
 

@@ -8,23 +8,28 @@
 
 namespace vantor::qt {
 
-// The per-row PNG filter. Adaptive picks, for each row, the filter whose
-// output has the smallest sum of magnitudes (what libpng does by default).
-enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
+// The row filter. Adaptive picks, for each row, the filter whose output has
+// the smallest sum of magnitudes (what libpng does by default). Auto looks at
+// the picture first: a flat one (drawn art: most pixels equal to their left
+// neighbour) goes unfiltered, anything photographic through Paeth.
+enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive, Auto };
 
-// What compresses the filtered rows: libdeflate at a level, or zlib with
-// run-length matches only (Z_RLE: one pass, no match search).
-enum class PngDeflater { Libdeflate, ZlibRle };
+// What compresses the filtered rows: libdeflate at a level, zlib at level 1,
+// or zlib with run-length matches only (Z_RLE: one pass, no match search).
+enum class PngDeflater { Libdeflate, Zlib, ZlibRle };
 
-// The defaults are the measured choice for collages (bench/qt): Paeth rows,
-// libdeflate level 1. Against libpng at zlib level 6 on the 411 x 2132 canvas
-// they are 3 to 18 times faster at 1.0 to 1.12 times the size; run-length is
-// faster still but up to 1.5 times larger on the filtered styles.
+// The defaults are the measured choice for collages (bench/qt): against libpng
+// at zlib level 6 on the 411 x 2132 canvas, 3.5 to 20 times faster at 0.9 to
+// 1.11 times the size.
 struct PngOptions {
     PngDeflater deflater = PngDeflater::Libdeflate;
-    int level = 1;  // libdeflate: 1 (fastest) to 12 (smallest); unused by run-length
-    PngFilter filter = PngFilter::Paeth;
+    int level = 1;  // libdeflate: 1 (fastest) to 12 (smallest); unused by the zlib ones
+    PngFilter filter = PngFilter::Auto;
 };
+
+// The share of pixels equal to their left neighbour from which Auto treats a
+// picture as flat (drawn collages measure above 0.9, photographic ones below 0.35).
+inline constexpr double kFlatShare = 0.75;
 
 // Encodes an image as an 8-bit PNG: RGB when it has no alpha, else RGBA
 // (non-premultiplied, as stored), in one IDAT.

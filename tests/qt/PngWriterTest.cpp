@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QImage>
@@ -28,6 +29,20 @@ collage::Image pattern(int width, int height, bool alpha, int stride)
     return image;
 }
 
+// The filter type of the first scanline: inflate the IDAT data (one chunk, as written).
+int decodeFirstRowFilter(const std::vector<std::uint8_t>& png)
+{
+    const std::size_t idat = 8 + 25;  // signature, then the IHDR chunk
+    const std::uint32_t length = (std::uint32_t{png[idat]} << 24) | (std::uint32_t{png[idat + 1]} << 16) |
+                                 (std::uint32_t{png[idat + 2]} << 8) | png[idat + 3];
+    EXPECT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+    std::uint8_t first = 0xFF;
+    uLongf size = 1;
+    // A one-byte window into the stream is enough: uncompress reports Z_BUF_ERROR, having written it.
+    uncompress(&first, &size, png.data() + idat + 8, length);
+    return first;
+}
+
 QImage decode(const std::vector<std::uint8_t>& png)
 {
     return QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
@@ -41,14 +56,17 @@ TEST(PngWriter, EveryFilterRoundTripsToTheSamePixels)
     };
     const Shape shapes[] = {{411, 37, 411, false}, {37, 23, 40, true}, {1, 1, 1, false}, {1, 9, 3, true}, {5, 1, 5, false}};
     for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth,
-                             PngFilter::Adaptive}) {
+                             PngFilter::Adaptive, PngFilter::Auto}) {
         for (const Shape& s : shapes) {
-            // Run-length zlib, and libdeflate from its fastest level to its smallest.
-            for (int level : {0, 1, 4, 12}) {
+            // zlib (level -1: run-length only, 0: level 1), and libdeflate from its fastest level to its smallest.
+            for (int level : {-1, 0, 1, 4, 12}) {
                 SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(filter) << ", " << s.width << "x"
                                                 << s.height << (s.alpha ? " alpha" : "") << ", level " << level);
                 const collage::Image image = pattern(s.width, s.height, s.alpha, s.stride);
-                const PngOptions options{level == 0 ? PngDeflater::ZlibRle : PngDeflater::Libdeflate, level, filter};
+                const PngOptions options{level < 0    ? PngDeflater::ZlibRle
+                                         : level == 0 ? PngDeflater::Zlib
+                                                      : PngDeflater::Libdeflate,
+                                         level, filter};
                 const QImage decoded = decode(encodePng(image, options));
                 ASSERT_FALSE(decoded.isNull());
                 ASSERT_EQ(decoded.width(), s.width);
@@ -62,6 +80,16 @@ TEST(PngWriter, EveryFilterRoundTripsToTheSamePixels)
             }
         }
     }
+}
+
+TEST(PngWriter, AutoLeavesFlatArtUnfilteredAndFiltersPhotographs)
+{
+    // The filter type byte of the first row sits right after the zlib header of the IDAT data.
+    auto firstFilter = [](const collage::Image& image) {
+        return decodeFirstRowFilter(encodePng(image, {PngDeflater::Zlib, 1, PngFilter::Auto}));
+    };
+    EXPECT_EQ(firstFilter(collage::Image::filled(411, 40, false, 0xFF336699)), 0);  // flat: None
+    EXPECT_EQ(firstFilter(pattern(411, 40, false, 411)), 4);                        // noisy: Paeth
 }
 
 TEST(PngWriter, WritesTheFileWholeOrNotAtAll)

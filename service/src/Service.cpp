@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <chrono>
 #include <thread>
 
 #include "Authority.h"
@@ -124,6 +125,7 @@ struct Service::Impl {
     std::uint16_t rawPort = 0;
     bool started = false;
     std::atomic<bool> running{false};
+    std::atomic<bool> listenDone{false};  // the server's accept loop has returned
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
@@ -489,7 +491,11 @@ void Service::start() {
     }
     s.port = static_cast<std::uint16_t>(port);
     s.running = true;
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    s.listenDone = false;
+    s.thread = std::thread([&s] {
+        s.server.listen_after_bind();
+        s.listenDone = true;
+    });
 }
 
 void Service::stop() {
@@ -500,7 +506,16 @@ void Service::stop() {
         s.stopping = true;
     }
     s.stopSignal.notify_all();
-    s.server.stop();
+    // The server ignores stop() until its accept loop has begun, so a stop right after start()
+    // could be missed and the join would wait forever: signal once the loop runs, then wait.
+    bool signalled = false;
+    while (!s.listenDone) {
+        if (!signalled && s.server.is_running()) {
+            s.server.stop();
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (s.thread.joinable()) s.thread.join();
     if (s.rawFaults) s.rawFaults->stop();
 }

@@ -177,5 +177,15 @@ TEST(Lifecycle, APortInUseIsNotShared) {
     EXPECT_EQ(first.http().Get("/about")->status, 200);
 }
 
+// The accept loop starts on its own thread; a stop that comes before it runs must still end it.
+TEST(Lifecycle, AStopRightAfterStartEndsTheService) {
+    for (int round = 0; round < 20; ++round) {
+        Service service;
+        service.start();
+        service.stop();
+        EXPECT_FALSE(service.running());
+    }
+}
+
 }  // namespace
 }  // namespace vantor::service::test

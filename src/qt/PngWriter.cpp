@@ -184,15 +184,18 @@ std::optional<Bytes> deflateZlib(const std::uint8_t* raw, std::size_t size, int 
 
 // The share of pixels that repeat their left neighbour: high for drawn art,
 // low for photographs (sensor grain and compression noise).
+// Every fourth row is a fair sample for a choice this coarse.
 double flatShare(const collage::Image& image)
 {
     std::size_t same = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    std::size_t seen = 0;
+    for (int y = 0; y < image.height(); y += 4) {
         const collage::Pixel* row = image.row(y);
         for (int x = 1; x < image.width(); ++x)
             same += row[x] == row[x - 1] ? 1u : 0u;
+        seen += static_cast<std::size_t>(image.width());
     }
-    return static_cast<double>(same) / (static_cast<double>(image.width()) * image.height());
+    return static_cast<double>(same) / static_cast<double>(seen);
 }
 
 }  // namespace
@@ -216,8 +219,13 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOption
     const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawSize]);
     Bytes current(rowBytes), prior(rowBytes, 0), trial(rowBytes);
     for (std::size_t y = 0; y < height; ++y) {
-        unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, current.data());
         std::uint8_t* line = raw.get() + y * (rowBytes + 1);
+        if (options.filter == PngFilter::None) {
+            line[0] = 0;
+            unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, line + 1);  // no other row needed
+            continue;
+        }
+        unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, current.data());
         if (options.filter == PngFilter::Adaptive) {
             std::uint64_t best = UINT64_MAX;
             for (PngFilter f : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth}) {

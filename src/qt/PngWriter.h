@@ -19,8 +19,9 @@ enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive, Auto };
 enum class PngDeflater { Libdeflate, Zlib, ZlibRle };
 
 // The defaults are the measured choice for collages (bench/qt): against libpng
-// at zlib level 6 on the 411 x 2132 canvas, 3.5 to 20 times faster at 0.9 to
-// 1.11 times the size.
+// at zlib level 6 on the 411 x 2132 canvas, about 3 times faster on drawn art
+// (the demo people) and 10 to 15 times on photographs, at 0.85 to 1.11 times
+// the size.
 struct PngOptions {
     PngDeflater deflater = PngDeflater::Libdeflate;
     int level = 1;  // libdeflate: 1 (fastest) to 12 (smallest); unused by the zlib ones

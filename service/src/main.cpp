@@ -49,11 +49,11 @@ int number(const std::string& text, const std::string& flag) {
     usage(flag + ": not a whole number: " + text);
 }
 
-void photoFault(Options& o, const std::string& spec) {
-    const std::size_t colon = spec.find(':');
-    if (colon == std::string::npos) usage("--fault-photo expects I:KIND, got " + spec);
-    const int index = number(spec.substr(0, colon), "--fault-photo");
-    const std::string kind = spec.substr(colon + 1);
+void photoFault(Options& o, const std::string& value) {
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos) usage("--fault-photo expects I:KIND, got " + value);
+    const int index = number(value.substr(0, colon), "--fault-photo");
+    const std::string kind = value.substr(colon + 1);
     static const std::pair<const char*, PhotoFault> kinds[] = {
         {"404", PhotoFault::NotFound},     {"500", PhotoFault::ServerError}, {"reset", PhotoFault::Reset},
         {"stall", PhotoFault::Stall},      {"not-image", PhotoFault::NotImage}, {"oversized", PhotoFault::Oversized}};

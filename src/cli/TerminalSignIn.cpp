@@ -9,6 +9,8 @@
 
 #include <vantor/service/Service.h>
 
+#include "account/Crypto.h"
+
 namespace vantor::cli {
 
 namespace {
@@ -22,48 +24,6 @@ std::string trim(const std::string& text)
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
         --end;
     return text.substr(begin, end - begin);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Decodes %XX; text without a valid escape comes back unchanged.
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string percentEncode(const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 // The raw (still encoded) value of one query parameter of an address.
@@ -109,7 +69,7 @@ std::string TerminalSignIn::titleFor(const std::string& authorizationUrl, const 
     if (code.starts_with("Success ") || code.starts_with("Denied "))
         return code;
     // The page shows the code decoded; a copy from the title or an address is encoded once.
-    const std::string encoded = percentEncode(percentDecode(code));
+    const std::string encoded = account::percentEncode(account::percentDecode(code).value_or(code));
     return state.empty() ? "Success code=" + encoded : "Success state=" + state + "&code=" + encoded;
 }
 

@@ -146,29 +146,34 @@ std::string nameFromFile(const fs::path& file) {
 }
 
 std::vector<Person> demoPeople() {
-    static const char* const first[] = {
-        "Ada", "Liam", "Sofia", "Hiroshi", "Amara", "Mateo", "Ingrid", "Kwame", "Priya", "Lucas",
-        "Yara", "Tomasz", "Mei", "Olusegun", "Clara", "Rafael", "Aiko", "Dmitri", "Leila", "Finn",
-        "Zanele", "Marco", "Astrid", "Tariq", "Nora", "Jonas", "Imani", "Santiago", "Freya", "Arjun",
-        "Elena", "Kenji", "Chloe", "Emeka", "Isabel", "Oskar", "Anaya", "Diego", "Maren", "Samir"};
-    static const char* const last[] = {
-        "Okafor", "Novak", "Rossi", "Tanaka", "Lindqvist", "Haddad", "Moreau", "Mensah", "Sharma", "Kowalski",
-        "Fernandes", "O'Brien", "Nakamura", "Petrov", "Alvarez", "Nguyen", "Schmidt", "Adeyemi", "Costa", "Hansen",
-        "Kim", "Dubois", "Castillo", "Abebe", "Morgan", "Jensen", "Silva", "Horvat", "Bianchi", "Reyes"};
-    constexpr std::size_t firstCount = std::size(first), lastCount = std::size(last);
+    // The demo set in its feed order: every name distinct, every pair of initials distinct, so no
+    // two portraits look alike, and neighbours never share a first or a last initial.
+    static const char* const names[] = {
+        "Aiko Tanaka", "Uma Krishnan", "Ines Carvalho", "Samir Aziz", "Ada Okafor", "Rafael Souza", "Bongani Dlamini",
+        "Elena Rossi", "Bruno Costa", "Gwen Thomas", "Erik Johansson", "Marco Ricci", "Chidi Nwosu", "Mateo Garcia",
+        "Zanele Mokoena", "Julia Kowalski", "Yusuf Demir", "Oskar Nilsson", "Chloe Dubois", "Ruth Abebe",
+        "Joana Pinto", "Kenji Sato", "Hamid Karimi", "Pablo Ruiz", "Dewi Santoso", "Thandi Khumalo", "Santiago Vega",
+        "Maren Dahl", "Katarina Ilic", "Esther Mwangi", "Sofia Romano", "Karim Mansour", "Tessa Vermeer",
+        "Astrid Hansen", "Olga Smirnova", "Rosa Delgado", "Amara Lindqvist", "Emeka Adeyemi", "Lin Chen",
+        "Wanjiru Kamau", "Leila Hosseini", "Hassan Omar", "Freya Lund", "Imani Okoro", "Dalia Nasser",
+        "Takumi Hayashi", "Fernando Ortiz", "Grace Mensah", "Chen Wei", "Hiroshi Nakamura", "Dara Byrne",
+        "Beatriz Alvarez", "Eva Horvat", "Nikolai Ivanov", "Tariq Mahmood", "Jonas Weber", "Zoe Andersen",
+        "Goran Kovac", "Sipho Ndlovu", "Kira Orlova", "Noah Becker", "Mei Lin", "Pedro Almeida", "Luis Navarro",
+        "Helga Berg", "Nadia Rahman", "Javier Molina", "Orla Kelly", "Ibrahim Diallo", "Hugo Lefevre", "Omar Farouk",
+        "Giulia Bianchi", "Jin Zhao", "Zain Qureshi", "Finn Jensen", "Lucas Oliveira", "Gaurav Rao", "Dmitri Volkov",
+        "Fatima Zahir", "Viktor Popescu", "Nora Quinn", "Tomasz Zielinski", "Lena Fischer", "Piotr Wojcik",
+        "Wei Zhang", "Malik Johnson", "Camille Roux", "Arjun Mehta", "Kwame Asante", "Priya Sharma", "Ivan Hristov",
+        "Nia Williams", "Hana Yilmaz", "Petra Novotna", "Boris Petrov", "Kofi Boateng", "Nuno Tavares",
+        "Diego Castillo", "Ravi Patel", "Sven Larsen", "Pooja Iyer", "Rin Matsumoto", "Isabel Ferreira",
+        "Clara Schmidt", "Bilal Haddad", "Valentina Cruz", "Anaya Reyes", "Gabriel Fontaine", "Jamal Brooks",
+        "Rania Khalil", "Farah Siddiqui", "Carlos Mendes", "Ingrid Solberg", "Daniel Kim", "Yuki Mori",
+        "Olusegun Bello", "Bianca Moreau", "Sara Cohen", "Olivia Grant", "Liam Murphy"};
     std::vector<Person> people;
-    std::set<std::string> used, names;
-    // A fixed walk through the name pairs: the same 120 people in the same order on every run.
-    std::uint32_t state = 20131;
-    while (people.size() < 120) {
-        state = state * 1664525u + 1013904223u;
-        const std::size_t f = (state >> 8) % firstCount;
-        const std::size_t l = (state >> 20) % lastCount;
-        std::string name = std::string(first[f]) + " " + last[l];
-        if (!names.insert(name).second) continue;
+    std::set<std::string> used;
+    for (const char* name : names) {
         Person p;
-        p.id = idFor("demo:" + name, used);
-        p.displayName = std::move(name);
+        p.id = idFor(std::string("demo:") + name, used);
+        p.displayName = name;
         p.hue = hueFor(p.id);
         people.push_back(std::move(p));
     }

@@ -17,7 +17,7 @@ struct Person {
 
 using Warn = std::function<void(const std::string&)>;
 
-// The demo set: 120 people with varied names and drawn portraits.
+// The demo set: 120 people with distinct names and distinct initials, and drawn portraits.
 std::vector<Person> demoPeople();
 
 // Each readable JPEG or PNG in `dir` is one person. Names and order come from people.json

@@ -14,6 +14,7 @@ using account::TitleAnswer;
 using Kind = TitleAnswer::Kind;
 
 struct TitleCase {
+    const char* name;
     std::string title;
     Kind kind;
     std::optional<std::string> state;
@@ -38,18 +39,22 @@ TEST_P(Titles, AreReadAsTheProviderWritesThem)
 INSTANTIATE_TEST_SUITE_P(
     OutOfBand, Titles,
     ::testing::Values(
-        TitleCase{"Success code=4/abc", Kind::Success, std::nullopt, "4/abc", std::nullopt},
-        TitleCase{"Success state=xyz&code=4%2F0AbC%2Bd", Kind::Success, "xyz", "4/0AbC+d", std::nullopt},
-        TitleCase{"Success state=s&code=c&scope=https%3A%2F%2Fx", Kind::Success, "s", "c", std::nullopt},
-        TitleCase{"Success code=%2525", Kind::Success, std::nullopt, "%25", std::nullopt},
-        TitleCase{"Denied error=access_denied&state=s1", Kind::Denied, "s1", std::nullopt, "access_denied"},
-        TitleCase{"Success state=a&state=b&code=c", Kind::Malformed, {}, {}, {}},
-        TitleCase{"Success code", Kind::Malformed, {}, {}, {}},
-        TitleCase{"Success code=%zz", Kind::Malformed, {}, {}, {}},
-        TitleCase{"Sign in - Google Accounts", Kind::NotAnAnswer, {}, {}, {}},
-        TitleCase{"Successful code=1", Kind::NotAnAnswer, {}, {}, {}},
-        TitleCase{"success code=1", Kind::NotAnAnswer, {}, {}, {}},
-        TitleCase{"", Kind::NotAnAnswer, {}, {}, {}}));
+        TitleCase{"SuccessWithCode", "Success code=4/abc", Kind::Success, std::nullopt, "4/abc", std::nullopt},
+        TitleCase{"SuccessWithStateAndEncodedCode", "Success state=xyz&code=4%2F0AbC%2Bd", Kind::Success, "xyz",
+                  "4/0AbC+d", std::nullopt},
+        TitleCase{"SuccessWithExtraScope", "Success state=s&code=c&scope=https%3A%2F%2Fx", Kind::Success, "s", "c",
+                  std::nullopt},
+        TitleCase{"SuccessCodeDecodedOnce", "Success code=%2525", Kind::Success, std::nullopt, "%25", std::nullopt},
+        TitleCase{"DeniedWithState", "Denied error=access_denied&state=s1", Kind::Denied, "s1", std::nullopt,
+                  "access_denied"},
+        TitleCase{"SuccessWithTwoStates", "Success state=a&state=b&code=c", Kind::Malformed, {}, {}, {}},
+        TitleCase{"SuccessWithCodeWithoutValue", "Success code", Kind::Malformed, {}, {}, {}},
+        TitleCase{"SuccessWithBadPercentEscape", "Success code=%zz", Kind::Malformed, {}, {}, {}},
+        TitleCase{"SignInPage", "Sign in - Google Accounts", Kind::NotAnAnswer, {}, {}, {}},
+        TitleCase{"SuccessfulIsNotSuccess", "Successful code=1", Kind::NotAnAnswer, {}, {}, {}},
+        TitleCase{"LowerCaseSuccess", "success code=1", Kind::NotAnAnswer, {}, {}, {}},
+        TitleCase{"EmptyTitle", "", Kind::NotAnAnswer, {}, {}, {}}),
+    [](const ::testing::TestParamInfo<TitleCase>& param) { return std::string(param.param.name); });
 
 // A launch and a press up to the sign-in page.
 struct SignInFixture : ::testing::Test {

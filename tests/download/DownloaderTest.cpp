@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Sizes,
                          ::testing::Values(SizeCase{1, 0, 0, 200}, SizeCase{1, 1, 4, 98}, SizeCase{1, 5, 14, 75},
                                            SizeCase{1, 15, 99, 38}, SizeCase{2, 0, 3, 200}, SizeCase{2, 4, 9, 130},
                                            SizeCase{2, 10, 49, 75}, SizeCase{2, 50, 99, 38}, SizeCase{3, 0, 99, 38},
-                                           SizeCase{4, 0, 99, 75}));
+                                           SizeCase{4, 0, 99, 75}),
+                         [](const ::testing::TestParamInfo<SizeCase>& param) {
+                             const SizeCase& c = param.param;
+                             return "Layout" + std::to_string(c.layout) + "Photos" + std::to_string(c.first) + "To" +
+                                    std::to_string(c.last);
+                         });
 
 // Launch with a stored token in `layout`, press `size`, and let `people` people come back.
 void startDownload(Harness& h, int people, int layout = 1, int size = 10)

@@ -28,6 +28,14 @@ struct ShareCase {
     std::string expected;
 };
 
+std::string shareCaseName(const ::testing::TestParamInfo<ShareCase>& param)
+{
+    const char* const formats[] = {"", "Identifiers", "Names", "NoList"};
+    const ShareCase& c = param.param;
+    return std::string(formats[static_cast<int>(c.format)]) + "Top" + std::to_string(c.maxPerson) + "Holding" +
+           std::to_string(c.people);
+}
+
 class ShareTexts : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(ShareTexts, AreBuiltCharacterForCharacter)
@@ -52,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{ShareFormat::NoList, 10, 100,
                   "These are my Top 10 followers and friends on Google+! \n\n" + kTrailer + "10"},
         ShareCase{ShareFormat::Names, 10, 0,
-                  "These are my Top 0 followers and friends on Google+! \n\n\n" + kTrailer + "10"}));
+                  "These are my Top 0 followers and friends on Google+! \n\n\n" + kTrailer + "10"}),
+    shareCaseName);
 
 TEST(ShareTexts, CountTheListSizeOrFewerPeople)
 {

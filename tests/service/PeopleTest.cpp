@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Harness.h"
+#include "Portrait.h"
 
 namespace vantor::service::test {
 namespace {
@@ -157,6 +158,21 @@ TEST(People, TheDemoSetIsTheSameOnEveryRun) {
         for (const auto& p : f.at("items")) run.push_back(p.at("id").get<std::string>() + " " + p.at("displayName").get<std::string>());
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Portraits are lettered with the initials, so two demo people with the same initials look like
+// one person twice in a collage.
+TEST(People, TheHundredDemoPeopleHaveDistinctNamesAndInitials) {
+    Harness h;
+    const auto f = feed(h.people(h.signIn().accessToken, "maxResults=100"));
+    ASSERT_EQ(f.at("items").size(), 100u);
+    std::set<std::string> names, initials;
+    for (const auto& p : f.at("items")) {
+        const std::string name = p.at("displayName").get<std::string>();
+        EXPECT_TRUE(names.insert(name).second) << "repeated name " << name;
+        EXPECT_EQ(initialsOf(name).size(), 2u) << name;
+        EXPECT_TRUE(initials.insert(initialsOf(name)).second) << "repeated initials of " << name;
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ void People::handleComplete2(std::uint64_t series, const platform::HttpResponse&
         run_.unlockEntries();
         // The window already shows the run's "Processing.." notice; now a tap closes it.
         window_.setTexts(app::Message::NoFollowers);
+        c_.platform.runs.runEnded({platform::RunEnd::Outcome::NoPeople, std::nullopt});
         return;
     }
 

@@ -213,6 +213,7 @@ void SignIn::signButton_clickHandler()
     for (const app::ListEntry& e : app::kListEntries) c_.platform.screen.setBackgroundColor(e.rec, app::kPlain);
     if (!token_.token()) {
         window_.show(app::Message::AlreadySignedOut);
+        c_.platform.runs.signedOut(platform::SignOut::AlreadySignedOut);
         return;
     }
     token_.forget();
@@ -236,6 +237,8 @@ void SignIn::signButton_clickHandler()
     c_.platform.effects.play("moreOut");
     c_.platform.screen.setText("tipText", app::messageText(app::Message::SignedOut).text);
     window_.playIn();
+    if (runBusy) c_.platform.runs.runEnded({platform::RunEnd::Outcome::SignedOut, std::nullopt});
+    c_.platform.runs.signedOut(platform::SignOut::Done);
 }
 
 }  // namespace vantor::account

@@ -33,7 +33,9 @@ void Composition::buildIt()
     c_.platform.screen.setImage("theImage", s.shownCollage);
 
     s.imageReady = true;
+    const bool endsRun = !s.isThisEnabled;
     run_.unlockEntries();
+    if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt});
 
     if (afterShown_) afterShown_();
 }

@@ -10,7 +10,7 @@ void MessageWindow::show(Message message)
 
 void MessageWindow::setTexts(Message message)
 {
-    const MessageText& m = messageText(message);
+    const MessageText m = messageText(message);
     c_.platform.screen.setText("tipHeader", m.header);
     c_.platform.screen.setText("tipText", m.text);
 }

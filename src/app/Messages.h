@@ -3,37 +3,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Message.h"
+
 namespace vantor::app {
 
-enum class Message {
-    Welcome,
-    Processing,
-    NoFollowers,
-    AlreadySignedOut,
-    SignedOut,
-    About,
-    NothingToSave,
-    PhotoSaved,
-    NothingToShare,
-    // The ways a run can fail on its way to the people list.
-    NetworkFailure,
-    SecurityFailure,
-    SignInDenied,
-    SignInFailed,
-    SignInExpired,
-    PeopleRefused,
-    BadReply,
-    // The keychain could not keep the sign-in.
-    SignInNotSaved,
-};
+using Message = platform::Message;
 
 struct MessageText {
     std::string_view header;
     std::string_view text;
 };
 
-// Header and body of a catalogue message.
-const MessageText& messageText(Message message);
+// Header and body of a catalogue message. Every message has one: a message without its
+// entry does not build (the catalogue is a switch that the compiler checks for completeness).
+MessageText messageText(Message message);
 
 // The progress header after `handled` photos: "Processing.. 7%".
 std::string progressHeader(int handled);

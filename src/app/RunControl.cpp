@@ -35,6 +35,7 @@ void RunControl::doMagic()
         return;
     }
     if (!token_.token()) {
+        c_.platform.runs.signInNeeded();
         signIn_.interactive();
     } else {
         signIn_.refresh();

@@ -52,6 +52,7 @@ void RunEnding::tipWindow_doubleClickHandler()
     abandon();
     window_.playOut();
     unlockEntries();
+    c_.platform.runs.runEnded({platform::RunEnd::Outcome::Cancelled, std::nullopt});
 }
 
 void RunEnding::fail(Message message)
@@ -59,6 +60,7 @@ void RunEnding::fail(Message message)
     abandon();
     unlockEntries();
     window_.show(message);
+    c_.platform.runs.runEnded({platform::RunEnd::Outcome::Failed, message});
 }
 
 }  // namespace vantor::app

@@ -33,15 +33,11 @@ const HeadlessScreen::Control& HeadlessScreen::control(std::string_view name) co
 void HeadlessScreen::setText(std::string_view control, std::string_view text)
 {
     at(control).text = text;
-    if (onText)
-        onText(control, text);
 }
 
 void HeadlessScreen::setTextColor(std::string_view control, std::string_view colour)
 {
     at(control).textColor = colour;
-    if (onTextColor)
-        onTextColor(control, colour);
 }
 
 void HeadlessScreen::setBackgroundColor(std::string_view control, std::string_view colour)

@@ -1,6 +1,6 @@
 #pragma once
 // The screen and its effects without a display: controls keep their state in
-// memory, effects end at once, and the command line watches both.
+// memory and effects end at once.
 #include <functional>
 #include <map>
 #include <string>
@@ -23,10 +23,6 @@ public:
         int fontSize = 0;
         collage::Image image;
     };
-
-    // Told of every text and text-colour change, after it is applied.
-    std::function<void(std::string_view control, std::string_view text)> onText;
-    std::function<void(std::string_view control, std::string_view colour)> onTextColor;
 
     void setText(std::string_view control, std::string_view text) override;
     void setTextColor(std::string_view control, std::string_view colour) override;

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <charconv>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 
 #include "app/App.h"
 #include "app/Config.h"
+#include "app/Messages.h"
 #include "cli/HeadlessOutputs.h"
 #include "cli/HeadlessScreen.h"
 #include "cli/Terminal.h"
@@ -35,23 +36,31 @@ namespace vantor::cli {
 
 namespace {
 
-// The four list entries change colour together; watching one is enough.
-constexpr std::string_view kFirstListEntry = "top10";
 constexpr std::string_view kRefreshKey = "refresh";
 
-// "Processing.. 37%" -> 37: the number of photos handled before the latest one.
-std::optional<int> progressCount(std::string_view header)
-{
-    constexpr std::string_view prefix = "Processing.. ";
-    if (!header.starts_with(prefix) || !header.ends_with('%'))
-        return std::nullopt;
-    const auto digits = header.substr(prefix.size(), header.size() - prefix.size() - 1);
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || ptr != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
-}
+// The logic's notices, handed to the session's own handlers.
+struct Notices final : platform::RunListener {
+    std::function<void(int handled, int total)> onProgress;
+    std::function<void(const platform::RunEnd&)> onRunEnded;
+    std::function<void(platform::SignOut)> onSignedOut;
+
+    void progress(int handled, int total) override
+    {
+        if (onProgress)
+            onProgress(handled, total);
+    }
+    void runEnded(const platform::RunEnd& end) override
+    {
+        if (onRunEnded)
+            onRunEnded(end);
+    }
+    void signedOut(platform::SignOut how) override
+    {
+        if (onSignedOut)
+            onSignedOut(how);
+    }
+    void signInNeeded() override {}
+};
 
 }  // namespace
 
@@ -72,14 +81,15 @@ struct Session::Parts {
     NoRatingPrompt rating;
     PrintingBrowser browser;
     qt::QtRandom random;
+    Notices notices;
     std::unique_ptr<platform::Platform> platform;
     std::unique_ptr<app::App> app;
 
     bool stagesDone = false;       // the runtime's start-up stages have run
     bool refreshAnswered = false;  // the keychain has answered the app's first read
     bool started = false;      // the command's presses are on their way
-    bool runStarted = false;   // the list press has been made
     bool removed = false;      // logout: the keychain has answered the removal
+    bool signedOut = false;    // logout: the app has signed out
     bool finished = false;
     std::optional<int> exitCode;
     std::optional<int> shareExit;
@@ -158,23 +168,27 @@ std::optional<int> Session::start()
     });
     p.platform = std::make_unique<platform::Platform>(platform::Platform{
         p.loop, p.screen, p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn, p.gallery,
-        *p.shareSheet, p.rating, p.browser, p.random});
+        *p.shareSheet, p.rating, p.browser, p.random, p.notices});
 
     // The message window goes to standard error as it is played in; progress as a bar or lines.
     p.effects.onPlay = [&p](std::string_view effect) {
         if (effect == "tipIn")
             p.terminal.message(p.screen.control("tipHeader").text, p.screen.control("tipText").text);
     };
-    p.screen.onText = [&p](std::string_view control, std::string_view text) {
-        if (control != "tipHeader" || !p.app)
-            return;
-        if (auto count = progressCount(text))
-            p.terminal.progress(*count + 1, static_cast<int>(p.app->state().myURLs.size()));
+    p.notices.onProgress = [&p](int handled, int total) { p.terminal.progress(handled, total); };
+    // Told from inside the logic's handler: the answer (writing, pressing on) is an event of its own.
+    p.notices.onRunEnded = [this](const platform::RunEnd& end) {
+        parts_->loop.post([this, end] { runEnded(end); });
     };
-    p.screen.onTextColor = [this](std::string_view control, std::string_view colour) {
-        // The list entries turn black again when a run is over, however it ended.
-        if (parts_->runStarted && !parts_->finished && colour == "#000000" && control == kFirstListEntry)
-            parts_->loop.post([this] { checkRunEnded(); });
+    p.notices.onSignedOut = [this](platform::SignOut how) {
+        parts_->loop.post([this, how] {
+            if (how == platform::SignOut::AlreadySignedOut) {
+                finish(1);  // the message says so
+                return;
+            }
+            parts_->signedOut = true;
+            checkSignedOut();
+        });
     };
 
     p.secrets->onSettled = [this] { exitWhenSettled(); };
@@ -203,13 +217,6 @@ std::optional<int> Session::start()
         p.secrets->onRemoved = [this](std::string_view key, const platform::SecretResult&) {
             if (key == kRefreshKey) {
                 parts_->removed = true;
-                parts_->loop.post([this] { checkSignedOut(); });
-            }
-        };
-        p.effects.onPlay = [this](std::string_view effect) {
-            if (effect == "tipIn") {
-                parts_->terminal.message(parts_->screen.control("tipHeader").text,
-                                         parts_->screen.control("tipText").text);
                 parts_->loop.post([this] { checkSignedOut(); });
             }
         };
@@ -262,11 +269,9 @@ void Session::afterStartUp()
             press("style" + std::to_string(*args_.style));
         if (args_.layout)
             press("grid" + std::to_string(*args_.layout));
-        p.loop.post([this] { parts_->runStarted = true; });
         press("top" + std::to_string(args_.list));
         break;
     case Args::Command::Login:
-        p.loop.post([this] { parts_->runStarted = true; });
         press("top10");
         break;
     case Args::Command::Logout:
@@ -284,14 +289,13 @@ void Session::press(std::string control)
     });
 }
 
-void Session::checkRunEnded()
+void Session::runEnded(const platform::RunEnd& end)
 {
     Parts& p = *parts_;
-    if (p.finished || !p.app->state().isThisEnabled)
+    if (p.finished)
         return;
     p.terminal.endProgress();
-    const auto& state = p.app->state();
-    if (args_.command == Args::Command::Render && state.imageReady && !state.shownCollage.isNull()) {
+    if (args_.command == Args::Command::Render && end.outcome == platform::RunEnd::Outcome::CollageShown) {
         if (int code = writeCollage(); code != 0) {
             finish(code);
             return;
@@ -314,22 +318,24 @@ void Session::checkRunEnded()
     }
     if (args_.command == Args::Command::Login && p.secrets->writing(kRefreshKey))
         return;  // signed in; the people went wrong, but login ends when the token is kept
-    // The run ended with a message (or, for login, before the sign-in was kept).
-    const std::string& header = p.screen.control("tipHeader").text;
-    const std::string& text = p.screen.control("tipText").text;
-    if (!p.terminal.lastMessageWas(header, text))
-        p.terminal.message(header, text);
+    // The run ended with a message (or, for login, before the sign-in was kept). The one of
+    // "No Followers Found!" replaces the window's texts without playing it in again.
+    std::optional<platform::Message> message = end.message;
+    if (end.outcome == platform::RunEnd::Outcome::NoPeople)
+        message = platform::Message::NoFollowers;
+    if (message) {
+        const app::MessageText text = app::messageText(*message);
+        if (!p.terminal.lastMessageWas(text.header, text.text))
+            p.terminal.message(text.header, text.text);
+    }
     finish(1);
 }
 
 void Session::checkSignedOut()
 {
     Parts& p = *parts_;
-    const std::string& header = p.screen.control("tipHeader").text;
-    if (header == "Signed Out" && p.removed)
+    if (p.signedOut && p.removed)
         finish(0);
-    else if (header == "Error")
-        finish(1);  // already signed out: the message says so
 }
 
 void Session::finish(int code)

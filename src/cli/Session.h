@@ -9,6 +9,7 @@
 #include "app/AppConfig.h"
 #include "cli/Args.h"
 #include "collage/Compose.h"
+#include "platform/RunListener.h"
 
 namespace vantor::cli {
 
@@ -28,7 +29,7 @@ private:
     void buildApp(const app::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems);
     void afterStartUp();
     void press(std::string control);
-    void checkRunEnded();
+    void runEnded(const platform::RunEnd& end);
     void checkSignedOut();
     void finish(int code);
     void exitWhenSettled();

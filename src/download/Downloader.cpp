@@ -103,6 +103,7 @@ void Downloader::handled(std::uint64_t series, const collage::Image& tile)
     window_.setCaption(app::kDoubleTapToCancel);
 
     const int total = std::min({s.googleMax, kMaxPhotos, static_cast<int>(s.myURLs.size())});
+    c_.platform.runs.progress(s.currentImage, total);
     if (s.currentImage >= total) {
         s.doneDownloading = true;
         composition_.buildIt();

@@ -5,6 +5,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Outputs.h"
 #include "platform/Random.h"
+#include "platform/RunListener.h"
 #include "platform/Screen.h"
 #include "platform/SignInView.h"
 #include "platform/Stores.h"
@@ -25,6 +26,7 @@ struct Platform {
     RatingPrompt& rating;
     Browser& browser;
     Random& random;
+    RunListener& runs;  // told how runs go and end
 };
 
 }  // namespace vantor::platform

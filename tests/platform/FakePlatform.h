@@ -232,6 +232,20 @@ public:
     std::uint8_t next = 0;
 };
 
+// Records every notice, in order.
+class FakeRunListener final : public platform::RunListener {
+public:
+    void progress(int handled, int total) override { progressed.emplace_back(handled, total); }
+    void runEnded(const platform::RunEnd& end) override { ended.push_back(end); }
+    void signedOut(platform::SignOut how) override { signOuts.push_back(how); }
+    void signInNeeded() override { ++signInsNeeded; }
+
+    std::vector<std::pair<int, int>> progressed;
+    std::vector<platform::RunEnd> ended;
+    std::vector<platform::SignOut> signOuts;
+    int signInsNeeded = 0;
+};
+
 // All the fakes, wired into one Platform.
 struct FakePlatform {
     ManualLoop loop;
@@ -247,8 +261,9 @@ struct FakePlatform {
     FakeRatingPrompt rating;
     FakeBrowser browser;
     FakeRandom random;
+    FakeRunListener runs;
     platform::Platform ports{loop, screen, effects, settings, secrets, http, images, signIn,
-                             gallery, shareSheet, rating, browser, random};
+                             gallery, shareSheet, rating, browser, random, runs};
 };
 
 }  // namespace vantor::fakes

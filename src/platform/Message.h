@@ -1,0 +1,29 @@
+#pragma once
+// The identity of every message the app shows in its message window. The texts are the
+// logic's own catalogue (core/Messages.h); a front end that needs to know which message
+// ended a run compares identities, never texts.
+namespace vantor::platform {
+
+enum class Message {
+    Welcome,
+    Processing,
+    NoFollowers,
+    AlreadySignedOut,
+    SignedOut,
+    About,
+    NothingToSave,
+    PhotoSaved,
+    NothingToShare,
+    // The ways a run can fail on its way to the people list.
+    NetworkFailure,
+    SecurityFailure,
+    SignInDenied,
+    SignInFailed,
+    SignInExpired,
+    PeopleRefused,
+    BadReply,
+    // The keychain could not keep the sign-in.
+    SignInNotSaved,
+};
+
+}  // namespace vantor::platform

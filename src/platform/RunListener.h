@@ -1,0 +1,41 @@
+#pragma once
+// What a front end is told of the app's runs and of the account, so that it never has to read
+// the message window's texts or the list entries' colours back to know what happened.
+// Every notice is told from inside the handler that made the change: a listener that wants
+// to press something in answer posts that press as its own event.
+#include <optional>
+
+#include "platform/Message.h"
+
+namespace vantor::platform {
+
+// How one run (a press on a list entry, or a layout restart) ended.
+struct RunEnd {
+    enum class Outcome {
+        CollageShown,  // the new collage is on screen
+        Cancelled,     // the user's double tap on the message window
+        Failed,        // ended by the message in `message`
+        NoPeople,      // the people service returned nobody ("No Followers Found!")
+        SignedOut,     // a sign-out during the run ended it
+    };
+    Outcome outcome = Outcome::CollageShown;
+    std::optional<Message> message;  // Failed only
+};
+
+enum class SignOut {
+    Done,              // the stored sign-in is being removed ("Signed Out")
+    AlreadySignedOut,  // there was none ("You were already signed out!")
+};
+
+class RunListener {
+public:
+    virtual ~RunListener() = default;
+    // After each photo of a download: `handled` of `total` photos are in.
+    virtual void progress(int handled, int total) = 0;
+    virtual void runEnded(const RunEnd& end) = 0;
+    virtual void signedOut(SignOut how) = 0;
+    // No sign-in is stored: the interactive sign-in starts now.
+    virtual void signInNeeded() = 0;
+};
+
+}  // namespace vantor::platform

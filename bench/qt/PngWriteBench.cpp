@@ -24,10 +24,10 @@
 #include <QImage>
 
 #include "account/Crypto.h"
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "collage/Compose.h"
 #include "download/PhotoSizes.h"
-#include "qt/Art.h"
+#include "launch/Art.h"
 #include "qt/PngWriter.h"
 #include "qt/QtImageLoader.h"
 #include "vantor/service/Service.h"
@@ -59,7 +59,7 @@ std::vector<Image> downloadPhotos()
     const std::string verifier = "bench-verifier-0123456789-0123456789-0123456789";
     const std::string title =
         service.consent(config["AUTH_URL"] + "?response_type=code&client_id=" + percentEncode(config["APP_ID"]) +
-                            "&redirect_uri=" + percentEncode(vantor::app::APP_URL) + "&scope=" +
+                            "&redirect_uri=" + percentEncode(vantor::core::APP_URL) + "&scope=" +
                             percentEncode(config["LOGIN_SCOPE"]) + "&state=bench&code_challenge=" +
                             vantor::account::pkceChallenge(verifier) + "&code_challenge_method=S256",
                         true);
@@ -70,7 +70,7 @@ std::vector<Image> downloadPhotos()
                                                    {"code", queryValue(title, "code")},
                                                    {"client_id", config["APP_ID"]},
                                                    {"client_secret", config["APP_SECRET"]},
-                                                   {"redirect_uri", vantor::app::APP_URL},
+                                                   {"redirect_uri", vantor::core::APP_URL},
                                                    {"code_verifier", verifier}});
     if (!token || token->status != 200)
         throw std::runtime_error("token exchange failed");
@@ -149,7 +149,7 @@ int benchStyle()
 const Image& canvas(int which = 0)
 {
     static const Image photoLike = [] {
-        vantor::collage::Compositor compositor(vantor::qt::loadArt().art);
+        vantor::collage::Compositor compositor(vantor::launch::loadArt().art);
         std::vector<Image> photos;
         for (int i = 0; i < 100; ++i)
             photos.push_back(photoLikeTile(vantor::download::photoSide(4, i), static_cast<std::uint32_t>(i + 1)));
@@ -164,7 +164,7 @@ const Image& canvas(int which = 0)
                 throw std::runtime_error(std::string("cannot read ") + file);
             return vantor::qt::wrapImage(std::move(picture));
         }
-        vantor::collage::Compositor compositor(vantor::qt::loadArt().art);
+        vantor::collage::Compositor compositor(vantor::launch::loadArt().art);
         const std::vector<Image> photos = downloadPhotos();
         return compositor.compose(photos, benchStyle(), 4, 100).canvas;
     }();

@@ -19,11 +19,11 @@ void People::request(const Tokens& tokens)
 
 void People::handleComplete2(std::uint64_t series, const platform::HttpResponse& reply)
 {
-    app::AppState& s = c_.state;
+    core::AppState& s = c_.state;
     if (series != s.series) return;  // a cancelled or superseded run
 
     auto result = readPeopleReply(reply);
-    if (const app::Message* failure = std::get_if<app::Message>(&result)) {
+    if (const core::Message* failure = std::get_if<core::Message>(&result)) {
         run_.fail(*failure);
         return;
     }
@@ -39,7 +39,7 @@ void People::handleComplete2(std::uint64_t series, const platform::HttpResponse&
         s.cancelDownload = true;
         run_.unlockEntries();
         // The window already shows the run's "Processing.." notice; now a tap closes it.
-        window_.setTexts(app::Message::NoFollowers);
+        window_.setTexts(core::Message::NoFollowers);
         c_.platform.runs.runEnded({platform::RunEnd::Outcome::NoPeople, std::nullopt});
         return;
     }

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "account/Replies.h"
-#include "app/Alive.h"
-#include "app/Context.h"
-#include "app/MessageWindow.h"
-#include "app/RunEnding.h"
+#include "core/Alive.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
+#include "core/RunEnding.h"
 #include "download/Downloader.h"
 
 namespace vantor::account {
@@ -14,7 +14,7 @@ namespace vantor::account {
 // Asks the people service for the user's people, in its "best" order, at most 100.
 class People {
 public:
-    People(app::Context context, app::MessageWindow& window, app::RunEnding& run, download::Downloader& downloader)
+    People(core::Context context, core::MessageWindow& window, core::RunEnding& run, download::Downloader& downloader)
         : c_(context), window_(window), run_(run), downloader_(downloader) {}
 
     // The access token goes in the Authorization header, never in the address.
@@ -22,11 +22,11 @@ public:
     void handleComplete2(std::uint64_t series, const platform::HttpResponse& reply);
 
 private:
-    app::Context c_;
-    app::MessageWindow& window_;
-    app::RunEnding& run_;
+    core::Context c_;
+    core::MessageWindow& window_;
+    core::RunEnding& run_;
     download::Downloader& downloader_;
-    app::Alive alive_;
+    core::Alive alive_;
 };
 
 }  // namespace vantor::account

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Alive.h"
+#include "core/Alive.h"
 #include "platform/Stores.h"
 
 namespace vantor::account {
@@ -44,7 +44,7 @@ private:
     std::vector<std::function<void()>> waiting_;
     bool notSaved_ = false;
     bool told_ = false;
-    app::Alive alive_;  // last: dropped first
+    core::Alive alive_;  // last: dropped first
 };
 
 }  // namespace vantor::account

@@ -53,10 +53,10 @@ std::string withoutFirstSz50(std::string url)
 
 }  // namespace
 
-app::Message transportFailure(const platform::HttpResponse& reply)
+core::Message transportFailure(const platform::HttpResponse& reply)
 {
-    return reply.outcome == platform::HttpResponse::Outcome::SecurityFailure ? app::Message::SecurityFailure
-                                                                             : app::Message::NetworkFailure;
+    return reply.outcome == platform::HttpResponse::Outcome::SecurityFailure ? core::Message::SecurityFailure
+                                                                             : core::Message::NetworkFailure;
 }
 
 std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& reply)
@@ -66,19 +66,19 @@ std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& 
     if (reply.status != 200) {
         // An OAuth error reply: {"error": "invalid_grant", ...}
         if (body && stringField(*body, "error") == "invalid_grant") {
-            return TokenFailure{app::Message::SignInExpired, true};
+            return TokenFailure{core::Message::SignInExpired, true};
         }
-        if (body && !stringField(*body, "error").empty()) return TokenFailure{app::Message::SignInFailed};
-        return TokenFailure{reply.status >= 500 ? app::Message::NetworkFailure : app::Message::BadReply};
+        if (body && !stringField(*body, "error").empty()) return TokenFailure{core::Message::SignInFailed};
+        return TokenFailure{reply.status >= 500 ? core::Message::NetworkFailure : core::Message::BadReply};
     }
-    if (!body) return TokenFailure{app::Message::BadReply};
+    if (!body) return TokenFailure{core::Message::BadReply};
 
     Tokens tokens;
     tokens.accessToken = stringField(*body, "access_token");
     tokens.tokenType = stringField(*body, "token_type");
     if (tokens.accessToken.empty() || tokens.tokenType.empty() || !isHeaderSafe(tokens.accessToken) ||
         !isTokenName(tokens.tokenType)) {
-        return TokenFailure{app::Message::BadReply};
+        return TokenFailure{core::Message::BadReply};
     }
     if (const auto it = body->find("expires_in"); it != body->end()) {
         if (it->is_number_integer()) {
@@ -88,7 +88,7 @@ std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& 
         } else if (it->is_string()) {
             tokens.expiresIn = it->get<std::string>();
         } else {
-            return TokenFailure{app::Message::BadReply};
+            return TokenFailure{core::Message::BadReply};
         }
     }
     if (std::string refresh = stringField(*body, "refresh_token"); !refresh.empty()) {
@@ -97,16 +97,16 @@ std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& 
     return tokens;
 }
 
-std::variant<std::vector<Person>, app::Message> readPeopleReply(const platform::HttpResponse& reply)
+std::variant<std::vector<Person>, core::Message> readPeopleReply(const platform::HttpResponse& reply)
 {
     if (reply.outcome != platform::HttpResponse::Outcome::Completed) return transportFailure(reply);
-    if (reply.status == 401 || reply.status == 403) return app::Message::PeopleRefused;
-    if (reply.status >= 500) return app::Message::NetworkFailure;
-    if (reply.status != 200) return app::Message::BadReply;
+    if (reply.status == 401 || reply.status == 403) return core::Message::PeopleRefused;
+    if (reply.status >= 500) return core::Message::NetworkFailure;
+    if (reply.status != 200) return core::Message::BadReply;
     const std::optional<json> body = parseObject(reply.body);
-    if (!body) return app::Message::BadReply;
+    if (!body) return core::Message::BadReply;
     const auto items = body->find("items");
-    if (items == body->end() || !items->is_array()) return app::Message::BadReply;
+    if (items == body->end() || !items->is_array()) return core::Message::BadReply;
 
     std::vector<Person> people;
     people.reserve(items->size());

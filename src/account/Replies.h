@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "platform/Http.h"
 
 namespace vantor::account {
@@ -21,7 +21,7 @@ struct Tokens {
 
 // A token reply that is no use, and why.
 struct TokenFailure {
-    app::Message message;
+    core::Message message;
     bool invalidGrant = false;  // the provider no longer accepts the grant
 };
 
@@ -34,9 +34,9 @@ struct Person {
     std::string id;
 };
 
-std::variant<std::vector<Person>, app::Message> readPeopleReply(const platform::HttpResponse& reply);
+std::variant<std::vector<Person>, core::Message> readPeopleReply(const platform::HttpResponse& reply);
 
 // The failure message of a reply that did not complete.
-app::Message transportFailure(const platform::HttpResponse& reply);
+core::Message transportFailure(const platform::HttpResponse& reply);
 
 }  // namespace vantor::account

@@ -1,7 +1,7 @@
 #include "account/SignIn.h"
 
 #include "account/Crypto.h"
-#include "app/Controls.h"
+#include "core/Controls.h"
 
 namespace vantor::account {
 namespace {
@@ -103,7 +103,7 @@ void SignIn::interactive()
     std::string url = auth + (auth.find('?') == std::string::npos ? '?' : '&');
     url += "response_type=code";
     url += "&client_id=" + percentEncode(c_.config.APP_ID);
-    url += "&redirect_uri=" + percentEncode(app::APP_URL);
+    url += "&redirect_uri=" + percentEncode(core::APP_URL);
     url += "&scope=" + percentEncode(c_.config.LOGIN_SCOPE);
     url += "&state=" + percentEncode(state_);
     url += "&code_challenge=" + percentEncode(pkceChallenge(verifier_));
@@ -120,12 +120,12 @@ void SignIn::onTitle(std::uint64_t series, const std::string& title)
     awaitingTitle_ = false;
     closeView();
     if (answer.kind == TitleAnswer::Kind::Denied) {
-        run_.fail(app::Message::SignInDenied);
+        run_.fail(core::Message::SignInDenied);
         return;
     }
     // The answer must echo the state of our request: anything else was not asked for by us.
     if (answer.kind != TitleAnswer::Kind::Success || answer.state != state_ || !answer.code || answer.code->empty()) {
-        run_.fail(app::Message::SignInFailed);
+        run_.fail(core::Message::SignInFailed);
         return;
     }
 
@@ -137,7 +137,7 @@ void SignIn::onTitle(std::uint64_t series, const std::string& title)
         {"code", *answer.code},
         {"client_id", c_.config.APP_ID},
         {"client_secret", c_.config.APP_SECRET},
-        {"redirect_uri", app::APP_URL},
+        {"redirect_uri", core::APP_URL},
         {"code_verifier", verifier_},
     };
     verifier_.clear();
@@ -151,8 +151,8 @@ void SignIn::onAbort(std::uint64_t series, platform::SignInView::Abort why)
     if (series != c_.state.series || !awaitingTitle_) return;
     awaitingTitle_ = false;
     closeView();
-    run_.fail(why == platform::SignInView::Abort::LoadFailed ? app::Message::NetworkFailure
-                                                              : app::Message::SignInDenied);
+    run_.fail(why == platform::SignInView::Abort::LoadFailed ? core::Message::NetworkFailure
+                                                              : core::Message::SignInDenied);
 }
 
 void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply)
@@ -161,7 +161,7 @@ void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse&
     auto result = readTokenReply(reply);
     if (const TokenFailure* failure = std::get_if<TokenFailure>(&result)) {
         // A refused code is a failed sign-in, not an expired stored token.
-        run_.fail(failure->invalidGrant ? app::Message::SignInFailed : failure->message);
+        run_.fail(failure->invalidGrant ? core::Message::SignInFailed : failure->message);
         return;
     }
     onGetAccessToken(std::get<Tokens>(result));
@@ -209,16 +209,16 @@ void SignIn::handleComplete3(std::uint64_t series, const platform::HttpResponse&
 
 void SignIn::signButton_clickHandler()
 {
-    app::AppState& s = c_.state;
-    for (const app::ListEntry& e : app::kListEntries) c_.platform.screen.setBackgroundColor(e.rec, app::kPlain);
+    core::AppState& s = c_.state;
+    for (const core::ListEntry& e : core::kListEntries) c_.platform.screen.setBackgroundColor(e.rec, core::kPlain);
     if (!token_.token()) {
-        window_.show(app::Message::AlreadySignedOut);
+        window_.show(core::Message::AlreadySignedOut);
         c_.platform.runs.signedOut(platform::SignOut::AlreadySignedOut);
         return;
     }
     token_.forget();
     s.signedOut = true;
-    window_.setHeader(app::messageText(app::Message::SignedOut).header);
+    window_.setHeader(core::messageText(core::Message::SignedOut).header);
 
     const bool runBusy = !s.isThisEnabled;
     run_.supersede();  // whatever is still on its way belongs to the signed-out user
@@ -235,7 +235,7 @@ void SignIn::signButton_clickHandler()
     }
 
     c_.platform.effects.play("moreOut");
-    c_.platform.screen.setText("tipText", app::messageText(app::Message::SignedOut).text);
+    c_.platform.screen.setText("tipText", core::messageText(core::Message::SignedOut).text);
     window_.playIn();
     if (runBusy) c_.platform.runs.runEnded({platform::RunEnd::Outcome::SignedOut, std::nullopt});
     c_.platform.runs.signedOut(platform::SignOut::Done);

@@ -8,10 +8,10 @@
 #include "account/People.h"
 #include "account/RefreshToken.h"
 #include "account/Replies.h"
-#include "app/Alive.h"
-#include "app/Context.h"
-#include "app/MessageWindow.h"
-#include "app/RunEnding.h"
+#include "core/Alive.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
+#include "core/RunEnding.h"
 
 namespace vantor::account {
 
@@ -31,7 +31,7 @@ TitleAnswer readTitle(const std::string& title);
 // Signs the user in, refreshes the stored token, and signs out.
 class SignIn {
 public:
-    SignIn(app::Context context, app::MessageWindow& window, app::RunEnding& run, RefreshToken& token, People& people)
+    SignIn(core::Context context, core::MessageWindow& window, core::RunEnding& run, RefreshToken& token, People& people)
         : c_(context), window_(window), run_(run), token_(token), people_(people) {}
 
     // The second way of doMagic: sign in in the web view, which covers the stage.
@@ -59,16 +59,16 @@ private:
     platform::Viewport wholeStage() const;
     void closeView();
 
-    app::Context c_;
-    app::MessageWindow& window_;
-    app::RunEnding& run_;
+    core::Context c_;
+    core::MessageWindow& window_;
+    core::RunEnding& run_;
     RefreshToken& token_;
     People& people_;
     bool viewShown_ = false;
     bool awaitingTitle_ = false;
     std::string state_;
     std::string verifier_;
-    app::Alive alive_;
+    core::Alive alive_;
 };
 
 }  // namespace vantor::account

@@ -6,11 +6,11 @@
 #include "account/RefreshToken.h"
 #include "account/SignIn.h"
 #include "app/Composition.h"
-#include "app/MessageWindow.h"
+#include "core/MessageWindow.h"
 #include "app/Panels.h"
 #include "app/Presentation.h"
 #include "app/RunControl.h"
-#include "app/RunEnding.h"
+#include "core/RunEnding.h"
 #include "app/Selection.h"
 #include "download/Downloader.h"
 #include "output/Output.h"
@@ -19,11 +19,11 @@ namespace vantor::app {
 
 // The components, in the order they depend on each other.
 struct App::Parts {
-    Parts(Context c, ComposeFunction compose)
+    Parts(core::Context c, ComposeFunction compose)
         : window(c),
           run(c, window),
           composition(c, window, run, std::move(compose)),
-          downloader(c, window, run, composition),
+          downloader(c, window, run, [this] { composition.buildIt(); }),
           token(c.platform.settings, c.platform.secrets),
           people(c, window, run, downloader),
           signIn(c, window, run, token, people),
@@ -31,12 +31,12 @@ struct App::Parts {
           panels(c, window),
           selection(c, composition, downloader),
           presentation(c),
-          output(c, window, panels)
+          output(c, window, [this] { panels.openSharePanel(); })
     {
     }
 
-    MessageWindow window;
-    RunEnding run;
+    core::MessageWindow window;
+    core::RunEnding run;
     Composition composition;
     download::Downloader downloader;
     account::RefreshToken token;
@@ -48,7 +48,7 @@ struct App::Parts {
     Presentation presentation;
     output::Output output;
     bool initialised = false;
-    Alive alive;  // last: dropped first
+    core::Alive alive;  // last: dropped first
 };
 
 namespace {
@@ -158,7 +158,7 @@ bool dispatch(App& app, std::string_view source, Event event)
 
 }  // namespace
 
-App::App(platform::Platform& platform, AppConfig config, collage::ArtCatalog art)
+App::App(platform::Platform& platform, core::AppConfig config, collage::ArtCatalog art)
     : App(platform, std::move(config),
           ComposeFunction([compositor = std::make_shared<collage::Compositor>(std::move(art))](
                               std::span<const collage::Image> photos, int style, int layout, int listSize) {
@@ -167,16 +167,16 @@ App::App(platform::Platform& platform, AppConfig config, collage::ArtCatalog art
 {
 }
 
-App::App(platform::Platform& platform, AppConfig config, ComposeFunction compose)
+App::App(platform::Platform& platform, core::AppConfig config, ComposeFunction compose)
     : config_(std::move(config)), platform_(platform)
 {
     // Construction: the state has its initial values; the stored refresh token is asked for
     // (a plain copy moves into the keychain); the effects report to us.
-    parts_ = std::make_unique<Parts>(Context{state_, platform_, config_}, std::move(compose));
+    parts_ = std::make_unique<Parts>(core::Context{state_, platform_, config_}, std::move(compose));
     Parts& p = *parts_;
     p.run.setOnAbandon([&p] { p.signIn.abandoned(); });
     p.composition.setAfterShown([&p] {
-        if (p.token.takeNotSavedNotice()) p.window.show(Message::SignInNotSaved);
+        if (p.token.takeNotSavedNotice()) p.window.show(core::Message::SignInNotSaved);
     });
     platform_.effects.setListener(this);
 }
@@ -199,7 +199,7 @@ void App::application1_creationCompleteHandler()
     if (p.token.known() && p.token.token()) state_.signedOut = false;
     p.selection.restore();
     if (!platform_.settings.read("firsttime2")) {
-        p.window.show(Message::Welcome);
+        p.window.show(core::Message::Welcome);
         platform_.settings.write("firsttime2", "1");
         platform_.settings.flush();
     }

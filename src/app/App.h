@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppConfig.h"
-#include "app/AppState.h"
+#include "core/AppConfig.h"
+#include "core/AppState.h"
 #include "collage/Compose.h"
 #include "platform/Platform.h"
 
@@ -27,12 +27,12 @@ using ComposeFunction =
 // The one application object of Vantor+.
 class App final : public platform::EffectListener {
 public:
-    // The construction stage. Call validateConfig (app/Config.h) first: App trusts its config.
+    // The construction stage. Call core::validateConfig (core/Config.h) first: App trusts its config.
     // The App registers itself as the effects' listener and unregisters when destroyed, so
     // keep one App at a time on a set of ports.
-    App(platform::Platform& platform, AppConfig config, collage::ArtCatalog art);
+    App(platform::Platform& platform, core::AppConfig config, collage::ArtCatalog art);
     // The same with a compose entry of the caller's (tests record what is composed).
-    App(platform::Platform& platform, AppConfig config, ComposeFunction compose);
+    App(platform::Platform& platform, core::AppConfig config, ComposeFunction compose);
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -159,15 +159,15 @@ public:
     void signButton_clickHandler();  // sign-out
 
     // ---- Read access ----
-    const AppState& state() const { return state_; }
+    const core::AppState& state() const { return state_; }
     // The People list is state().myList / myURLs / myIDs; the last share text:
     const std::optional<std::string>& theMessage() const { return state_.theMessage; }
 
 private:
     struct Parts;
-    AppConfig config_;
+    core::AppConfig config_;
     platform::Platform& platform_;
-    AppState state_;
+    core::AppState state_;
     std::unique_ptr<Parts> parts_;
 };
 

@@ -12,7 +12,7 @@ collage::Image placeholderTile()
 
 void Composition::buildIt()
 {
-    AppState& s = c_.state;
+    core::AppState& s = c_.state;
     if (s.myImages.size() < kPositions) {
         const collage::Image placeholder = placeholderTile();
         // Every position shares one placeholder: tiles are only read by the compositor.

@@ -2,9 +2,9 @@
 // `buildIt` and the frame around the compositor: fill the photo list, compose, show, end the run.
 #include <functional>
 
-#include "app/Context.h"
-#include "app/MessageWindow.h"
-#include "app/RunEnding.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
+#include "core/RunEnding.h"
 #include "collage/Compose.h"
 
 namespace vantor::app {
@@ -15,7 +15,7 @@ public:
     using ComposeFn =
         std::function<collage::Build(std::span<const collage::Image>, int style, int layout, int listSize)>;
 
-    Composition(Context context, MessageWindow& window, RunEnding& run, ComposeFn compose)
+    Composition(core::Context context, core::MessageWindow& window, core::RunEnding& run, ComposeFn compose)
         : c_(context), window_(window), run_(run), compose_(std::move(compose)) {}
 
     // Runs once the collage is on screen: a quiet moment for notices that must not disturb a run.
@@ -24,9 +24,9 @@ public:
     void buildIt();
 
 private:
-    Context c_;
-    MessageWindow& window_;
-    RunEnding& run_;
+    core::Context c_;
+    core::MessageWindow& window_;
+    core::RunEnding& run_;
     ComposeFn compose_;
     std::function<void()> afterShown_;
 };

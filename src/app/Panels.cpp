@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/Controls.h"
+#include "core/Controls.h"
 
 namespace vantor::app {
 namespace {
@@ -31,12 +31,12 @@ const PanelDef& def(Panel panel)
 struct OpenerDef {
     Panel panel;
     std::array<Panel, 2> closes;
-    bool AppState::*flag;
+    bool core::AppState::*flag;
 };
 constexpr std::array<OpenerDef, 3> kOpeners{{
-    {Panel::More, {Panel::Style, Panel::Grid}, &AppState::windowShow},
-    {Panel::Style, {Panel::More, Panel::Grid}, &AppState::styleShow},
-    {Panel::Grid, {Panel::Style, Panel::More}, &AppState::windowShow},
+    {Panel::More, {Panel::Style, Panel::Grid}, &core::AppState::windowShow},
+    {Panel::Style, {Panel::More, Panel::Grid}, &core::AppState::styleShow},
+    {Panel::Grid, {Panel::Style, Panel::More}, &core::AppState::windowShow},
 }};
 
 }  // namespace
@@ -88,8 +88,8 @@ void Panels::openSharePanel()
 
 void Panels::application1_clickHandler()
 {
-    AppState& s = c_.state;
-    for (bool AppState::*flag : {&AppState::windowShow, &AppState::styleShow, &AppState::tagShow}) {
+    core::AppState& s = c_.state;
+    for (bool core::AppState::*flag : {&core::AppState::windowShow, &core::AppState::styleShow, &core::AppState::tagShow}) {
         if (s.*flag) {
             s.*flag = false;  // this click opened a panel: it stays open
             return;
@@ -118,14 +118,14 @@ void Panels::outEnded(Panel panel)
 
 void Panels::resetAll()
 {
-    for (const PressFeedback& button : kButtons) c_.platform.screen.setBackgroundColor(button.rec, kPlain);
+    for (const core::PressFeedback& button : core::kButtons) c_.platform.screen.setBackgroundColor(button.rec, core::kPlain);
 }
 
 void Panels::listMouseDown(int size)
 {
     resetAll();
-    for (const ListEntry& e : kListEntries) {
-        c_.platform.screen.setBackgroundColor(e.rec, e.size == size ? kHighlight : kPlain);
+    for (const core::ListEntry& e : core::kListEntries) {
+        c_.platform.screen.setBackgroundColor(e.rec, e.size == size ? core::kHighlight : core::kPlain);
     }
 }
 
@@ -137,8 +137,8 @@ void Panels::listMouseUp(int)
 void Panels::buttonMouseDown(std::string_view control)
 {
     resetAll();
-    for (const PressFeedback& button : kButtons) {
-        if (button.control == control) c_.platform.screen.setBackgroundColor(button.rec, kHighlight);
+    for (const core::PressFeedback& button : core::kButtons) {
+        if (button.control == control) c_.platform.screen.setBackgroundColor(button.rec, core::kHighlight);
     }
 }
 

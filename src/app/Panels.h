@@ -2,8 +2,8 @@
 // The four pop-up panels, the application-wide click rule and the press feedback of the buttons.
 #include <string_view>
 
-#include "app/Context.h"
-#include "app/MessageWindow.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
 
 namespace vantor::app {
 
@@ -12,7 +12,7 @@ enum class Panel { More, Style, Grid, Tag };
 // Opens and closes the panels and colours the rec labels of pressed controls.
 class Panels {
 public:
-    Panels(Context context, MessageWindow& window) : c_(context), window_(window) {}
+    Panels(core::Context context, core::MessageWindow& window) : c_(context), window_(window) {}
 
     void moreButton_clickHandler();
     void styleButton_clickHandler();
@@ -34,8 +34,8 @@ private:
     bool visible(Panel panel) const;
     void playOut(Panel panel);
 
-    Context c_;
-    MessageWindow& window_;
+    core::Context c_;
+    core::MessageWindow& window_;
 };
 
 }  // namespace vantor::app

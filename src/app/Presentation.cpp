@@ -1,6 +1,6 @@
 #include "app/Presentation.h"
 
-#include "app/Controls.h"
+#include "core/Controls.h"
 
 namespace vantor::app {
 namespace {
@@ -30,7 +30,7 @@ FontSizes fontSizesFor(int width)
 void Presentation::fontResize()
 {
     const FontSizes sizes = fontSizesFor(c_.platform.screen.stageSize().width);
-    for (const std::string_view control : kFontSized) {
+    for (const std::string_view control : core::kFontSized) {
         c_.platform.screen.setFontSize(control, control == "tipHeader" ? sizes.tipHeader : sizes.others);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Text sizes that follow the width of the content group `huh`.
-#include "app/Context.h"
+#include "core/Context.h"
 
 namespace vantor::app {
 
@@ -16,11 +16,11 @@ FontSizes fontSizesFor(int width);
 // Applies the font sizes to every control of the list.
 class Presentation {
 public:
-    explicit Presentation(Context context) : c_(context) {}
+    explicit Presentation(core::Context context) : c_(context) {}
     void fontResize();
 
 private:
-    Context c_;
+    core::Context c_;
 };
 
 }  // namespace vantor::app

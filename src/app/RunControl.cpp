@@ -4,12 +4,12 @@ namespace vantor::app {
 
 void RunControl::listPressed(int size)
 {
-    AppState& s = c_.state;
+    core::AppState& s = c_.state;
     if (!s.isThisEnabled) return;
     run_.lockEntries();
     if (!s.doneDownloading) {
         run_.supersede();  // the requests of this run form a new series
-        window_.show(Message::Processing);
+        window_.show(core::Message::Processing);
         s.canClose = false;
         s.imageReady = false;
         s.shownCollage = {};
@@ -22,7 +22,7 @@ void RunControl::listPressed(int size)
 
 void RunControl::doMagic()
 {
-    AppState& s = c_.state;
+    core::AppState& s = c_.state;
     if (s.doneDownloading && !s.signedOut) {
         composition_.buildIt();
         return;

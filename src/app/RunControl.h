@@ -3,16 +3,16 @@
 #include "account/RefreshToken.h"
 #include "account/SignIn.h"
 #include "app/Composition.h"
-#include "app/Context.h"
-#include "app/MessageWindow.h"
-#include "app/RunEnding.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
+#include "core/RunEnding.h"
 
 namespace vantor::app {
 
 // Accepts or ignores list presses and continues a run in one of its three ways.
 class RunControl {
 public:
-    RunControl(Context context, MessageWindow& window, RunEnding& run, Composition& composition,
+    RunControl(core::Context context, core::MessageWindow& window, core::RunEnding& run, Composition& composition,
                account::RefreshToken& token, account::SignIn& signIn)
         : c_(context), window_(window), run_(run), composition_(composition), token_(token), signIn_(signIn) {}
 
@@ -22,13 +22,13 @@ public:
     void doMagic();
 
 private:
-    Context c_;
-    MessageWindow& window_;
-    RunEnding& run_;
+    core::Context c_;
+    core::MessageWindow& window_;
+    core::RunEnding& run_;
     Composition& composition_;
     account::RefreshToken& token_;
     account::SignIn& signIn_;
-    Alive alive_;
+    core::Alive alive_;
 };
 
 }  // namespace vantor::app

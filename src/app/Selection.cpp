@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Controls.h"
+#include "core/Controls.h"
 
 namespace vantor::app {
 
@@ -17,21 +17,21 @@ std::optional<int> storedChoice(const std::optional<std::string>& text, int firs
 
 void Selection::markStyle(int n)
 {
-    for (std::size_t i = 0; i < kStyleRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(kStyleRecs[i], static_cast<int>(i) + 1 == n ? kHighlight : kPlain);
+    for (std::size_t i = 0; i < core::kStyleRecs.size(); ++i) {
+        c_.platform.screen.setBackgroundColor(core::kStyleRecs[i], static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
     }
 }
 
 void Selection::markGrid(int n)
 {
-    for (std::size_t i = 0; i < kGridRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(kGridRecs[i], static_cast<int>(i) + 1 == n ? kHighlight : kPlain);
+    for (std::size_t i = 0; i < core::kGridRecs.size(); ++i) {
+        c_.platform.screen.setBackgroundColor(core::kGridRecs[i], static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
     }
 }
 
 void Selection::styleChosen(int n)
 {
-    if (n < 1 || n > static_cast<int>(kStyleRecs.size())) return;
+    if (n < 1 || n > static_cast<int>(core::kStyleRecs.size())) return;
     markStyle(n);
     c_.state.theStyle = n;
     c_.platform.settings.write("style", std::to_string(n));
@@ -41,7 +41,7 @@ void Selection::styleChosen(int n)
 
 void Selection::gridChosen(int n)
 {
-    if (n < 1 || n > static_cast<int>(kGridRecs.size())) return;
+    if (n < 1 || n > static_cast<int>(core::kGridRecs.size())) return;
     markGrid(n);
     if (c_.state.theGrid == n) return;
     c_.state.theGrid = n;

@@ -1,7 +1,7 @@
 #pragma once
 // Style and layout selection: the choice, its highlight, its store and its restore at start-up.
 #include "app/Composition.h"
-#include "app/Context.h"
+#include "core/Context.h"
 #include "download/Downloader.h"
 
 namespace vantor::app {
@@ -9,7 +9,7 @@ namespace vantor::app {
 // Applies, stores and restores the chosen style and layout.
 class Selection {
 public:
-    Selection(Context context, Composition& composition, download::Downloader& downloader)
+    Selection(core::Context context, Composition& composition, download::Downloader& downloader)
         : c_(context), composition_(composition), downloader_(downloader) {}
 
     void styleChosen(int n);
@@ -21,7 +21,7 @@ private:
     void markStyle(int n);
     void markGrid(int n);
 
-    Context c_;
+    core::Context c_;
     Composition& composition_;
     download::Downloader& downloader_;
 };

@@ -1,29 +1,27 @@
 #include "cli/Session.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <functional>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <stdexcept>
 #include <thread>
 
 #include <vantor/service/Service.h>
 
 #include "app/App.h"
-#include "app/Config.h"
-#include "app/Messages.h"
+#include "core/Config.h"
+#include "core/Messages.h"
 #include "cli/HeadlessOutputs.h"
 #include "cli/HeadlessScreen.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalSignIn.h"
 #include "cli/WatchedSecrets.h"
-#include "qt/Art.h"
-#include "qt/ConfigFile.h"
+#include "launch/Art.h"
+#include "launch/ConfigFile.h"
+#include "launch/LocalService.h"
+#include "launch/Paths.h"
 #include "qt/PngWriter.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
@@ -67,7 +65,7 @@ struct Notices final : platform::RunListener {
 struct Session::Parts {
     Terminal terminal{stderr};
     qt::QtEventLoop loop;
-    std::unique_ptr<service::Service> local;  // the embedded service, when no configuration exists
+    std::shared_ptr<service::Service> local;  // the embedded service, when no configuration exists
     HeadlessScreen screen;
     HeadlessEffects effects{loop};
     std::unique_ptr<qt::QtSettingsStore> settings;
@@ -75,7 +73,7 @@ struct Session::Parts {
     std::unique_ptr<WatchedSecrets> secrets;
     std::unique_ptr<qt::QtHttp> http;
     std::unique_ptr<qt::QtImageLoader> images;
-    std::unique_ptr<TerminalSignIn> signIn;
+    std::unique_ptr<platform::SignInView> signIn;
     NoGallery gallery;
     std::unique_ptr<TextShareSheet> shareSheet;
     NoRatingPrompt rating;
@@ -120,49 +118,29 @@ std::optional<int> Session::start()
     std::optional<QString> given;
     if (args_.config)
         given = QString::fromStdString(*args_.config);
-    const qt::ConfigSource source = qt::locateConfig(given);
-    qt::ConfigLoad loaded;
-    if (source.kind != qt::ConfigSource::Kind::Embedded) {
-        loaded = qt::loadConfigFile(source.path);
-    } else {
-        service::Options options;
-        const QString data =
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantor");
-        QDir().mkpath(data);
-        // The service keeps its refresh tokens here, so the keychain's token still works next launch.
-        options.stateFile = std::filesystem::path(data.toStdString()) / "local-service-state.json";
-        p.local = std::make_unique<service::Service>(std::move(options));
-        try {
-            p.local->start();
-        } catch (const std::exception& e) {
-            p.terminal.note(std::string("vantor: the local service could not start: ") + e.what());
-            return 1;
-        }
-        loaded = qt::configFromPairs(p.local->appConfig());
-    }
+    launch::Configuration loaded = launch::loadConfiguration(given);
+    p.local = std::move(loaded.local);
     if (!loaded.config) {
         p.terminal.note("vantor: " + loaded.error);
         return 1;
     }
-    // Checked by the reader already; the app trusts what it is given, so check here as well.
-    if (auto problem = app::validateConfig(*loaded.config)) {
-        p.terminal.note("vantor: " + *problem);
-        return 1;
-    }
-    const app::AppConfig config = *loaded.config;
+    const core::AppConfig config = *loaded.config;
 
-    p.settings = std::make_unique<qt::QtSettingsStore>();
+    p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
     if (!p.settings->problem().empty()) {
         std::string note = "vantor: the settings file could not be used (" + p.settings->problem() + ")";
         if (!p.settings->keptAsidePath().isEmpty())
             note += "; it is kept as " + p.settings->keptAsidePath().toStdString();
         p.terminal.note(note + "; the choices start from the defaults");
     }
-    p.keychain = std::make_unique<qt::QtSecretStore>();
+    p.keychain = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
-    p.signIn = std::make_unique<TerminalSignIn>(p.loop, p.local.get());
+    if (p.local)
+        p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
+    else
+        p.signIn = std::make_unique<TerminalSignIn>(p.loop);
     p.shareSheet = std::make_unique<TextShareSheet>([this](const platform::ShareRequest& request) {
         parts_->shareExit = writeShareText(request.message);
     });
@@ -227,7 +205,7 @@ std::optional<int> Session::start()
     if (args_.command != Args::Command::Login)
         p.secrets->prefetch(std::string(kRefreshKey));
     p.artLoader = std::thread([this, config] {
-        auto art = qt::loadArt();
+        auto art = launch::loadArt();
         parts_->loop.post([this, config, art = std::move(art)]() mutable {
             parts_->artLoader.join();
             buildApp(config, std::move(art.art), art.problems);
@@ -236,7 +214,7 @@ std::optional<int> Session::start()
     return std::nullopt;
 }
 
-void Session::buildApp(const app::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems)
+void Session::buildApp(const core::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems)
 {
     Parts& p = *parts_;
     for (const auto& problem : problems)  // a build without its art still makes a collage
@@ -324,7 +302,7 @@ void Session::runEnded(const platform::RunEnd& end)
     if (end.outcome == platform::RunEnd::Outcome::NoPeople)
         message = platform::Message::NoFollowers;
     if (message) {
-        const app::MessageText text = app::messageText(*message);
+        const core::MessageText text = core::messageText(*message);
         if (!p.terminal.lastMessageWas(text.header, text.text))
             p.terminal.message(text.header, text.text);
     }

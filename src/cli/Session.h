@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "cli/Args.h"
 #include "collage/Compose.h"
 #include "platform/RunListener.h"
@@ -26,7 +26,7 @@ public:
     std::optional<int> start();
 
 private:
-    void buildApp(const app::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems);
+    void buildApp(const core::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems);
     void afterStartUp();
     void press(std::string control);
     void runEnded(const platform::RunEnd& end);

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <iostream>
 
-#include <vantor/service/Service.h>
-
 #include "account/Crypto.h"
 
 namespace vantor::cli {
@@ -49,7 +47,7 @@ std::string queryValue(const std::string& url, const std::string& key)
 
 }  // namespace
 
-TerminalSignIn::TerminalSignIn(platform::EventLoop& loop, service::Service* local) : loop_(loop), local_(local) {}
+TerminalSignIn::TerminalSignIn(platform::EventLoop& loop) : loop_(loop) {}
 
 TerminalSignIn::~TerminalSignIn() = default;
 
@@ -78,11 +76,6 @@ void TerminalSignIn::load(const std::string& url)
     stopReading();
     url_ = url;
     line_.clear();
-    if (local_) {
-        // The embedded service is the user's own: consent without asking.
-        report(local_->consent(url, true));
-        return;
-    }
     std::cout << url << std::endl;
     if (::isatty(STDIN_FILENO) == 1)
         std::cerr << "Open the address above in a browser, sign in, and paste the code here: " << std::flush;

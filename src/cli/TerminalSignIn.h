@@ -1,8 +1,8 @@
 #pragma once
 // The sign-in "web view" of the command line. Interactive: it prints the
 // provider's address on one line of standard output and reads the code the user
-// copies from the provider's page from one line of standard input. With the
-// embedded local service it gives the user's own consent without asking.
+// copies from the provider's page from one line of standard input. (With the
+// embedded local service, launch::LocalConsent gives the user's own consent instead.)
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,16 +12,11 @@
 
 class QSocketNotifier;
 
-namespace vantor::service {
-class Service;
-}
-
 namespace vantor::cli {
 
 class TerminalSignIn final : public platform::SignInView {
 public:
-    // `local`: the embedded service that consents on the user's behalf; null for the interactive flow.
-    TerminalSignIn(platform::EventLoop& loop, service::Service* local);
+    explicit TerminalSignIn(platform::EventLoop& loop);
     ~TerminalSignIn() override;
 
     void open(const platform::Viewport& viewport, std::function<void(const std::string& title)> onTitle) override;
@@ -40,7 +35,6 @@ private:
     void stopReading();
 
     platform::EventLoop& loop_;
-    service::Service* local_;
     std::function<void(const std::string&)> onTitle_;
     std::string url_;
     std::string line_;

@@ -32,7 +32,7 @@ bool isWebAddress(const std::string& url)
 
 void Downloader::start()
 {
-    app::AppState& s = c_.state;
+    core::AppState& s = c_.state;
     run_.supersede();
     s.myImages.clear();  // index i always holds the photo of person i
     s.currentImage = 0;
@@ -43,11 +43,11 @@ void Downloader::start()
 
 void Downloader::layoutRestart()
 {
-    app::AppState& s = c_.state;
+    core::AppState& s = c_.state;
     if (!s.doneDownloading || s.myURLs.empty()) return;
     s.myImages.clear();
     s.currentImage = 0;
-    window_.show(app::Message::Processing);
+    window_.show(core::Message::Processing);
     s.canClose = false;
     s.imageReady = false;
     s.shownCollage = {};
@@ -60,7 +60,7 @@ void Downloader::layoutRestart()
 
 void Downloader::requestCurrent()
 {
-    app::AppState& s = c_.state;
+    core::AppState& s = c_.state;
     const std::uint64_t series = s.series;
     const std::string& base = s.myURLs[static_cast<std::size_t>(s.currentImage)];
     if (!isWebAddress(base)) {
@@ -90,7 +90,7 @@ void Downloader::handleError(std::uint64_t series)
 
 void Downloader::handled(std::uint64_t series, const collage::Image& tile)
 {
-    app::AppState& s = c_.state;
+    core::AppState& s = c_.state;
     if (s.cancelDownload || series != s.series) return;
     if (static_cast<std::size_t>(s.currentImage) >= s.myURLs.size()) return;  // nothing of this run is left
 
@@ -98,15 +98,15 @@ void Downloader::handled(std::uint64_t series, const collage::Image& tile)
     if (s.myImages.size() <= index) s.myImages.resize(index + 1);
     s.myImages[index] = tile;
     s.isDownloading = true;
-    window_.setHeader(app::progressHeader(s.currentImage));
+    window_.setHeader(core::progressHeader(s.currentImage));
     ++s.currentImage;
-    window_.setCaption(app::kDoubleTapToCancel);
+    window_.setCaption(core::kDoubleTapToCancel);
 
     const int total = std::min({s.googleMax, kMaxPhotos, static_cast<int>(s.myURLs.size())});
     c_.platform.runs.progress(s.currentImage, total);
     if (s.currentImage >= total) {
         s.doneDownloading = true;
-        composition_.buildIt();
+        buildIt_();
         return;
     }
     s.sizeVar = sizeSuffix(s.theGrid, s.currentImage);

@@ -2,13 +2,13 @@
 // The photo downloader: every person's photo, one request at a time and in list order, into
 // `myImages` index for index, with progress, failure tiles and the layout restart.
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "app/Alive.h"
-#include "app/Composition.h"
-#include "app/Context.h"
-#include "app/MessageWindow.h"
-#include "app/RunEnding.h"
+#include "core/Alive.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
+#include "core/RunEnding.h"
 #include "collage/Image.h"
 
 namespace vantor::download {
@@ -25,8 +25,9 @@ namespace vantor::download {
 // collage unlocks them (a cancel does too).
 class Downloader {
 public:
-    Downloader(app::Context context, app::MessageWindow& window, app::RunEnding& run, app::Composition& composition)
-        : c_(context), window_(window), run_(run), composition_(composition) {}
+    // `buildIt` composes the photos once the last one is in.
+    Downloader(core::Context context, core::MessageWindow& window, core::RunEnding& run, std::function<void()> buildIt)
+        : c_(context), window_(window), run_(run), buildIt_(std::move(buildIt)) {}
 
     // A new download of the whole People list, from photo 0, at the sizes of the current layout.
     void start();
@@ -42,11 +43,11 @@ private:
     void handled(std::uint64_t series, const collage::Image& tile);
     void requestCurrent();
 
-    app::Context c_;
-    app::MessageWindow& window_;
-    app::RunEnding& run_;
-    app::Composition& composition_;
-    app::Alive alive_;
+    core::Context c_;
+    core::MessageWindow& window_;
+    core::RunEnding& run_;
+    std::function<void()> buildIt_;
+    core::Alive alive_;
 };
 
 // The 38 x 38 fully transparent white tile stored for a photo that cannot be loaded.

@@ -1,6 +1,6 @@
 #include "output/Output.h"
 
-#include "app/Controls.h"
+#include "core/Controls.h"
 #include "output/ShareText.h"
 
 namespace vantor::output {
@@ -30,31 +30,31 @@ void Output::switchAutoPromptOff()
 void Output::saveButton_clickHandler()
 {
     if (!c_.state.imageReady) {
-        window_.show(app::Message::NothingToSave);
+        window_.show(core::Message::NothingToSave);
         return;
     }
     if (!c_.platform.gallery.supportsAddImage()) return;
     c_.platform.gallery.addImage(c_.platform.screen.capture("theImage"));
-    window_.show(app::Message::PhotoSaved);
+    window_.show(core::Message::PhotoSaved);
 }
 
 void Output::shareButton_clickHandler()
 {
     if (!c_.state.imageReady) {
-        window_.show(app::Message::NothingToShare);
+        window_.show(core::Message::NothingToShare);
         return;
     }
-    panels_.openSharePanel();
+    openSharePanel_();
 }
 
 void Output::formatChosen(int n)
 {
-    if (n < 1 || n > static_cast<int>(app::kTagRecs.size())) return;
-    for (std::size_t i = 0; i < app::kTagRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(app::kTagRecs[i], static_cast<int>(i) + 1 == n ? app::kHighlight
-                                                                                             : app::kPlain);
+    if (n < 1 || n > static_cast<int>(core::kTagRecs.size())) return;
+    for (std::size_t i = 0; i < core::kTagRecs.size(); ++i) {
+        c_.platform.screen.setBackgroundColor(core::kTagRecs[i], static_cast<int>(i) + 1 == n ? core::kHighlight
+                                                                                             : core::kPlain);
     }
-    app::AppState& s = c_.state;
+    core::AppState& s = c_.state;
     s.theMessage = shareText(static_cast<ShareFormat>(n), s.maxPerson, s.myIDs, s.myList, c_.config.MAKER_URL);
     if (!shareSheet_ || !c_.platform.shareSheet.isAvailable()) return;
     platform::ShareRequest request;
@@ -70,7 +70,7 @@ void Output::formatChosen(int n)
 void Output::aboutButton_clickHandler()
 {
     // Shown once the More menu has closed (its out-effect's end plays the window in).
-    window_.setTexts(app::Message::About);
+    window_.setTexts(core::Message::About);
     c_.state.showTip = true;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 // Save, share and the More-menu entries: where a collage and the user go outside the app.
-#include "app/Context.h"
-#include "app/MessageWindow.h"
-#include "app/Panels.h"
+#include <functional>
+
+#include "core/Context.h"
+#include "core/MessageWindow.h"
 
 namespace vantor::output {
 
 // The optional platform components and what the save, share and More entries do with them.
 class Output {
 public:
-    Output(app::Context context, app::MessageWindow& window, app::Panels& panels)
-        : c_(context), window_(window), panels_(panels) {}
+    // `openSharePanel` plays the share-format panel in.
+    Output(core::Context context, core::MessageWindow& window, std::function<void()> openSharePanel)
+        : c_(context), window_(window), openSharePanel_(std::move(openSharePanel)) {}
 
     // Initialize: the share sheet and the rating prompt, where the platform offers them.
     void createComponents();
@@ -26,9 +28,9 @@ public:
     void tipsButton_clickHandler();
 
 private:
-    app::Context c_;
-    app::MessageWindow& window_;
-    app::Panels& panels_;
+    core::Context c_;
+    core::MessageWindow& window_;
+    std::function<void()> openSharePanel_;
     bool shareSheet_ = false;
     bool rating_ = false;
 };

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "platform/Stores.h"
-#include "qt/Paths.h"
 
 namespace QKeychain {
 class Job;
@@ -24,7 +23,7 @@ namespace vantor::qt {
 // first write: Unavailable too.) There is never a plain-file fallback.
 class QtSecretStore final : public platform::SecretStore {
 public:
-    explicit QtSecretStore(QString service = QString::fromLatin1(kKeychainService));
+    explicit QtSecretStore(QString service);  // the app's is launch::kKeychainService
     QtSecretStore(const QtSecretStore&) = delete;
     QtSecretStore& operator=(const QtSecretStore&) = delete;
 

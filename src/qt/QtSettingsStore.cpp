@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include "qt/Paths.h"
-
 namespace vantor::qt {
 
 namespace {
@@ -18,8 +16,6 @@ namespace {
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 }  // namespace
-
-QtSettingsStore::QtSettingsStore() : QtSettingsStore(settingsFilePath()) {}
 
 QtSettingsStore::QtSettingsStore(QString filePath) : filePath_(std::move(filePath))
 {

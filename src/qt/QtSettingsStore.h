@@ -8,8 +8,8 @@
 
 namespace vantor::qt {
 
-// The settings store as a small JSON file of string values (by default
-// settingsFilePath()). Every flush replaces the whole file atomically, so a
+// The settings store as a small JSON file of string values (the app's is
+// launch::settingsFilePath()). Every flush replaces the whole file atomically, so a
 // crash leaves the old or the new file, never a torn one.
 //
 // A file that cannot be read or parsed at start is renamed aside
@@ -19,7 +19,6 @@ namespace vantor::qt {
 class QtSettingsStore final : public platform::SettingsStore {
 public:
     explicit QtSettingsStore(QString filePath);
-    QtSettingsStore();  // at settingsFilePath()
 
     std::optional<std::string> read(std::string_view key) const override;
     void write(std::string_view key, std::string_view value) override;

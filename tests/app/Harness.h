@@ -22,9 +22,9 @@ struct ComposeCall {
     int listSize = 0;
 };
 
-inline app::AppConfig testConfig()
+inline core::AppConfig testConfig()
 {
-    app::AppConfig c;
+    core::AppConfig c;
     c.APP_ID = "123456789012-abcdefghijklmnopqrstuvwxyz012345.apps.googleusercontent.com";
     c.APP_SECRET = "AbCdEfGhIjKlMnOpQrStUvWx";
     c.AUTH_URL = "https://accounts.test/o/oauth2/auth";
@@ -94,7 +94,7 @@ inline collage::Image photo(int person, int side)
 // The App on fake ports, with a compose entry that records each call and composes for real.
 class Harness {
 public:
-    explicit Harness(app::AppConfig config = testConfig()) : config_(std::move(config)) {}
+    explicit Harness(core::AppConfig config = testConfig()) : config_(std::move(config)) {}
 
     // Construction, initialize, `huh` created, creation complete; the keychain answers the
     // read of the refresh token unless `answerKeychain` is false.
@@ -128,7 +128,7 @@ public:
 
     void run() { p.loop.runAll(); }
 
-    const app::AppState& state() const { return app->state(); }
+    const core::AppState& state() const { return app->state(); }
 
     // The state the sign-in page was asked for, as sent.
     std::string sentState() const { return queryParam(p.signIn.loaded.back(), "state"); }
@@ -195,7 +195,7 @@ public:
     std::unique_ptr<app::App> app;
 
 private:
-    app::AppConfig config_;
+    core::AppConfig config_;
 };
 
 }  // namespace vantor::testing

@@ -2,7 +2,7 @@
 // message window's taps and effects.
 #include <gtest/gtest.h>
 
-#include "app/Controls.h"
+#include "core/Controls.h"
 #include "Harness.h"
 
 namespace vantor::testing {
@@ -152,14 +152,14 @@ TEST(Panels, AProgressWindowHiddenByAPanelStaysHiddenAndIsNotPlayedOut)
 
 TEST_F(Screen, PressFeedbackLightsThePressedButtonOnly)
 {
-    for (const app::PressFeedback& button : app::kButtons) {
+    for (const core::PressFeedback& button : core::kButtons) {
         SCOPED_TRACE(std::string(button.control));
         EXPECT_TRUE(h.app->press(button.control));
-        for (const app::PressFeedback& other : app::kButtons) {
+        for (const core::PressFeedback& other : core::kButtons) {
             EXPECT_EQ(h.p.screen.backgroundOf(other.rec), other.rec == button.rec ? "#0095FF" : "#FFFFFF");
         }
         EXPECT_TRUE(h.app->release(button.control));
-        for (const app::PressFeedback& other : app::kButtons) EXPECT_EQ(h.p.screen.backgroundOf(other.rec), "#FFFFFF");
+        for (const core::PressFeedback& other : core::kButtons) EXPECT_EQ(h.p.screen.backgroundOf(other.rec), "#FFFFFF");
     }
 
     // Released away from the button: the mark stays until the next press of any button.

@@ -2,8 +2,8 @@
 // font sizes that follow the width of `huh`.
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
-#include "app/Controls.h"
+#include "core/Config.h"
+#include "core/Controls.h"
 #include "app/Presentation.h"
 #include "Harness.h"
 
@@ -21,7 +21,7 @@ TEST(Startup, FirstLaunchWelcomesOnceAndLaterLaunchesDoNot)
               "following the tips that you can find in the 'More..' menu.");
     EXPECT_EQ(first.p.effects.count("tipIn"), 1);
     EXPECT_EQ(first.p.settings.flushed.at("firsttime2"), "1");
-    for (const auto& entry : app::kListEntries) EXPECT_EQ(first.p.screen.textColorOf(entry.control), "#000000");
+    for (const auto& entry : core::kListEntries) EXPECT_EQ(first.p.screen.textColorOf(entry.control), "#000000");
     EXPECT_EQ(first.state().theStyle, 1);
     EXPECT_EQ(first.state().theGrid, 1);
     EXPECT_EQ(first.p.settings.values.count("style"), 0u);
@@ -126,7 +126,7 @@ TEST_P(FontSizes, FollowTheWidthOfHuh)
     h.p.screen.stage = {c.width, 800};
     h.launch();
     EXPECT_EQ(h.p.screen.fontSize.at("tipHeader"), c.tipHeader);
-    for (const std::string_view control : app::kFontSized) {
+    for (const std::string_view control : core::kFontSized) {
         if (control != "tipHeader") {
             EXPECT_EQ(h.p.screen.fontSize.at(std::string(control)), c.others) << control;
         }
@@ -177,7 +177,7 @@ class Config : public ::testing::TestWithParam<ConfigCase> {};
 TEST_P(Config, RefusesMissingKeysAndSecretsOverPlainHttp)
 {
     const ConfigCase& c = GetParam();
-    app::AppConfig config = testConfig();
+    core::AppConfig config = testConfig();
     const std::string key = c.key;
     std::string* field = key == "APP_ID"        ? &config.APP_ID
                          : key == "APP_SECRET"  ? &config.APP_SECRET
@@ -188,7 +188,7 @@ TEST_P(Config, RefusesMissingKeysAndSecretsOverPlainHttp)
                          : key == "MAKER_URL"   ? &config.MAKER_URL
                                                 : &config.TIPS_URL;
     *field = c.value;
-    const std::optional<std::string> error = app::validateConfig(config);
+    const std::optional<std::string> error = core::validateConfig(config);
     if (c.ok) {
         EXPECT_FALSE(error) << *error;
     } else {
@@ -225,11 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Config, LoopbackHosts)
 {
     for (const char* host : {"localhost", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "LOCALHOST"}) {
-        EXPECT_TRUE(app::isLoopbackHost(host)) << host;
+        EXPECT_TRUE(core::isLoopbackHost(host)) << host;
     }
     for (const char* host : {"", "127.0.0", "127.0.0.1.2", "127.0.0.256", "10.0.0.1", "::", "localhost.test",
                              "0x7f.0.0.1"}) {
-        EXPECT_FALSE(app::isLoopbackHost(host)) << host;
+        EXPECT_FALSE(core::isLoopbackHost(host)) << host;
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "account/Crypto.h"
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
 #include "vantor/service/Service.h"
@@ -61,7 +61,7 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
     const std::string verifier = "qt-port-test-verifier-0123456789abcdefghijklmnop";
     const std::string title = local.consent(
         config["AUTH_URL"] + "?response_type=code&client_id=" + account::percentEncode(config["APP_ID"]) +
-            "&redirect_uri=" + account::percentEncode(app::APP_URL) + "&scope=" +
+            "&redirect_uri=" + account::percentEncode(core::APP_URL) + "&scope=" +
             account::percentEncode(config["LOGIN_SCOPE"]) + "&state=s1&code_challenge=" +
             account::pkceChallenge(verifier) + "&code_challenge_method=S256",
         true);
@@ -71,7 +71,7 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
     token.url = config["TOKEN_URL"];
     token.form = {{"grant_type", "authorization_code"}, {"code", titleValue(title, "code")},
                   {"client_id", config["APP_ID"]},     {"client_secret", config["APP_SECRET"]},
-                  {"redirect_uri", app::APP_URL},      {"code_verifier", verifier}};
+                  {"redirect_uri", core::APP_URL},      {"code_verifier", verifier}};
     const HttpResponse tokenReply = exchange(http, token);
     ASSERT_EQ(tokenReply.status, 200) << tokenReply.body;
     const auto tokenJson = nlohmann::json::parse(tokenReply.body);

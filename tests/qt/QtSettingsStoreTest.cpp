@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "qt/Paths.h"
 #include "qt/QtRandom.h"
 #include "qt/QtSettingsStore.h"
 
@@ -33,25 +32,6 @@ ino_t inode(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
-TEST(QtSettingsStore, LivesInTheUsersConfigFolder)
-{
-    QTemporaryDir home;
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    EXPECT_EQ(settingsFilePath(), home.path() + "/vantor/settings.json");
-    EXPECT_EQ(defaultConfigFilePath(), home.path() + "/vantor/vantor.conf");
-    {
-        QtSettingsStore store;
-        store.write("style", "7");
-        EXPECT_TRUE(store.flush());
-    }
-    EXPECT_TRUE(QFile::exists(home.path() + "/vantor/settings.json"));
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
 }
 
 TEST(QtSettingsStore, ValuesSurviveARelaunchAfterEachFlush)

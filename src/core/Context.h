@@ -1,10 +1,10 @@
 #pragma once
 // What every component of the app is built with: the App state, the ports and the settings.
-#include "app/AppConfig.h"
-#include "app/AppState.h"
+#include "core/AppConfig.h"
+#include "core/AppState.h"
 #include "platform/Platform.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 struct Context {
     AppState& state;
@@ -12,4 +12,4 @@ struct Context {
     const AppConfig& config;
 };
 
-}  // namespace vantor::app
+}  // namespace vantor::core

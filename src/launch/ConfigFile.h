@@ -7,9 +7,9 @@
 
 #include <QString>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 
-namespace vantor::qt {
+namespace vantor::launch {
 
 // Where the app's configuration comes from, in this order: the file of
 // --config, the file named by VANTOR_CONFIG, the user's own file
@@ -29,7 +29,7 @@ ConfigSource locateConfig(const std::optional<QString>& commandLinePath);
 
 // A configuration, or the message that says what is wrong with it.
 struct ConfigLoad {
-    std::optional<app::AppConfig> config;
+    std::optional<core::AppConfig> config;
     std::string error;  // set when there is no config; names the key or line at fault
 };
 
@@ -39,7 +39,7 @@ struct ConfigLoad {
 // are skipped; space around keys and values is trimmed, and a value may be
 // wrapped in double quotes. Every key must be given exactly once, with a value;
 // unknown keys are refused (a misspelt key would otherwise go unnoticed). The
-// result passes app::validateConfig (https except on loopback, ...).
+// result passes core::validateConfig (https except on loopback, ...).
 // Error messages start with the file's path.
 ConfigLoad loadConfigFile(const QString& path);
 
@@ -50,4 +50,4 @@ ConfigLoad parseConfig(std::string_view text);
 // appConfig()), with the same checks as a file.
 ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-}  // namespace vantor::qt
+}  // namespace vantor::launch

@@ -1,8 +1,8 @@
-#include "qt/Paths.h"
+#include "launch/Paths.h"
 
 #include <QStandardPaths>
 
-namespace vantor::qt {
+namespace vantor::launch {
 
 QString userConfigDir()
 {
@@ -19,4 +19,4 @@ QString defaultConfigFilePath()
     return userConfigDir() + QStringLiteral("/vantor.conf");
 }
 
-}  // namespace vantor::qt
+}  // namespace vantor::launch

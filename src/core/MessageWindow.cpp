@@ -1,6 +1,6 @@
-#include "app/MessageWindow.h"
+#include "core/MessageWindow.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 void MessageWindow::show(Message message)
 {
@@ -65,4 +65,4 @@ void MessageWindow::tipOut_effectEndHandler()
     setCaption(kTapToClose);
 }
 
-}  // namespace vantor::app
+}  // namespace vantor::core

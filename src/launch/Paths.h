@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace vantor::qt {
+namespace vantor::launch {
 
 // Where Vantor+ keeps this user's files: "<config folder>/vantor", the config
 // folder being QStandardPaths' (XDG_CONFIG_HOME, usually ~/.config).
@@ -16,4 +16,4 @@ QString defaultConfigFilePath();  // userConfigDir()/vantor.conf
 // The keychain service under which the refresh token is kept.
 inline constexpr const char* kKeychainService = "vantor";
 
-}  // namespace vantor::qt
+}  // namespace vantor::launch

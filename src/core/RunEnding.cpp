@@ -1,8 +1,8 @@
-#include "app/RunEnding.h"
+#include "core/RunEnding.h"
 
-#include "app/Controls.h"
+#include "core/Controls.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 void RunEnding::supersede()
 {
@@ -63,4 +63,4 @@ void RunEnding::fail(Message message)
     c_.platform.runs.runEnded({platform::RunEnd::Outcome::Failed, message});
 }
 
-}  // namespace vantor::app
+}  // namespace vantor::core

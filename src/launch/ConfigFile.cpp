@@ -1,4 +1,4 @@
-#include "qt/ConfigFile.h"
+#include "launch/ConfigFile.h"
 
 #include <array>
 #include <map>
@@ -6,14 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/Config.h"
-#include "qt/Paths.h"
+#include "core/Config.h"
+#include "launch/Paths.h"
 
-namespace vantor::qt {
+namespace vantor::launch {
 
 namespace {
 
-using Setting = std::string app::AppConfig::*;
+using Setting = std::string core::AppConfig::*;
 
 struct Key {
     const char* name;
@@ -21,14 +21,14 @@ struct Key {
 };
 
 constexpr std::array<Key, 8> kKeys{{
-    {"APP_ID", &app::AppConfig::APP_ID},
-    {"APP_SECRET", &app::AppConfig::APP_SECRET},
-    {"AUTH_URL", &app::AppConfig::AUTH_URL},
-    {"TOKEN_URL", &app::AppConfig::TOKEN_URL},
-    {"LOGIN_SCOPE", &app::AppConfig::LOGIN_SCOPE},
-    {"PEOPLE_URL", &app::AppConfig::PEOPLE_URL},
-    {"MAKER_URL", &app::AppConfig::MAKER_URL},
-    {"TIPS_URL", &app::AppConfig::TIPS_URL},
+    {"APP_ID", &core::AppConfig::APP_ID},
+    {"APP_SECRET", &core::AppConfig::APP_SECRET},
+    {"AUTH_URL", &core::AppConfig::AUTH_URL},
+    {"TOKEN_URL", &core::AppConfig::TOKEN_URL},
+    {"LOGIN_SCOPE", &core::AppConfig::LOGIN_SCOPE},
+    {"PEOPLE_URL", &core::AppConfig::PEOPLE_URL},
+    {"MAKER_URL", &core::AppConfig::MAKER_URL},
+    {"TIPS_URL", &core::AppConfig::TIPS_URL},
 }};
 
 // A configuration file is a few hundred bytes; a big one is not one.
@@ -99,7 +99,7 @@ ConfigSource locateConfig(const std::optional<QString>& commandLinePath)
 
 ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
-    app::AppConfig config;
+    core::AppConfig config;
     std::map<std::string, bool, std::less<>> seen;
     for (const auto& [name, value] : pairs) {
         const Key* key = findKey(name);
@@ -118,7 +118,7 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
             missing += (missing.empty() ? "" : ", ") + std::string(key.name);
     if (!missing.empty())
         return failure("missing " + std::string(missing.find(',') == std::string::npos ? "key " : "keys ") + missing);
-    if (auto problem = app::validateConfig(config))
+    if (auto problem = core::validateConfig(config))
         return failure(*problem);
     ConfigLoad load;
     load.config = std::move(config);
@@ -179,4 +179,4 @@ ConfigLoad loadConfigFile(const QString& path)
     return load;
 }
 
-}  // namespace vantor::qt
+}  // namespace vantor::launch

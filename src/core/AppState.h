@@ -8,7 +8,7 @@
 
 #include "collage/Image.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 // One record of run, message-window, panel and composition fields, read and written by name.
 struct AppState {
@@ -58,4 +58,4 @@ struct AppState {
     std::uint64_t series = 0;
 };
 
-}  // namespace vantor::app
+}  // namespace vantor::core

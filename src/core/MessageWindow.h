@@ -2,10 +2,10 @@
 // The overlay `tipWindow` that carries all feedback: header, text, caption and its two effects.
 #include <string_view>
 
-#include "app/Context.h"
-#include "app/Messages.h"
+#include "core/Context.h"
+#include "core/Messages.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 // Shows, updates and closes the message window; handles its taps and effect notices.
 class MessageWindow {
@@ -32,4 +32,4 @@ private:
     bool inAfterOut_ = false;
 };
 
-}  // namespace vantor::app
+}  // namespace vantor::core

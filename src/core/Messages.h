@@ -5,7 +5,7 @@
 
 #include "platform/Message.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 using Message = platform::Message;
 
@@ -24,4 +24,4 @@ std::string progressHeader(int handled);
 inline constexpr std::string_view kTapToClose = "Tap to Close";
 inline constexpr std::string_view kDoubleTapToCancel = "Double Tap to Cancel";
 
-}  // namespace vantor::app
+}  // namespace vantor::core

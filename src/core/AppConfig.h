@@ -3,7 +3,7 @@
 // handed to the logic at construction.
 #include <string>
 
-namespace vantor::app {
+namespace vantor::core {
 
 struct AppConfig {
     std::string APP_ID;
@@ -19,4 +19,4 @@ struct AppConfig {
 // The fixed out-of-band redirect address.
 inline constexpr const char* APP_URL = "urn:ietf:wg:oauth:2.0:oob";
 
-}  // namespace vantor::app
+}  // namespace vantor::core

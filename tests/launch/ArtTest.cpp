@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "collage/Styles.h"
-#include "qt/Art.h"
+#include "launch/Art.h"
 
-namespace vantor::qt {
+namespace vantor::launch {
 namespace {
 
 TEST(Art, EveryPictureOfTheCatalogueIsEmbeddedAtItsSize)
@@ -53,4 +53,4 @@ TEST(Art, MissingOrMisfitPicturesAreNamed)
 }
 
 }  // namespace
-}  // namespace vantor::qt
+}  // namespace vantor::launch

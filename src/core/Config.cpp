@@ -1,10 +1,10 @@
-#include "app/Config.h"
+#include "core/Config.h"
 
 #include <array>
 #include <cctype>
 #include <charconv>
 
-namespace vantor::app {
+namespace vantor::core {
 namespace {
 
 std::string lower(std::string_view text)
@@ -117,4 +117,4 @@ std::optional<std::string> validateConfig(const AppConfig& config)
     return std::nullopt;
 }
 
-}  // namespace vantor::app
+}  // namespace vantor::core

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "qt/ConfigFile.h"
+#include "launch/ConfigFile.h"
 #include "qt/QtHttp.h"
-#include "qt/Paths.h"
+#include "launch/Paths.h"
 #include "vantor/service/Service.h"
 
-namespace vantor::qt {
+namespace vantor::launch {
 namespace {
 
 const std::string kGood =
@@ -165,15 +165,15 @@ TEST(ConfigFile, TheLocalServicesConfigurationReadsBackInBothForms)
     // The pages it names are served. (This also makes sure the service is
     // listening before stop(), which otherwise can miss a listener that has
     // not started yet and wait forever.)
-    QtHttp http;
+    qt::QtHttp http;
     std::optional<platform::HttpResponse> tips;
     platform::HttpRequest request;
     request.url = fromFile.config->TIPS_URL;
     http.send(request, [&](platform::HttpResponse response) { tips = std::move(response); });
-    ASSERT_TRUE(test::runUntil([&] { return tips.has_value(); }));
+    ASSERT_TRUE(qt::test::runUntil([&] { return tips.has_value(); }));
     EXPECT_EQ(tips->status, 200) << tips->error;
     local.stop();
 }
 
 }  // namespace
-}  // namespace vantor::qt
+}  // namespace vantor::launch

@@ -1,10 +1,10 @@
-#include "app/Messages.h"
+#include "core/Messages.h"
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
-namespace vantor::app {
+namespace vantor::core {
 namespace {
 
 // The catalogue. No default: a message added without its entry is a compile error.
@@ -94,4 +94,4 @@ std::string progressHeader(int handled)
     return "Processing.. " + std::to_string(handled) + "%";
 }
 
-}  // namespace vantor::app
+}  // namespace vantor::core

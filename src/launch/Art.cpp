@@ -1,11 +1,11 @@
-#include "qt/Art.h"
+#include "launch/Art.h"
 
 #include <QImage>
 
 #include "collage/Styles.h"
 #include "qt/QtImageLoader.h"
 
-namespace vantor::qt {
+namespace vantor::launch {
 
 ArtLoad loadArt(const QString& folder)
 {
@@ -24,9 +24,9 @@ ArtLoad loadArt(const QString& folder)
                                     " x " + std::to_string(picture.height));
             continue;
         }
-        load.art.emplace(name, wrapImage(std::move(image)));
+        load.art.emplace(name, qt::wrapImage(std::move(image)));
     }
     return load;
 }
 
-}  // namespace vantor::qt
+}  // namespace vantor::launch

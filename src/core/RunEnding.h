@@ -3,10 +3,10 @@
 // reset that a sign-out shares with them.
 #include <functional>
 
-#include "app/Context.h"
-#include "app/MessageWindow.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 // Ends a run so that nothing is left half-filled and the list entries accept presses again.
 class RunEnding {
@@ -37,4 +37,4 @@ private:
     std::function<void()> onAbandon_;
 };
 
-}  // namespace vantor::app
+}  // namespace vantor::core

@@ -6,7 +6,7 @@
 
 #include "collage/Compose.h"
 
-namespace vantor::qt {
+namespace vantor::launch {
 
 // The header and footer art of the styles, decoded.
 struct ArtLoad {
@@ -22,4 +22,4 @@ inline constexpr const char* kArtResources = ":/art";
 // out of the catalogue and named in `problems`.
 ArtLoad loadArt(const QString& folder = QString::fromLatin1(kArtResources));
 
-}  // namespace vantor::qt
+}  // namespace vantor::launch

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace vantor::app {
+namespace vantor::core {
 
 inline constexpr std::string_view kHighlight = "#0095FF";  // rec label of a pressed or selected control
 inline constexpr std::string_view kPlain = "#FFFFFF";      // rec label otherwise
@@ -57,4 +57,4 @@ inline constexpr std::array<std::string_view, 34> kFontSized{
     "grid1", "grid2", "grid3", "grid4",
     "tag1", "tag2", "tag3"};
 
-}  // namespace vantor::app
+}  // namespace vantor::core

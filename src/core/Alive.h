@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-namespace vantor::app {
+namespace vantor::core {
 
 // Wraps callbacks so that they run only while the owner of this guard lives.
 class Alive {
@@ -21,4 +21,4 @@ private:
     std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
-}  // namespace vantor::app
+}  // namespace vantor::core

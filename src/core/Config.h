@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 
-namespace vantor::app {
+namespace vantor::core {
 
 // None when the configuration is usable; otherwise a message that names the key at fault.
 // Every key must be present; AUTH_URL, TOKEN_URL and PEOPLE_URL carry secrets and must be
@@ -17,4 +17,4 @@ std::optional<std::string> validateConfig(const AppConfig& config);
 // 127.0.0.0/8 in dotted-quad form, "::1" (with or without brackets) or "localhost".
 bool isLoopbackHost(std::string_view host);
 
-}  // namespace vantor::app
+}  // namespace vantor::core

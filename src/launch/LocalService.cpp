@@ -1,0 +1,65 @@
+#include "launch/LocalService.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <exception>
+#include <filesystem>
+
+#include <vantor/service/Service.h>
+
+#include "launch/ConfigFile.h"
+
+namespace vantor::launch {
+
+Configuration loadConfiguration(const std::optional<QString>& commandLinePath)
+{
+    Configuration result;
+    const ConfigSource source = locateConfig(commandLinePath);
+    ConfigLoad loaded;
+    if (source.kind != ConfigSource::Kind::Embedded) {
+        loaded = loadConfigFile(source.path);
+    } else {
+        service::Options options;
+        const QString data =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantor");
+        QDir().mkpath(data);
+        // The service keeps its refresh tokens here, so the keychain's token still works next launch.
+        options.stateFile = std::filesystem::path(data.toStdString()) / "local-service-state.json";
+        auto local = std::make_shared<service::Service>(std::move(options));
+        try {
+            local->start();
+        } catch (const std::exception& e) {
+            result.error = std::string("the local service could not start: ") + e.what();
+            return result;
+        }
+        result.local = local;
+        loaded = configFromPairs(local->appConfig());
+    }
+    if (!loaded.config) {
+        result.error = loaded.error;
+        return result;
+    }
+    result.config = std::move(loaded.config);
+    return result;
+}
+
+void LocalConsent::open(const platform::Viewport&, std::function<void(const std::string& title)> onTitle)
+{
+    dispose();
+    onTitle_ = std::move(onTitle);
+}
+
+void LocalConsent::load(const std::string& url)
+{
+    loop_.post([this, generation = generation_, title = local_.consent(url, true)] {
+        if (generation == generation_ && onTitle_) onTitle_(title);
+    });
+}
+
+void LocalConsent::dispose()
+{
+    ++generation_;
+    onTitle_ = nullptr;
+}
+
+}  // namespace vantor::launch

@@ -1,0 +1,53 @@
+#pragma once
+// The configuration of a launch, and the embedded local service that stands in for Google when
+// no configuration file exists: started in-process, it is both the app's configuration and the
+// user's own consent page. The command line and the screen start the same way.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "core/AppConfig.h"
+#include "platform/EventLoop.h"
+#include "platform/SignInView.h"
+
+namespace vantor::service {
+class Service;
+}
+
+namespace vantor::launch {
+
+// What a launch runs with.
+struct Configuration {
+    std::optional<core::AppConfig> config;    // none: `error` says why
+    std::string error;
+    std::shared_ptr<service::Service> local;  // the embedded service, when no file was found
+};
+
+// The file of `commandLinePath`, VANTOR_CONFIG or the user's own file (see locateConfig); with
+// none of them, the embedded service, started with its state in the user's data folder so that
+// a sign-in kept in the keychain still works at the next launch. Stop `local` after the app
+// that uses it is gone.
+Configuration loadConfiguration(const std::optional<QString>& commandLinePath);
+
+// The sign-in view with the embedded service: the user's own service, so it consents on the
+// user's behalf without showing a page. Titles arrive later, as events.
+class LocalConsent final : public platform::SignInView {
+public:
+    LocalConsent(platform::EventLoop& loop, service::Service& local) : loop_(loop), local_(local) {}
+
+    void open(const platform::Viewport&, std::function<void(const std::string& title)> onTitle) override;
+    void setViewport(const platform::Viewport&) override {}
+    void load(const std::string& url) override;
+    void dispose() override;
+
+private:
+    platform::EventLoop& loop_;
+    service::Service& local_;
+    std::function<void(const std::string&)> onTitle_;
+    unsigned generation_ = 0;  // a title of a disposed or replaced view is dropped
+};
+
+}  // namespace vantor::launch

@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF
-cmake --build build-release -j"$(nproc)" --target vantor
+cmake --build build-release -j"$(nproc)" --target vantor vantor-service
 exec build-release/src/cli/vantor render --list 100 --out "$PWD/collage.png" "$@" </dev/null

@@ -1,5 +1,7 @@
 #include "cli/Args.h"
 
+#include "cli/CollageFile.h"
+
 #include <charconv>
 #include <initializer_list>
 
@@ -34,10 +36,66 @@ std::optional<int> parseRange(const std::string& text, int low, int high)
 
 const char* usage()
 {
-    return "usage: vantor render [--list 10|25|50|100] [--style 1-11] [--layout 1-4] [--out FILE.png]\n"
+    return "usage: vantor render [--list 10|25|50|100] [--style 1-11] [--layout 1-4] [--out FILE]\n"
            "                     [--share 1|2|3 [--share-out FILE]] [--config FILE]\n"
            "       vantor login  [--config FILE]\n"
-           "       vantor logout [--config FILE]\n";
+           "       vantor logout [--config FILE]\n"
+           "Every command takes --help for its own usage.\n";
+}
+
+const char* usage(Args::Command command)
+{
+    switch (command) {
+    case Args::Command::Render:
+        return "usage: vantor render [--list 10|25|50|100] [--style 1-11] [--layout 1-4] [--out FILE]\n"
+               "                     [--share 1|2|3 [--share-out FILE]] [--config FILE]\n"
+               "\n"
+               "Signs in (or refreshes the kept sign-in), downloads the photos of the people Google+ ranks\n"
+               "best and writes their collage, 411 pixels wide.\n"
+               "\n"
+               "  --list N          the Top N: 10, 25, 50 or 100 (default 100)\n"
+               "  --style N         the look, 1 to 11 (default: the last run's, 1 at first):\n"
+               "                       1 banner, white         7 hand-drawn, toned\n"
+               "                       2 banner, black         8 outline drawing\n"
+               "                       3 photos only, white    9 wanted poster\n"
+               "                       4 photos only, black   10 keep-calm poster\n"
+               "                       5 thin strips, white   11 colour-balanced, photos only\n"
+               "                       6 thin strips, black\n"
+               "  --layout N        the arrangement, 1 to 4 (default: the last run's, 1 at first):\n"
+               "                       1 tall       one large photo, then smaller rows\n"
+               "                       2 showcase   four large photos, then smaller rows\n"
+               "                       3 small      every photo small\n"
+               "                       4 big        every photo of a middle size\n"
+               "  --out FILE        the collage (default collage.png): PNG for .png or no extension,\n"
+               "                    JPEG for .jpg or .jpeg; - writes the PNG to standard output\n"
+               "  --share N         also write the share text: 1 profile identifiers, 2 display names,\n"
+               "                    3 no list\n"
+               "  --share-out FILE  the share text goes there (default: standard output)\n"
+               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+               "  -h, --help        show this and do nothing else\n"
+               "\n"
+               "The style and the layout are kept for the next run, as the app keeps a user's choice.\n";
+    case Args::Command::Login:
+        return "usage: vantor login [--config FILE]\n"
+               "\n"
+               "Signs in anew and keeps the sign-in in the keychain; downloads and composes nothing.\n"
+               "With a provider of its own the sign-in address goes to standard error and the code the\n"
+               "page shows is read from standard input.\n"
+               "\n"
+               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+               "  -h, --help        show this and do nothing else\n";
+    case Args::Command::Logout:
+        return "usage: vantor logout [--config FILE]\n"
+               "\n"
+               "Signs out: the kept sign-in is removed from the keychain.\n"
+               "\n"
+               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+               "  -h, --help        show this and do nothing else\n";
+    }
+    return usage();
 }
 
 ParseResult parseArgs(const std::vector<std::string>& argv)
@@ -63,6 +121,11 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
 
     for (std::size_t i = 1; i < argv.size(); ++i) {
         std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            args.help = true;
+            result.args = std::move(args);
+            return result;
+        }
         std::optional<std::string> value;
         if (const auto eq = option.find('='); option.starts_with("--") && eq != std::string::npos) {
             value = option.substr(eq + 1);
@@ -91,6 +154,10 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
         if (option == "--config") {
             args.config = *text;
         } else if (option == "--out") {
+            if (const auto choice = chooseCollageFile(*text); !choice.file && !text->empty()) {
+                result.error = choice.error;
+                return result;
+            }
             args.out = *text;
         } else if (option == "--share-out") {
             args.shareOut = *text;
@@ -123,6 +190,10 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
     }
     if (args.shareOut && !args.share) {
         result.error = "--share-out goes with --share";
+        return result;
+    }
+    if (args.share && !args.shareOut && chooseCollageFile(args.out).file->toStandardOutput()) {
+        result.error = "the collage and the share text cannot both go to standard output: add --share-out FILE";
         return result;
     }
     result.args = std::move(args);

@@ -1,7 +1,6 @@
 #include "cli/Session.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <functional>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "app/App.h"
 #include "core/Config.h"
 #include "core/Messages.h"
+#include "cli/CollageFile.h"
 #include "cli/HeadlessOutputs.h"
 #include "cli/HeadlessScreen.h"
 #include "cli/Terminal.h"
@@ -22,7 +22,6 @@
 #include "launch/ConfigFile.h"
 #include "launch/LocalService.h"
 #include "launch/Paths.h"
-#include "qt/PngWriter.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
@@ -340,12 +339,12 @@ int Session::writeCollage()
 {
     Parts& p = *parts_;
     const auto& canvas = p.app->state().shownCollage;
-    const std::string path = QFileInfo(QString::fromStdString(args_.out)).absoluteFilePath().toStdString();
-    if (auto problem = qt::writePng(canvas, path)) {
+    const CollageFile file = *chooseCollageFile(args_.out).file;
+    if (auto problem = writeBytes(file, encodeCollage(canvas, file.format))) {
         p.terminal.note("vantor: could not write the collage: " + *problem);
         return 1;
     }
-    p.terminal.note("Collage written to " + path + " (" + std::to_string(canvas.width()) + " x " +
+    p.terminal.note("Collage written to " + file.shownName() + " (" + std::to_string(canvas.width()) + " x " +
                     std::to_string(canvas.height()) + ")");
     return 0;
 }

@@ -76,7 +76,9 @@ void TerminalSignIn::load(const std::string& url)
     stopReading();
     url_ = url;
     line_.clear();
-    std::cout << url << std::endl;
+    // Standard error, as every other word of the app: standard output carries only what was
+    // asked for (the share text, a collage on "-").
+    std::cerr << "Sign in at this address:\n" << url << std::endl;
     if (::isatty(STDIN_FILENO) == 1)
         std::cerr << "Open the address above in a browser, sign in, and paste the code here: " << std::flush;
     notifier_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);

@@ -1,6 +1,6 @@
 #pragma once
 // The sign-in "web view" of the command line. Interactive: it prints the
-// provider's address on one line of standard output and reads the code the user
+// provider's address on one line of standard error and reads the code the user
 // copies from the provider's page from one line of standard input. (With the
 // embedded local service, launch::LocalConsent gives the user's own consent instead.)
 #include <functional>

@@ -5,19 +5,40 @@
 #include <vector>
 
 #include "cli/Args.h"
+#include "cli/CollageFile.h"
 #include "cli/Session.h"
 
 int main(int argc, char** argv)
 {
+    using namespace vantor::cli;
     std::vector<std::string> words(argv + 1, argv + argc);
+    // `vantor help render` is `vantor render --help`.
+    if (words.size() == 2 && words[0] == "help")
+        words = {words[1], "--help"};
     if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h" || words[0] == "help")) {
-        std::fputs(vantor::cli::usage(), stdout);
+        std::fputs(usage(), stdout);
         return 0;
     }
-    const auto parsed = vantor::cli::parseArgs(words);
+    const auto parsed = parseArgs(words);
     if (!parsed.args) {
-        std::fprintf(stderr, "vantor: %s\n%s", parsed.error.c_str(), vantor::cli::usage());
+        std::fprintf(stderr, "vantor: %s\n%s", parsed.error.c_str(), usage());
         return 2;
+    }
+    if (parsed.args->help) {
+        std::fputs(usage(parsed.args->command), stdout);
+        return 0;
+    }
+    // A collage that cannot be written is known before anything is downloaded.
+    if (parsed.args->command == Args::Command::Render) {
+        std::vector<CollageFile> targets{*chooseCollageFile(parsed.args->out).file};
+        if (parsed.args->shareOut)
+            targets.push_back(CollageFile{*parsed.args->shareOut});
+        for (const CollageFile& target : targets) {
+            if (auto problem = checkWritable(target)) {
+                std::fprintf(stderr, "vantor: cannot write %s\n", problem->c_str());
+                return 1;
+            }
+        }
     }
 
     // Nothing here draws on a screen (photos decode with Qt's image readers, the local service
@@ -25,7 +46,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantor"));
 
-    vantor::cli::Session session(*parsed.args);
+    Session session(*parsed.args);
     if (const auto code = session.start())
         return *code;
     return QCoreApplication::exec();

@@ -229,21 +229,28 @@ def run(sandbox, *args, stdin=subprocess.DEVNULL, extra_env=None, cwd=None):
 
 
 def run_interactive(sandbox, *args, allow=True, extra_env=None):
-    """Runs `vantor` through the terminal sign-in: reads the address it prints, consents on the
-    real page, reads the code from the title and types it in. Gives (process result, address)."""
+    """Runs `vantor` through the terminal sign-in: reads the address it prints on standard error,
+    consents on the real page, reads the code from the title and types it in. Gives (process
+    result, address); the result's stderr holds all of standard error, the address included."""
     env = dict(sandbox.env)
     env.update(extra_env or {})
     proc = subprocess.Popen([VANTOR, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=env, cwd=sandbox.root)
     try:
-        address = proc.stdout.readline().decode().strip()
+        before = b""
+        address = ""
+        for line in iter(proc.stderr.readline, b""):
+            before += line
+            if line.startswith(b"http://") or line.startswith(b"https://"):
+                address = line.decode().strip()
+                break
         if not address:
             out, err = proc.communicate(timeout=TIMEOUT)
-            raise AssertionError("no sign-in address; exit %s\n%s" % (proc.returncode, err.decode()))
+            raise AssertionError("no sign-in address; exit %s\n%s" % (proc.returncode, (before + err).decode()))
         title = consent(address, allow)
         code = title_fields(title).get("code", "") if allow else ""
         out, err = proc.communicate((code + "\n").encode(), timeout=TIMEOUT)
-        out = (address + "\n").encode() + out
+        err = before + err
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -2,9 +2,14 @@
 """End-to-end tests of the `vantor` command line: the terminal sign-in through the real
 consent page, renders in every layout, the refresh path, the share texts and the failures,
 over real HTTP against `vantor-service` on 127.0.0.1 and the real keychain."""
+import io
 import os
+import stat
 import subprocess
+import threading
 import unittest
+
+from PIL import Image, ImageChops, ImageStat
 
 import harness
 from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png, run, run_interactive,
@@ -69,14 +74,15 @@ class SignInAndRender(CliTest):
         self.assertTrue(address.startswith(service.settings["AUTH_URL"] + "?"), address)
         for field in ("code_challenge=", "code_challenge_method=S256", "state=", "redirect_uri="):
             self.assertIn(field, address)
-        self.assertEqual(result.stdout.decode().strip(), address, "stdout carries only the sign-in address")
+        self.assertEqual(result.stdout, b"", "standard output carries only what was asked for")
+        self.assertIn(address, text(result), "the sign-in address is on standard error")
         images = {1: self.assertCollage(result, self.box.path("tall.png"), TOP100_HEIGHTS[1])}
 
         # With the token kept in the keychain, no address is printed and nothing is read.
         for layout in (2, 3, 4):
             result, path = self.render(service, "--list", "100", "--layout", str(layout), out="l%d.png" % layout)
             images[layout] = self.assertCollage(result, path, TOP100_HEIGHTS[layout])
-            self.assertEqual(result.stdout, b"", "the refresh path prints no sign-in address")
+            self.assertNotIn(service.settings["AUTH_URL"], text(result), "the refresh path shows no sign-in address")
 
         # The choices persist as the user's presses do: no option now means layout 4, style 1.
         result, path = self.render(service, "--list", "100", out="again.png")
@@ -90,7 +96,7 @@ class SignInAndRender(CliTest):
         self.assertIn("Signed Out", text(result))
         # The token is gone: the next render asks for a sign-in, and with no input it is denied.
         result, _ = self.render(service)
-        self.assertTrue(result.stdout.decode().startswith(service.settings["AUTH_URL"]), result.stdout)
+        self.assertIn("\n" + service.settings["AUTH_URL"] + "?", text(result))
         self.assertEqual(result.returncode, 1, text(result))
         result = run(self.box, "logout", "--config", service.config)
         self.assertEqual(result.returncode, 1)
@@ -207,10 +213,9 @@ class Failures(CliTest):
         service = self.signed_in_service(FAULT_REFRESH, "invalid-grant")
         result, _ = self.render(service)
         self.assertEndsWithMessage(result)
-        self.assertEqual(result.stdout, b"", "the first run tried the refresh")
+        self.assertNotIn(service.settings["AUTH_URL"], text(result), "the first run tried the refresh")
         result, _ = self.render(service)
-        self.assertTrue(result.stdout.decode().startswith(service.settings["AUTH_URL"]),
-                        "the next run signs in anew")
+        self.assertIn(service.settings["AUTH_URL"] + "?", text(result), "the next run signs in anew")
 
     def test_a_bad_photo_leaves_one_failure_tile(self):
         good = self.signed_in_service()
@@ -284,6 +289,110 @@ class Failures(CliTest):
         result = run(self.box, "--help")
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith(b"usage: vantor render"), result.stdout)
+
+
+class Help(CliTest):
+    def test_every_command_prints_its_own_usage(self):
+        for command in ("render", "login", "logout"):
+            for words in ([command, "--help"], [command, "-h"], ["help", command], [command, "--list", "10", "--help"]):
+                if command != "render" and "--list" in words:
+                    continue
+                with self.subTest(words=words):
+                    result = run(self.box, *words)
+                    self.assertEqual(result.returncode, 0, text(result))
+                    self.assertEqual(result.stderr, b"")
+                    self.assertTrue(result.stdout.startswith(("usage: vantor %s" % command).encode()), result.stdout)
+        self.assertEqual(os.listdir(self.box.root).count("collage.png"), 0, "--help does nothing else")
+        usage = run(self.box, "render", "--help").stdout.decode()
+        for n, word in ((1, "banner, white"), (2, "banner, black"), (3, "photos only, white"), (7, "hand-drawn"),
+                        (8, "outline"), (9, "wanted poster"), (10, "keep-calm poster"), (11, "colour-balanced")):
+            self.assertRegex(usage, r"\b%d %s" % (n, word))
+        for n, word in ((1, "tall"), (2, "showcase"), (3, "small"), (4, "big")):
+            self.assertRegex(usage, r"\b%d %s " % (n, word))
+        for default in ("default 100", "default collage.png", "the last run's, 1 at first", "kept for the next run"):
+            self.assertIn(default, usage)
+
+
+class Output(CliTest):
+    """--out: the format by extension, standard output, special files, and the check before any download."""
+
+    def embedded(self, *args):
+        return run(self.box, "render", "--list", "10", *args)
+
+    def test_the_extension_picks_the_format(self):
+        self.assertEqual(self.embedded("--out", "c.png").returncode, 0)
+        png = open_png(self.box.path("c.png")).convert("RGB")
+        for name in ("c.jpg", "C.JPEG", "no-extension"):
+            with self.subTest(name):
+                result = self.embedded("--out", name)
+                self.assertEqual(result.returncode, 0, text(result))
+                with open(self.box.path(name), "rb") as f:
+                    head = f.read(8)
+                image = open_png(self.box.path(name))
+                self.assertEqual(image.size, png.size)
+                if name == "no-extension":
+                    self.assertEqual(head, b"\x89PNG\r\n\x1a\n")
+                    continue
+                self.assertEqual(head[:3], b"\xff\xd8\xff", "a JPEG")
+                # A good quality: the portraits' letters and edges survive (mean error of a few levels).
+                error = ImageStat.Stat(ImageChops.difference(png, image.convert("RGB"))).mean
+                self.assertLess(max(error), 2.5, error)
+        result = self.embedded("--out", "c.gif")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(".gif", text(result))
+        self.assertIn("JPEG (.jpg, .jpeg)", text(result))
+        self.assertFalse(os.path.exists(self.box.path("c.gif")))
+
+    def test_standard_output_gets_the_picture_and_nothing_else(self):
+        self.assertEqual(self.embedded("--out", "file.png").returncode, 0)
+        for target in ("-", "/dev/stdout"):
+            with self.subTest(target):
+                result = self.embedded("--out", target)
+                self.assertEqual(result.returncode, 0, text(result))
+                self.assertIn("Collage written to standard output", text(result))
+                with Image.open(io.BytesIO(result.stdout)) as image:
+                    self.assertEqual(image.format, "PNG")
+                    self.assertIsNone(difference_box(image, open_png(self.box.path("file.png"))))
+        result = self.embedded("--out", "-", "--share", "2")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--share-out", text(result))
+
+    def test_special_files_are_written_in_place(self):
+        fifo = self.box.path("pipe")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+        reader.start()
+        result = self.embedded("--out", fifo)
+        reader.join(timeout=harness.TIMEOUT)
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), "the FIFO is still a FIFO")
+        self.assertTrue(got and got[0].startswith(b"\x89PNG"), "its reader got the collage")
+
+        # A device that refuses every write: the same device as /dev/full, made in the sandbox.
+        full = self.box.path("full")
+        try:
+            os.mknod(full, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+            open(full, "wb").close()
+        except OSError:
+            self.skipTest("no character device can be made here")
+        result = self.embedded("--out", full)
+        self.assertEqual(result.returncode, 1, text(result))
+        self.assertIn("No space left on device", text(result))
+        self.assertNotIn("Collage written", text(result))
+        self.assertTrue(stat.S_ISCHR(os.stat(full).st_mode), "the device is still a device")
+
+    def test_an_unwritable_collage_is_refused_before_any_download(self):
+        service = self.service()
+        os.mkdir(self.box.path("folder"))
+        for target in ("missing/c.png", "folder"):
+            with self.subTest(target):
+                result = run(self.box, "render", "--config", service.config, "--out", target)
+                self.assertEqual(result.returncode, 1, text(result))
+                self.assertIn(self.box.path(target), text(result))
+                self.assertNotIn(service.settings["AUTH_URL"], text(result), "no sign-in was started")
+        with open(service.log_path) as log:
+            self.assertNotRegex(log.read(), r"(GET|POST) /", "the service heard nothing")
 
 
 class NoKeychain(CliTest):

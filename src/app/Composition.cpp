@@ -35,7 +35,7 @@ void Composition::buildIt()
     s.imageReady = true;
     const bool endsRun = !s.isThisEnabled;
     run_.unlockEntries();
-    if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt});
+    if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt, s.photosFailed});
 
     if (afterShown_) afterShown_();
 }

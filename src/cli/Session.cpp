@@ -15,6 +15,7 @@
 #include "cli/CollageFile.h"
 #include "cli/HeadlessOutputs.h"
 #include "cli/HeadlessScreen.h"
+#include "cli/SignInOnlyHttp.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalSignIn.h"
 #include "cli/WatchedSecrets.h"
@@ -71,6 +72,7 @@ struct Session::Parts {
     std::unique_ptr<qt::QtSecretStore> keychain;
     std::unique_ptr<WatchedSecrets> secrets;
     std::unique_ptr<qt::QtHttp> http;
+    std::unique_ptr<SignInOnlyHttp> signInOnly;  // login: the run stops at the sign-in
     std::unique_ptr<qt::QtImageLoader> images;
     std::unique_ptr<platform::SignInView> signIn;
     NoGallery gallery;
@@ -136,6 +138,21 @@ std::optional<int> Session::start()
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
+    platform::Http* http = p.http.get();
+    if (args_.command == Args::Command::Login) {
+        p.signInOnly = std::make_unique<SignInOnlyHttp>(*p.http, config.PEOPLE_URL);
+        p.signInOnly->onPeopleHeld = [this] {
+            // The sign-in is done and its refresh token on its way to the keychain; a provider
+            // that gave none leaves nothing to keep.
+            parts_->loop.post([this] {
+                if (!parts_->finished && !parts_->secrets->writing(kRefreshKey)) {
+                    parts_->terminal.note("vantor: the provider gave no refresh token, so no sign-in can be kept");
+                    finish(1);
+                }
+            });
+        };
+        http = p.signInOnly.get();
+    }
     if (p.local)
         p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
     else
@@ -144,13 +161,17 @@ std::optional<int> Session::start()
         parts_->shareExit = writeShareText(request.message);
     });
     p.platform = std::make_unique<platform::Platform>(platform::Platform{
-        p.loop, p.screen, p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn, p.gallery,
+        p.loop, p.screen, p.effects, *p.settings, *p.secrets, *http, *p.images, *p.signIn, p.gallery,
         *p.shareSheet, p.rating, p.browser, p.random, p.notices});
 
     // The message window goes to standard error as it is played in; progress as a bar or lines.
-    p.effects.onPlay = [&p](std::string_view effect) {
-        if (effect == "tipIn")
-            p.terminal.message(p.screen.control("tipHeader").text, p.screen.control("tipText").text);
+    p.effects.onPlay = [this](std::string_view effect) {
+        if (effect != "tipIn")
+            return;
+        const std::string& header = parts_->screen.control("tipHeader").text;
+        if (!worthShowing(header))
+            return;
+        parts_->terminal.message(header, parts_->screen.control("tipText").text);
     };
     p.notices.onProgress = [&p](int handled, int total) { p.terminal.progress(handled, total); };
     // Told from inside the logic's handler: the answer (writing, pressing on) is an event of its own.
@@ -277,6 +298,10 @@ void Session::runEnded(const platform::RunEnd& end)
             finish(code);
             return;
         }
+        if (end.photosFailed > 0)
+            p.terminal.note("vantor: " + std::to_string(end.photosFailed) +
+                            (end.photosFailed == 1 ? " photo" : " photos") +
+                            " could not be loaded; their places in the collage are blank");
         if (!args_.share) {
             finish(0);
             return;
@@ -306,6 +331,19 @@ void Session::runEnded(const platform::RunEnd& end)
             p.terminal.message(text.header, text.text);
     }
     finish(1);
+}
+
+bool Session::worthShowing(std::string_view header) const
+{
+    const auto is = [header](platform::Message message) { return header == core::messageText(message).header; };
+    // A login downloads nothing: the welcome and the download's message would only mislead.
+    if (args_.command == Args::Command::Login && (is(platform::Message::Welcome) || is(platform::Message::Processing)))
+        return false;
+    // The embedded service consents by itself, so a sign-in that was not kept costs the user
+    // nothing: the next run signs in again just as silently.
+    if (parts_->local && is(platform::Message::SignInNotSaved))
+        return false;
+    return true;
 }
 
 void Session::checkSignedOut()

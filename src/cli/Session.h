@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/AppConfig.h"
@@ -31,6 +32,8 @@ private:
     void press(std::string control);
     void runEnded(const platform::RunEnd& end);
     void checkSignedOut();
+    // Whether the message window's message with this header reaches the terminal.
+    bool worthShowing(std::string_view header) const;
     void finish(int code);
     void exitWhenSettled();
     int writeShareText(const std::string& text);

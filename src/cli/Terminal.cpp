@@ -37,7 +37,7 @@ void Terminal::progress(int done, int total)
         return;
     done = std::clamp(done, 0, total);
     if (done < lastDone_)  // a new download (a layout restart) counts from the start
-        lastTenth_ = -1;
+        lastTenth_ = 0;
     lastDone_ = done;
     if (isTerminal_) {
         constexpr int width = 30;
@@ -48,10 +48,11 @@ void Terminal::progress(int done, int total)
         barShown_ = true;
         return;
     }
+    // A line for each tenth reached, saying what has been handled: "Photos: 30% (30/100)".
     const int tenth = done * 10 / total;
     if (tenth > lastTenth_) {
         lastTenth_ = tenth;
-        std::fprintf(out_, "Photos: %d%% (%d/%d)\n", tenth * 10, done, total);
+        std::fprintf(out_, "Photos: %d%% (%d/%d)\n", done * 100 / total, done, total);
         std::fflush(out_);
     }
 }

@@ -24,7 +24,7 @@ private:
     std::FILE* out_;
     bool isTerminal_;
     bool barShown_ = false;
-    int lastTenth_ = -1;
+    int lastTenth_ = 0;
     int lastDone_ = 0;
     std::string lastHeader_;
     std::string lastText_;

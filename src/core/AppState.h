@@ -23,6 +23,7 @@ struct AppState {
     bool isDownloading = false;
     bool cancelDownload = false;
     int currentImage = 0;
+    int photosFailed = 0;  // photos of the last download that could not be loaded (failure tiles)
     int googleMax = 0;
     std::optional<std::string> sizeVar;  // "?sz=200", ...; none until the first request
     bool imageReady = false;

@@ -100,7 +100,8 @@ std::optional<std::string> validateConfig(const AppConfig& config)
                                      std::pair{"PEOPLE_URL", &config.PEOPLE_URL}}) {
         const std::optional<Address> address = parseAddress(*value);
         if (!address || (address->scheme != "https" && address->scheme != "http")) {
-            return std::string(key) + " must be an https address";
+            return std::string(key) + " must be an https address, or http on a loopback host "
+                                      "(127.0.0.1, ::1 or localhost)";
         }
         if (address->scheme == "http" && !isLoopbackHost(address->host)) {
             return std::string(key) + " must use https: plain http is allowed only on a loopback host "

@@ -36,6 +36,7 @@ void Downloader::start()
     run_.supersede();
     s.myImages.clear();  // index i always holds the photo of person i
     s.currentImage = 0;
+    s.photosFailed = 0;
     s.cancelDownload = false;
     s.sizeVar = sizeSuffix(s.theGrid, 0);
     requestCurrent();
@@ -80,15 +81,15 @@ void Downloader::requestCurrent()
 
 void Downloader::onLoad(std::uint64_t series, const collage::Image& photo)
 {
-    handled(series, photo);
+    handled(series, photo, false);
 }
 
 void Downloader::handleError(std::uint64_t series)
 {
-    handled(series, failureTile());
+    handled(series, failureTile(), true);
 }
 
-void Downloader::handled(std::uint64_t series, const collage::Image& tile)
+void Downloader::handled(std::uint64_t series, const collage::Image& tile, bool failed)
 {
     core::AppState& s = c_.state;
     if (s.cancelDownload || series != s.series) return;
@@ -97,6 +98,7 @@ void Downloader::handled(std::uint64_t series, const collage::Image& tile)
     const auto index = static_cast<std::size_t>(s.currentImage);
     if (s.myImages.size() <= index) s.myImages.resize(index + 1);
     s.myImages[index] = tile;
+    if (failed) ++s.photosFailed;
     s.isDownloading = true;
     window_.setHeader(core::progressHeader(s.currentImage));
     ++s.currentImage;

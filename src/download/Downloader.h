@@ -40,7 +40,7 @@ public:
     void handleError(std::uint64_t series);
 
 private:
-    void handled(std::uint64_t series, const collage::Image& tile);
+    void handled(std::uint64_t series, const collage::Image& tile, bool failed);
     void requestCurrent();
 
     core::Context c_;

@@ -20,6 +20,7 @@ struct RunEnd {
     };
     Outcome outcome = Outcome::CollageShown;
     std::optional<Message> message;  // Failed only
+    int photosFailed = 0;            // CollageShown: its photos that could not be loaded (blank tiles)
 };
 
 enum class SignOut {

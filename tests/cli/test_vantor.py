@@ -43,6 +43,9 @@ class CliTest(unittest.TestCase):
     def login(self, service):
         result, address = run_interactive(self.box, "login", "--config", service.config)
         self.assertEqual(result.returncode, 0, text(result))
+        self.assertIn("Signed in", text(result))
+        for word in ("Photos", "downloading", "Processing"):
+            self.assertNotIn(word, text(result), "a login downloads nothing")
         return address
 
     def render(self, service, *args, out="collage.png", **kw):
@@ -91,6 +94,13 @@ class SignInAndRender(CliTest):
     def test_login_then_logout(self):
         service = self.service()
         self.login(service)
+        # A login signs in and keeps the token; it fetches no people, no photo and makes no collage.
+        with open(service.log_path) as log:
+            requests_heard = log.read()
+        self.assertIn("/o/oauth2/token", requests_heard)
+        self.assertNotIn("/plus/v1/people", requests_heard)
+        self.assertNotIn("/photos/", requests_heard)
+        self.assertEqual(os.listdir(self.box.root).count("collage.png"), 0)
         result = run(self.box, "logout", "--config", service.config)
         self.assertEqual(result.returncode, 0, text(result))
         self.assertIn("Signed Out", text(result))
@@ -108,7 +118,8 @@ class SignInAndRender(CliTest):
         result, path = self.render(service)
         self.assertCollage(result, path)
         lines = [l for l in text(result).splitlines() if l.startswith("Photos:")]
-        self.assertEqual(lines, ["Photos: 0% (1/100)"] + ["Photos: %d%% (%d/100)" % (t, t) for t in range(10, 101, 10)])
+        # Each line says what has been handled, as the bar does.
+        self.assertEqual(lines, ["Photos: %d%% (%d/100)" % (t, t) for t in range(10, 101, 10)])
 
         # On a terminal the bar is redrawn in place for every photo.
         master, slave = os.openpty()
@@ -221,6 +232,7 @@ class Failures(CliTest):
         good = self.signed_in_service()
         result, path = self.render(good, "--list", "25", "--layout", "1", out="good.png")
         baseline = self.assertCollage(result, path)
+        self.assertNotIn("could not be loaded", text(result))
         cases = [("photo 7 fails", "7:500", {}),
                  ("photo 7 never finishes", "7:stall", {"VANTOR_HTTP_TIMEOUT_MS": "1500"}),
                  ("photo 7 is oversized", "7:oversized", {}),
@@ -231,6 +243,7 @@ class Failures(CliTest):
                 self.login(service)
                 result, path = self.render(service, "--list", "25", out="bad.png", extra_env=env)
                 image = self.assertCollage(result, path, baseline.height)
+                self.assertIn("1 photo could not be loaded", text(result), "the user is told, exit 0 all the same")
                 box = difference_box(baseline, image)
                 self.assertIsNotNone(box, "photo 7 is missing from the collage")
                 self.assertLessEqual(box[2] - box[0], TALL_PHOTO7_SIDE)
@@ -257,6 +270,12 @@ class Failures(CliTest):
                 result = run(self.box, "render", extra_env={"VANTOR_CONFIG": path})
                 self.assertEqual(result.returncode, 1, text(result))
                 self.assertIn(key, text(result))
+        # A refused address says what is allowed.
+        settings = dict(service.settings, AUTH_URL="htp://127.0.0.1/o/oauth2/auth")
+        write_config(self.box.path("typo.conf"), settings)
+        result = run(self.box, "render", "--config", self.box.path("typo.conf"))
+        self.assertEqual(result.returncode, 1, text(result))
+        self.assertIn("AUTH_URL must be an https address, or http on a loopback host", text(result))
 
     def test_corrupt_settings_file_is_kept_aside(self):
         service = self.signed_in_service()
@@ -409,6 +428,13 @@ class NoKeychain(CliTest):
         for f in self.box.files("config") + self.box.files("data"):
             with open(f, "rb") as content:
                 self.assertNotIn(b"refresh", content.read().lower(), f)
+
+    def test_the_embedded_default_signs_in_silently_without_a_keychain(self):
+        # Its consent is the app's own: a sign-in that is not kept asks nothing of the user.
+        for attempt in range(2):
+            result = run(self.box, "render", "--list", "10")
+            self.assertCollage(result, self.box.path("collage.png"))
+            self.assertNotIn("Sign-in Not Saved", text(result))
 
     def test_no_secret_service_on_the_bus(self):
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],

@@ -100,6 +100,31 @@ TEST(Download, FailedFirstAndLastPhotosStillEndInACollage)
     EXPECT_TRUE(h.state().imageReady);
 }
 
+// The front end says how many places of the collage are blank: the count belongs to the download
+// that filled the photo list, and a re-composition of the same photos keeps it.
+TEST(Download, TheRunEndCountsThePhotosOfItsDownloadThatFailed)
+{
+    Harness h;
+    startDownload(h, 30, 1, 25);
+    h.loadPhotos(1000, {0, 7, 29});
+    h.settle();
+    ASSERT_FALSE(h.p.runs.ended.empty());
+    EXPECT_EQ(h.p.runs.ended.back().outcome, platform::RunEnd::Outcome::CollageShown);
+    EXPECT_EQ(h.p.runs.ended.back().photosFailed, 3);
+
+    h.app->click("grid4");  // downloads every photo again
+    h.settle();
+    h.loadPhotos(1000, {5});
+    h.settle();
+    EXPECT_EQ(h.p.runs.ended.back().photosFailed, 1);
+
+    const std::size_t ends = h.p.runs.ended.size();
+    h.app->click("top10");  // the same photos, composed again
+    h.settle();
+    ASSERT_EQ(h.p.runs.ended.size(), ends + 1);
+    EXPECT_EQ(h.p.runs.ended.back().photosFailed, 1);
+}
+
 TEST(Download, AddressesThatAreNotWebAddressesGetTheFailureTileWithoutARequest)
 {
     Harness h;

@@ -87,7 +87,7 @@ void SignIn::interactive()
 {
     state_ = randomToken();
     verifier_ = randomToken();
-    const std::uint64_t series = c_.state.series;
+    const std::uint64_t series = run_.series();
 
     closeView();  // a fresh view replaces any earlier one
     c_.platform.signIn.setOnAbort(alive_.guard([this, series](platform::SignInView::Abort why) {
@@ -113,7 +113,7 @@ void SignIn::interactive()
 
 void SignIn::onTitle(std::uint64_t series, const std::string& title)
 {
-    if (series != c_.state.series || !awaitingTitle_) return;
+    if (series != run_.series() || !awaitingTitle_) return;
     const TitleAnswer answer = readTitle(title);
     if (answer.kind == TitleAnswer::Kind::NotAnAnswer) return;  // one of the provider's own pages
 
@@ -148,7 +148,7 @@ void SignIn::onTitle(std::uint64_t series, const std::string& title)
 
 void SignIn::onAbort(std::uint64_t series, platform::SignInView::Abort why)
 {
-    if (series != c_.state.series || !awaitingTitle_) return;
+    if (series != run_.series() || !awaitingTitle_) return;
     awaitingTitle_ = false;
     closeView();
     run_.fail(why == platform::SignInView::Abort::LoadFailed ? core::Message::NetworkFailure
@@ -157,7 +157,7 @@ void SignIn::onAbort(std::uint64_t series, platform::SignInView::Abort why)
 
 void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply)
 {
-    if (series != c_.state.series) return;
+    if (series != run_.series()) return;
     auto result = readTokenReply(reply);
     if (const TokenFailure* failure = std::get_if<TokenFailure>(&result)) {
         // A refused code is a failed sign-in, not an expired stored token.
@@ -171,7 +171,7 @@ void SignIn::onGetAccessToken(const Tokens& tokens)
 {
     people_.request(tokens);
     if (tokens.refreshToken) token_.store(*tokens.refreshToken);
-    c_.state.signedOut = false;
+    run_.signedIn();
 }
 
 void SignIn::refresh()
@@ -185,7 +185,7 @@ void SignIn::refresh()
         {"client_id", c_.config.APP_ID},
         {"client_secret", c_.config.APP_SECRET},
     };
-    const std::uint64_t series = c_.state.series;
+    const std::uint64_t series = run_.series();
     c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
         handleComplete3(series, reply);
     }));
@@ -193,7 +193,7 @@ void SignIn::refresh()
 
 void SignIn::handleComplete3(std::uint64_t series, const platform::HttpResponse& reply)
 {
-    if (series != c_.state.series) return;
+    if (series != run_.series()) return;
     auto result = readTokenReply(reply);
     if (const TokenFailure* failure = std::get_if<TokenFailure>(&result)) {
         // The provider no longer accepts the stored token: forget it, so the next press signs in anew.
@@ -209,7 +209,6 @@ void SignIn::handleComplete3(std::uint64_t series, const platform::HttpResponse&
 
 void SignIn::signButton_clickHandler()
 {
-    core::AppState& s = c_.state;
     for (const core::ListEntry& e : core::kListEntries) c_.platform.screen.setBackgroundColor(e.rec, core::kPlain);
     if (!token_.token()) {
         window_.show(core::Message::AlreadySignedOut);
@@ -217,27 +216,11 @@ void SignIn::signButton_clickHandler()
         return;
     }
     token_.forget();
-    s.signedOut = true;
     window_.setHeader(core::messageText(core::Message::SignedOut).header);
-
-    const bool runBusy = !s.isThisEnabled;
-    run_.supersede();  // whatever is still on its way belongs to the signed-out user
-    run_.dropPhotosAndPeople();
-    s.doneDownloading = false;
-    s.imageReady = false;
-    s.cancelDownload = false;
-    if (runBusy) {
-        // A sign-out during a run ends it as the cancel does.
-        abandoned();
-        s.canClose = true;
-        s.isDownloading = false;
-        run_.unlockEntries();
-    }
-
+    run_.signOut();
     c_.platform.effects.play("moreOut");
     c_.platform.screen.setText("tipText", core::messageText(core::Message::SignedOut).text);
     window_.playIn();
-    if (runBusy) c_.platform.runs.runEnded({platform::RunEnd::Outcome::SignedOut, std::nullopt});
     c_.platform.runs.signedOut(platform::SignOut::Done);
 }
 

@@ -11,7 +11,7 @@
 #include "core/Alive.h"
 #include "core/Context.h"
 #include "core/MessageWindow.h"
-#include "core/RunEnding.h"
+#include "core/Run.h"
 
 namespace vantor::account {
 
@@ -31,7 +31,7 @@ TitleAnswer readTitle(const std::string& title);
 // Signs the user in, refreshes the stored token, and signs out.
 class SignIn {
 public:
-    SignIn(core::Context context, core::MessageWindow& window, core::RunEnding& run, RefreshToken& token, People& people)
+    SignIn(core::Context context, core::MessageWindow& window, core::Run& run, RefreshToken& token, People& people)
         : c_(context), window_(window), run_(run), token_(token), people_(people) {}
 
     // The second way of doMagic: sign in in the web view, which covers the stage.
@@ -49,6 +49,7 @@ public:
     void onTitle(std::uint64_t series, const std::string& title);
     void onAbort(std::uint64_t series, platform::SignInView::Abort why);
     void onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply);
+    // The token refresh's reply (the third handler of the chain's original numbering).
     void handleComplete3(std::uint64_t series, const platform::HttpResponse& reply);
     void onGetAccessToken(const Tokens& tokens);
 
@@ -61,7 +62,7 @@ private:
 
     core::Context c_;
     core::MessageWindow& window_;
-    core::RunEnding& run_;
+    core::Run& run_;
     RefreshToken& token_;
     People& people_;
     bool viewShown_ = false;

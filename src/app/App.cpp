@@ -10,7 +10,7 @@
 #include "app/Panels.h"
 #include "app/Presentation.h"
 #include "app/RunControl.h"
-#include "core/RunEnding.h"
+#include "core/Run.h"
 #include "app/Selection.h"
 #include "download/Downloader.h"
 #include "output/Output.h"
@@ -23,9 +23,9 @@ struct App::Parts {
         : window(c),
           run(c, window),
           composition(c, window, run, std::move(compose)),
-          downloader(c, window, run, [this] { composition.buildIt(); }),
+          downloader(c, run),
           token(c.platform.settings, c.platform.secrets),
-          people(c, window, run, downloader),
+          people(c, run, downloader),
           signIn(c, window, run, token, people),
           runControl(c, window, run, composition, token, signIn),
           panels(c, window),
@@ -36,7 +36,7 @@ struct App::Parts {
     }
 
     core::MessageWindow window;
-    core::RunEnding run;
+    core::Run run;
     Composition composition;
     download::Downloader downloader;
     account::RefreshToken token;
@@ -52,6 +52,10 @@ struct App::Parts {
 };
 
 namespace {
+
+// The settings key of the first-run flag: set once the welcome message was shown (the 2 is
+// part of the stored name, kept so that a launch after an update does not welcome again).
+constexpr std::string_view kFirstRunKey = "firsttime2";
 
 // The events a control or effect can report.
 enum class Event { Press, Release, Click, DoubleClick, EffectStart, EffectEnd };
@@ -175,6 +179,7 @@ App::App(platform::Platform& platform, core::AppConfig config, ComposeFunction c
     parts_ = std::make_unique<Parts>(core::Context{state_, platform_, config_}, std::move(compose));
     Parts& p = *parts_;
     p.run.setOnAbandon([&p] { p.signIn.abandoned(); });
+    p.run.setBuildIt([&p] { p.composition.buildIt(); });
     p.composition.setAfterShown([&p] {
         if (p.token.takeNotSavedNotice()) p.window.show(core::Message::SignInNotSaved);
     });
@@ -196,14 +201,13 @@ void App::application1_initializeHandler()
 void App::application1_creationCompleteHandler()
 {
     Parts& p = *parts_;
-    if (p.token.known() && p.token.token()) state_.signedOut = false;
     p.selection.restore();
-    if (!platform_.settings.read("firsttime2")) {
+    if (!platform_.settings.read(kFirstRunKey)) {
         p.window.show(core::Message::Welcome);
-        platform_.settings.write("firsttime2", "1");
+        platform_.settings.write(kFirstRunKey, "1");
         platform_.settings.flush();
     }
-    p.run.unlockEntries();
+    p.run.launched(p.token.known() && p.token.token());
     p.output.switchAutoPromptOff();
     p.initialised = true;
 }
@@ -279,7 +283,7 @@ void App::doMagic()
 
 void App::tipWindow_doubleClickHandler()
 {
-    parts_->run.tipWindow_doubleClickHandler();
+    parts_->run.cancel();
 }
 
 void App::tipWindow_clickHandler()

@@ -38,8 +38,11 @@ public:
     App& operator=(const App&) = delete;
 
     // ---- Start-up stages and the container `huh` ----
+    // `application1` is the application itself: its stages and its click, in the order the
+    // runtime runs them: initialize, then `huh` created, then creation complete.
     void application1_initializeHandler();
     void application1_creationCompleteHandler();
+    // `huh` is the content group that holds every control; its width sets the font sizes.
     void huh_creationCompleteHandler();
     void huh_resizeHandler();  // reads the new width from Screen::stageSize()
     void fontResize();

@@ -4,7 +4,7 @@
 
 #include "core/Context.h"
 #include "core/MessageWindow.h"
-#include "core/RunEnding.h"
+#include "core/Run.h"
 #include "collage/Compose.h"
 
 namespace vantor::app {
@@ -15,7 +15,7 @@ public:
     using ComposeFn =
         std::function<collage::Build(std::span<const collage::Image>, int style, int layout, int listSize)>;
 
-    Composition(core::Context context, core::MessageWindow& window, core::RunEnding& run, ComposeFn compose)
+    Composition(core::Context context, core::MessageWindow& window, core::Run& run, ComposeFn compose)
         : c_(context), window_(window), run_(run), compose_(std::move(compose)) {}
 
     // Runs once the collage is on screen: a quiet moment for notices that must not disturb a run.
@@ -26,12 +26,9 @@ public:
 private:
     core::Context c_;
     core::MessageWindow& window_;
-    core::RunEnding& run_;
+    core::Run& run_;
     ComposeFn compose_;
     std::function<void()> afterShown_;
 };
-
-// The 1 x 1 fully transparent tile that stands in for a position without a person.
-collage::Image placeholderTile();
 
 }  // namespace vantor::app

@@ -4,33 +4,20 @@ namespace vantor::app {
 
 void RunControl::listPressed(int size)
 {
-    core::AppState& s = c_.state;
-    if (!s.isThisEnabled) return;
-    run_.lockEntries();
-    if (!s.doneDownloading) {
-        run_.supersede();  // the requests of this run form a new series
-        window_.show(core::Message::Processing);
-        s.canClose = false;
-        s.imageReady = false;
-        s.shownCollage = {};
-        c_.platform.screen.setImage("theImage", collage::Image{});
-    }
-    s.currentImage = 0;
-    s.maxPerson = size;
-    doMagic();
+    if (run_.start(size)) doMagic();
 }
 
 void RunControl::doMagic()
 {
-    core::AppState& s = c_.state;
+    const core::AppState& s = c_.state;
     if (s.doneDownloading && !s.signedOut) {
         composition_.buildIt();
         return;
     }
     if (!token_.known()) {
-        const std::uint64_t series = s.series;
+        const std::uint64_t series = run_.series();
         token_.whenKnown(alive_.guard([this, series] {
-            if (series == c_.state.series) doMagic();
+            if (series == run_.series()) doMagic();
         }));
         return;
     }

@@ -5,14 +5,14 @@
 #include "app/Composition.h"
 #include "core/Context.h"
 #include "core/MessageWindow.h"
-#include "core/RunEnding.h"
+#include "core/Run.h"
 
 namespace vantor::app {
 
 // Accepts or ignores list presses and continues a run in one of its three ways.
 class RunControl {
 public:
-    RunControl(core::Context context, core::MessageWindow& window, core::RunEnding& run, Composition& composition,
+    RunControl(core::Context context, core::MessageWindow& window, core::Run& run, Composition& composition,
                account::RefreshToken& token, account::SignIn& signIn)
         : c_(context), window_(window), run_(run), composition_(composition), token_(token), signIn_(signIn) {}
 
@@ -24,7 +24,7 @@ public:
 private:
     core::Context c_;
     core::MessageWindow& window_;
-    core::RunEnding& run_;
+    core::Run& run_;
     Composition& composition_;
     account::RefreshToken& token_;
     account::SignIn& signIn_;

@@ -17,14 +17,14 @@ struct AppState {
     int theStyle = 1;    // 1..11
     int theGrid = 1;     // 1 Tall, 2 Showcase, 3 Small, 4 Big
 
-    // Run progress
-    bool isThisEnabled = true;
+    // Run progress: written by core::Run alone, read by everyone.
+    bool isThisEnabled = true;  // the list entries accept presses: no run is busy
     bool doneDownloading = false;
-    bool isDownloading = false;
+    bool isDownloading = false;  // a photo was handled since the last cancel; stays set after a download
     bool cancelDownload = false;
     int currentImage = 0;
     int photosFailed = 0;  // photos of the last download that could not be loaded (failure tiles)
-    int googleMax = 0;
+    int googleMax = 0;  // the number of people in the last people reply (before keeping the first 100)
     std::optional<std::string> sizeVar;  // "?sz=200", ...; none until the first request
     bool imageReady = false;
     bool signedOut = false;
@@ -32,7 +32,7 @@ struct AppState {
     // Message window and panels
     bool canClose = true;
     bool showTip = false;
-    bool windowShow = false;
+    bool windowShow = false;  // this click opened the More menu or the layout panel (both openers set it)
     bool styleShow = false;
     bool tagShow = false;
 

@@ -27,6 +27,9 @@ void MessageWindow::setCaption(std::string_view caption)
 
 void MessageWindow::playIn()
 {
+    // The end of a tipOut still on its way will leave the window shown and the caption as it is:
+    // the caption of the message that played out must not stay under this one.
+    if (outPending_) setCaption(kTapToClose);
     inAfterOut_ = true;
     c_.platform.effects.play("tipIn");
 }
@@ -34,6 +37,7 @@ void MessageWindow::playIn()
 void MessageWindow::playOut()
 {
     inAfterOut_ = false;
+    outPending_ = true;
     c_.platform.effects.play("tipOut");
 }
 
@@ -60,6 +64,7 @@ void MessageWindow::tipIn_effectStartHandler()
 
 void MessageWindow::tipOut_effectEndHandler()
 {
+    outPending_ = false;
     if (inAfterOut_) return;  // a later tipIn wins
     c_.platform.screen.setVisible("tipWindow", false);
     setCaption(kTapToClose);

@@ -30,6 +30,7 @@ private:
     // tipIn was played after the last tipOut: the window must end shown, so the end of
     // that earlier tipOut leaves it visible.
     bool inAfterOut_ = false;
+    bool outPending_ = false;  // a tipOut was played and its end has not come yet
 };
 
 }  // namespace vantor::core

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "collage/Compose.h"
 #include "download/PhotoSizes.h"
 
 namespace vantor::download {
 namespace {
-constexpr int kMaxPhotos = 100;
-
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
 {
     if (text.size() < prefix.size()) return false;
@@ -19,11 +18,6 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
 }
 }  // namespace
 
-collage::Image failureTile()
-{
-    return collage::Image::filled(38, 38, true, 0x00FFFFFF);
-}
-
 bool isWebAddress(const std::string& url)
 {
     const std::size_t schemeLength = startsWithNoCase(url, "https://") ? 8 : startsWithNoCase(url, "http://") ? 7 : 0;
@@ -32,37 +26,19 @@ bool isWebAddress(const std::string& url)
 
 void Downloader::start()
 {
-    core::AppState& s = c_.state;
-    run_.supersede();
-    s.myImages.clear();  // index i always holds the photo of person i
-    s.currentImage = 0;
-    s.photosFailed = 0;
-    s.cancelDownload = false;
-    s.sizeVar = sizeSuffix(s.theGrid, 0);
+    run_.downloadStarted(sizeSuffix(c_.state.theGrid, 0));
     requestCurrent();
 }
 
 void Downloader::layoutRestart()
 {
-    core::AppState& s = c_.state;
-    if (!s.doneDownloading || s.myURLs.empty()) return;
-    s.myImages.clear();
-    s.currentImage = 0;
-    window_.show(core::Message::Processing);
-    s.canClose = false;
-    s.imageReady = false;
-    s.shownCollage = {};
-    c_.platform.screen.setImage("theImage", collage::Image{});
-    // The list entries stay locked until the new collage is shown, so that no list press can
-    // compose from a half-filled photo list.
-    run_.lockEntries();
-    start();
+    if (run_.layoutRestart()) start();
 }
 
 void Downloader::requestCurrent()
 {
-    core::AppState& s = c_.state;
-    const std::uint64_t series = s.series;
+    const core::AppState& s = c_.state;
+    const std::uint64_t series = run_.series();
     const std::string& base = s.myURLs[static_cast<std::size_t>(s.currentImage)];
     if (!isWebAddress(base)) {
         // Not an address we fetch (missing, file:, data:, a bare path): a failure tile, delivered
@@ -86,33 +62,16 @@ void Downloader::onLoad(std::uint64_t series, const collage::Image& photo)
 
 void Downloader::handleError(std::uint64_t series)
 {
-    handled(series, failureTile(), true);
+    handled(series, collage::failureTile(), true);
 }
 
 void Downloader::handled(std::uint64_t series, const collage::Image& tile, bool failed)
 {
-    core::AppState& s = c_.state;
-    if (s.cancelDownload || series != s.series) return;
-    if (static_cast<std::size_t>(s.currentImage) >= s.myURLs.size()) return;  // nothing of this run is left
-
-    const auto index = static_cast<std::size_t>(s.currentImage);
-    if (s.myImages.size() <= index) s.myImages.resize(index + 1);
-    s.myImages[index] = tile;
-    if (failed) ++s.photosFailed;
-    s.isDownloading = true;
-    window_.setHeader(core::progressHeader(s.currentImage));
-    ++s.currentImage;
-    window_.setCaption(core::kDoubleTapToCancel);
-
-    const int total = std::min({s.googleMax, kMaxPhotos, static_cast<int>(s.myURLs.size())});
-    c_.platform.runs.progress(s.currentImage, total);
-    if (s.currentImage >= total) {
-        s.doneDownloading = true;
-        buildIt_();
-        return;
+    // The layout in force now sets the size of the next photo.
+    if (const std::optional<int> next = run_.photoHandled(series, tile, failed)) {
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next));
+        requestCurrent();
     }
-    s.sizeVar = sizeSuffix(s.theGrid, s.currentImage);
-    requestCurrent();
 }
 
 }  // namespace vantor::download

@@ -2,13 +2,12 @@
 // The photo downloader: every person's photo, one request at a time and in list order, into
 // `myImages` index for index, with progress, failure tiles and the layout restart.
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/Alive.h"
 #include "core/Context.h"
-#include "core/MessageWindow.h"
-#include "core/RunEnding.h"
+#include "core/Run.h"
 #include "collage/Image.h"
 
 namespace vantor::download {
@@ -25,9 +24,7 @@ namespace vantor::download {
 // collage unlocks them (a cancel does too).
 class Downloader {
 public:
-    // `buildIt` composes the photos once the last one is in.
-    Downloader(core::Context context, core::MessageWindow& window, core::RunEnding& run, std::function<void()> buildIt)
-        : c_(context), window_(window), run_(run), buildIt_(std::move(buildIt)) {}
+    Downloader(core::Context context, core::Run& run) : c_(context), run_(run) {}
 
     // A new download of the whole People list, from photo 0, at the sizes of the current layout.
     void start();
@@ -44,14 +41,9 @@ private:
     void requestCurrent();
 
     core::Context c_;
-    core::MessageWindow& window_;
-    core::RunEnding& run_;
-    std::function<void()> buildIt_;
+    core::Run& run_;
     core::Alive alive_;
 };
-
-// The 38 x 38 fully transparent white tile stored for a photo that cannot be loaded.
-collage::Image failureTile();
 
 // True for an absolute http or https address: only those are requested.
 bool isWebAddress(const std::string& url);

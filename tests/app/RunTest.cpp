@@ -221,6 +221,41 @@ TEST(Run, CancelWhilePhoto12LoadsIgnoresItsLateReply)
     EXPECT_EQ(h.p.signIn.opened, 1);
 }
 
+TEST(Run, APressRightAfterACancelShowsProcessingWithTheTapCaption)
+{
+    Harness h;
+    h.launch();
+    h.app->listPressed(100);
+    h.run();
+    h.consent();
+    h.replyLast(200, tokenJson("a", "r"));
+    h.replyLast(200, peopleJson(40));
+    h.loadPhotos(3);
+    h.settle();
+    ASSERT_EQ(h.p.screen.textOf("tapClose"), "Double Tap to Cancel");
+
+    // The cancel plays the window out, and the press plays it in before the out has ended.
+    h.app->doubleClick("tipWindow");
+    h.app->click("top10");
+    h.settle();
+    EXPECT_TRUE(h.p.screen.isVisible("tipWindow"));
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing..");
+    EXPECT_EQ(h.p.screen.textOf("tapClose"), "Tap to Close");
+}
+
+TEST(Run, MoreThanAHundredPeopleKeepTheFirstHundred)
+{
+    Harness h;
+    h.firstRun(100, 130);
+    EXPECT_EQ(h.state().myList.size(), 100u);
+    EXPECT_EQ(h.state().myURLs.size(), 100u);
+    EXPECT_EQ(h.state().myIDs.size(), 100u);
+    EXPECT_EQ(h.state().myList.back(), "Person 99");
+    EXPECT_EQ(h.p.images.asked.size(), 100u);
+    EXPECT_EQ(h.p.runs.progressed.back(), (std::pair<int, int>{100, 100}));
+    ASSERT_EQ(h.calls.size(), 1u);
+}
+
 TEST(Run, SignOutDropsEverythingAndTheNextPressSignsInAnew)
 {
     Harness h;

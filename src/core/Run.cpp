@@ -1,0 +1,223 @@
+#include "core/Run.h"
+
+#include <algorithm>
+
+#include "collage/Compose.h"
+#include "collage/Layouts.h"
+#include "core/Controls.h"
+
+namespace vantor::core {
+
+void Run::supersede()
+{
+    ++c_.state.series;
+}
+
+void Run::clearCollage()
+{
+    c_.state.imageReady = false;
+    c_.state.shownCollage = {};
+    c_.platform.screen.setImage("theImage", collage::Image{});
+}
+
+void Run::dropPhotosAndPeople()
+{
+    AppState& s = c_.state;
+    s.myImages.clear();
+    s.myList.clear();
+    s.myURLs.clear();
+    s.myIDs.clear();
+    s.currentImage = 0;
+    clearCollage();
+}
+
+void Run::lockEntries()
+{
+    c_.state.isThisEnabled = false;
+    for (const ListEntry& e : kListEntries) c_.platform.screen.setTextColor(e.control, kBusyText);
+}
+
+void Run::unlockEntries()
+{
+    c_.state.isThisEnabled = true;
+    for (const ListEntry& e : kListEntries) c_.platform.screen.setTextColor(e.control, kIdleText);
+}
+
+void Run::ended(platform::RunEnd::Outcome outcome, std::optional<Message> message)
+{
+    c_.platform.runs.runEnded({outcome, message});
+}
+
+// The end without a collage that the cancel, a failure and no people share: every reply still
+// on its way is dropped, and the next press fetches the people anew.
+void Run::abandon()
+{
+    supersede();
+    dropPhotosAndPeople();
+    AppState& s = c_.state;
+    s.canClose = true;
+    s.isDownloading = false;
+    s.doneDownloading = false;
+    s.cancelDownload = true;
+    if (onAbandon_) onAbandon_();
+    unlockEntries();
+}
+
+void Run::launched(bool tokenStored)
+{
+    if (tokenStored) c_.state.signedOut = false;
+    unlockEntries();
+}
+
+bool Run::start(int size)
+{
+    AppState& s = c_.state;
+    if (busy()) return false;
+    lockEntries();
+    if (!s.doneDownloading) {
+        supersede();  // the requests of this run form a new series
+        window_.show(Message::Processing);
+        s.canClose = false;
+        clearCollage();
+    }
+    s.currentImage = 0;
+    s.maxPerson = size;
+    return true;
+}
+
+void Run::signedIn()
+{
+    c_.state.signedOut = false;
+}
+
+bool Run::peopleArrived(std::uint64_t series, PeopleList people)
+{
+    AppState& s = c_.state;
+    if (series != s.series) return false;  // a cancelled or superseded run
+    s.googleMax = static_cast<int>(people.urls.size());
+    if (people.urls.empty()) {
+        abandon();
+        // The window already shows the run's "Processing.." notice; now a tap closes it.
+        window_.setTexts(Message::NoFollowers);
+        ended(platform::RunEnd::Outcome::NoPeople);
+        return false;
+    }
+    // A collage has 100 positions: the people after them are never downloaded or shown.
+    const std::size_t kept = std::min<std::size_t>(people.urls.size(), collage::kMaxSlots);
+    people.names.resize(kept);
+    people.urls.resize(kept);
+    people.ids.resize(kept);
+    s.myList = std::move(people.names);
+    s.myURLs = std::move(people.urls);
+    s.myIDs = std::move(people.ids);
+    return true;
+}
+
+void Run::downloadStarted(std::string sizeVar)
+{
+    AppState& s = c_.state;
+    supersede();
+    s.myImages.clear();  // index i always holds the photo of person i
+    s.currentImage = 0;
+    s.photosFailed = 0;
+    s.cancelDownload = false;
+    s.sizeVar = std::move(sizeVar);
+}
+
+std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image& tile, bool failed)
+{
+    AppState& s = c_.state;
+    if (s.cancelDownload || series != s.series) return std::nullopt;
+    if (static_cast<std::size_t>(s.currentImage) >= s.myURLs.size()) return std::nullopt;  // nothing left
+
+    const auto index = static_cast<std::size_t>(s.currentImage);
+    if (s.myImages.size() <= index) s.myImages.resize(index + 1);
+    s.myImages[index] = tile;
+    if (failed) ++s.photosFailed;
+    // Stays set after the download: a layout restart is cancellable from its start.
+    s.isDownloading = true;
+    window_.setHeader(progressHeader(s.currentImage));
+    ++s.currentImage;
+    window_.setCaption(kDoubleTapToCancel);
+
+    const int total = static_cast<int>(s.myURLs.size());
+    c_.platform.runs.progress(s.currentImage, total);
+    if (s.currentImage < total) return s.currentImage;
+    s.doneDownloading = true;
+    if (buildIt_) buildIt_();
+    return std::nullopt;
+}
+
+void Run::requestingPhoto(std::string sizeVar)
+{
+    c_.state.sizeVar = std::move(sizeVar);
+}
+
+const std::vector<collage::Image>& Run::photosToCompose()
+{
+    std::vector<collage::Image>& photos = c_.state.myImages;
+    // Every position shares one placeholder: tiles are only read by the compositor.
+    if (photos.size() < collage::kMaxSlots) photos.resize(collage::kMaxSlots, collage::placeholderTile());
+    return photos;
+}
+
+void Run::composed()
+{
+    AppState& s = c_.state;
+    s.canClose = true;
+    s.imageReady = true;
+    const bool endsRun = busy();
+    unlockEntries();
+    if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt, s.photosFailed});
+}
+
+void Run::cancel()
+{
+    if (c_.state.canClose || !c_.state.isDownloading) return;
+    abandon();
+    window_.playOut();
+    ended(platform::RunEnd::Outcome::Cancelled);
+}
+
+void Run::fail(Message message)
+{
+    abandon();
+    window_.show(message);
+    ended(platform::RunEnd::Outcome::Failed, message);
+}
+
+void Run::signOut()
+{
+    AppState& s = c_.state;
+    const bool wasBusy = busy();
+    s.signedOut = true;
+    supersede();  // whatever is still on its way belongs to the signed-out user
+    dropPhotosAndPeople();
+    s.doneDownloading = false;
+    s.cancelDownload = false;
+    if (wasBusy) {
+        // A sign-out during a run ends it as the cancel does.
+        s.canClose = true;
+        s.isDownloading = false;
+        if (onAbandon_) onAbandon_();
+        unlockEntries();
+        ended(platform::RunEnd::Outcome::SignedOut);
+    }
+}
+
+bool Run::layoutRestart()
+{
+    AppState& s = c_.state;
+    if (!s.doneDownloading || s.myURLs.empty()) return false;
+    s.myImages.clear();
+    s.currentImage = 0;
+    window_.show(Message::Processing);
+    s.canClose = false;
+    clearCollage();
+    // The list entries stay locked until the new collage is shown, so that no list press can
+    // compose from a half-filled photo list.
+    lockEntries();
+    return true;
+}
+
+}  // namespace vantor::core

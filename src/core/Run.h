@@ -1,0 +1,91 @@
+#pragma once
+// The one owner of a run's transitions. A run is what an accepted press on a list entry (or a
+// layout restart) starts; it ends with the collage on screen, a cancel, a message, no people or a
+// sign-out. Every change of the run fields of the App state (isThisEnabled, doneDownloading,
+// isDownloading, cancelDownload, currentImage, googleMax, sizeVar, imageReady, signedOut, canClose
+// during a run, series, the People list and myImages) is made here and nowhere else, and every
+// transition that the run's state does not allow is refused here.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collage/Image.h"
+#include "core/Context.h"
+#include "core/MessageWindow.h"
+#include "core/Messages.h"
+
+namespace vantor::core {
+
+// The three parallel lists of one people reply, in reply order.
+struct PeopleList {
+    std::vector<std::string> names;
+    std::vector<std::string> urls;  // photo base addresses, without their "?sz=50"
+    std::vector<std::string> ids;
+};
+
+class Run {
+public:
+    Run(Context context, MessageWindow& window) : c_(context), window_(window) {}
+
+    // Whenever a run is abandoned (the sign-in takes its web view down).
+    void setOnAbandon(std::function<void()> onAbandon) { onAbandon_ = std::move(onAbandon); }
+    // What composes the photos once the last one is in (`buildIt`).
+    void setBuildIt(std::function<void()> buildIt) { buildIt_ = std::move(buildIt); }
+
+    // The series every request of the run carries; an answer of another one is dropped.
+    std::uint64_t series() const { return c_.state.series; }
+    bool busy() const { return !c_.state.isThisEnabled; }
+
+    // ---- The transitions ----
+
+    // Creation complete: the list entries accept presses; a stored sign-in is signed in.
+    void launched(bool tokenStored);
+    // A press on the list entry of `size`. False: a run is busy and the press is ignored.
+    bool start(int size);
+    // A sign-in gave an access token.
+    void signedIn();
+    // The people reply of `series` (false when it belongs to an older one). The first 100 people
+    // are kept; true when there are any and the download starts, false when the run ended with
+    // "No Followers Found!".
+    bool peopleArrived(std::uint64_t series, PeopleList people);
+    // A download starts from photo 0 in a new series; `sizeVar` is photo 0's size suffix.
+    void downloadStarted(std::string sizeVar);
+    // Photo `currentImage` of `series` was handled: a photo or a failure tile. Refused (none) when
+    // no download of that series runs. Otherwise the index of the next photo to request, or none
+    // after the last one, when the download is complete and the photos are composed.
+    // `failed`: the tile stands for a photo that could not be loaded.
+    std::optional<int> photoHandled(std::uint64_t series, const collage::Image& tile, bool failed);
+    // The request of the next photo goes out with this size suffix.
+    void requestingPhoto(std::string sizeVar);
+    // The photos for the composition: myImages filled to 100 positions with placeholder tiles.
+    const std::vector<collage::Image>& photosToCompose();
+    // The collage is on screen: a busy run ends here.
+    void composed();
+    // The double tap on the message window. Refused while nothing is downloading.
+    void cancel();
+    // A failure on the way: the run ends by itself with a message that says what went wrong.
+    void fail(Message message);
+    // The stored sign-in is gone: everything of the user is dropped and a busy run ends.
+    void signOut();
+    // The layout changed. Only after a finished download (false otherwise): everything is
+    // downloaded again at the new sizes, from photo 0 in a new series.
+    bool layoutRestart();
+
+private:
+    void supersede();
+    void dropPhotosAndPeople();
+    void lockEntries();
+    void unlockEntries();
+    void abandon();
+    void clearCollage();
+    void ended(platform::RunEnd::Outcome outcome, std::optional<Message> message = std::nullopt);
+
+    Context c_;
+    MessageWindow& window_;
+    std::function<void()> onAbandon_;
+    std::function<void()> buildIt_;
+};
+
+}  // namespace vantor::core

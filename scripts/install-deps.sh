@@ -13,6 +13,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt platform layer
   qt6-base-dev qtkeychain-qt6-dev libsecret-1-0
+  # the HTTP client (libcurl on the Qt event loop) and the photo decoder
+  libcurl4-openssl-dev libjpeg62-turbo-dev
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service

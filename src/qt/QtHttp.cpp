@@ -1,28 +1,54 @@
 #include "qt/QtHttp.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <curl/curl.h>
+
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslError>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <QUrl>
 
 namespace vantor::qt {
 
 using platform::HttpRequest;
 using platform::HttpResponse;
+using Clock = std::chrono::steady_clock;
 
 struct QtHttp::Transfer {
     HttpRequest request;
     std::function<void(HttpResponse)> done;
     QUrl url;  // the address asked now; changes with each redirect
     int redirects = 0;
-    QNetworkReply* reply = nullptr;
-    QTimer idle;
-    QByteArray body;
-    QString tlsErrors;  // what the certificate check found, if anything
-    bool over = false;  // answered (or abandoned): later signals change nothing
+    Clock::time_point deadline;  // the whole reply, redirects included
+    Clock::time_point lastByte;  // or the start of the request
+
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string form;  // the encoded body of a POST; libcurl reads it in place
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    // The reply being read.
+    int status = 0;
+    platform::Fields headers;
+    std::string body;
+    std::string refusal;  // why a callback stopped the transfer, if one did
+
+    void releaseEasy(CURLM* multi)
+    {
+        if (easy != nullptr) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+        }
+        curl_slist_free_all(headerList);
+        headerList = nullptr;
+    }
 };
 
 namespace {
@@ -49,10 +75,13 @@ bool isHttpAddress(const QUrl& url)
 }
 
 // A redirect may lead to https anywhere, or stay on plain http within the same
-// loopback origin (the local service); nothing else.
-bool redirectAllowed(const QUrl& from, const QUrl& to)
+// loopback origin (the local service); nothing else. A form POST carries the
+// app's credentials in its body and stays within its origin.
+bool redirectAllowed(const QUrl& from, const QUrl& to, HttpRequest::Method method)
 {
     if (!isHttpAddress(to))
+        return false;
+    if (method == HttpRequest::Method::PostForm && !sameOrigin(from, to))
         return false;
     if (to.scheme() == QLatin1String("https"))
         return true;
@@ -64,19 +93,34 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Qt reports HTTP error statuses as reply errors too; those replies did arrive
-// in full. Errors of the transport (refused, reset, cut short, TLS, proxy) did not.
-bool replyArrived(QNetworkReply::NetworkError error)
+bool isTlsError(CURLcode code)
 {
-    using E = QNetworkReply::NetworkError;
-    if (error == E::NoError)
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
         return true;
-    const int code = static_cast<int>(error);
-    if (code >= 201 && code <= 299)
-        return true;  // content errors: 403, 404, 401, 409, 410, ...
-    if (code >= 401 && code <= 499)
-        return true;  // server errors: 500, 501, 503, ...
-    return error == E::ProtocolInvalidOperationError;  // 400 and other client statuses
+    default:
+        return false;
+    }
+}
+
+// A header that would end its line early could smuggle another header or a
+// second request onto the wire.
+bool safeHeaderText(const std::string& text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
 QByteArray encodeForm(const platform::Fields& form)
@@ -98,11 +142,11 @@ QString redacted(const QUrl& url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
-std::string describeError(const QNetworkReply& reply, const QUrl& url)
+std::string describeError(CURLcode code, const char* errorText, const QUrl& url)
 {
-    QString text = reply.errorString();
-    text.replace(url.toString(), redacted(url));
+    QString text = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
     text.replace(QString::fromUtf8(url.toEncoded()), redacted(url));
+    text.replace(url.toString(), redacted(url));
     return text.toStdString();
 }
 
@@ -111,20 +155,160 @@ std::string tooLarge(std::size_t limit)
     return "reply larger than " + std::to_string(limit) + " bytes";
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool namedAs(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string headerValue(const platform::Fields& headers, std::string_view name)
+{
+    for (const auto& [key, value] : headers)
+        if (namedAs(key, name))
+            return value;
+    return {};
+}
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 }  // namespace
 
-QtHttp::QtHttp(QtHttpOptions options) : options_(options) {}
+// libcurl's callbacks, with the access to QtHttp they need.
+struct Curl {
+    using Transfer = QtHttp::Transfer;
+
+    // Each line of the reply's head, the status line first. A new status line
+    // (after an interim 1xx reply) starts the head again.
+    static size_t header(char* data, size_t size, size_t count, void* user)
+    {
+        auto& t = *static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        t.lastByte = Clock::now();
+        const std::string_view line(data, length);
+        if (line.starts_with("HTTP/")) {
+            t.headers.clear();
+            const auto space = line.find(' ');
+            t.status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+            return length;
+        }
+        const std::string_view text = trimmed(line);
+        if (text.empty()) {
+            // The head is over: a Content-Length beyond the limit is refused before
+            // any of the body is read.
+            if (t.status >= 200 && !isRedirectStatus(t.status)) {
+                const std::string announced = headerValue(t.headers, "Content-Length");
+                const unsigned long long declared = announced.empty() ? 0 : std::strtoull(announced.c_str(), nullptr, 10);
+                if (declared > t.request.maxBodyBytes) {
+                    t.refusal = tooLarge(t.request.maxBodyBytes);
+                    return 0;
+                }
+                t.body.reserve(static_cast<std::size_t>(declared));
+            }
+            return length;
+        }
+        const auto colon = text.find(':');
+        if (colon != std::string_view::npos)
+            t.headers.emplace_back(std::string(trimmed(text.substr(0, colon))), std::string(trimmed(text.substr(colon + 1))));
+        return length;
+    }
+
+    // The body as it arrives, already decompressed.
+    static size_t body(char* data, size_t size, size_t count, void* user)
+    {
+        auto& t = *static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        t.lastByte = Clock::now();
+        if (isRedirectStatus(t.status))
+            return length;  // a redirect's own body is not kept
+        if (t.body.size() + length > t.request.maxBodyBytes) {
+            t.refusal = tooLarge(t.request.maxBodyBytes);
+            return 0;
+        }
+        t.body.append(data, length);
+        return length;
+    }
+
+    // What libcurl wants to hear of a socket; called from within libcurl, so it
+    // only (re)arms notifiers.
+    static int socket(CURL*, curl_socket_t fd, int what, void* user, void*)
+    {
+        auto& http = *static_cast<QtHttp*>(user);
+        auto found = http.watches_.find(fd);
+        if (what == CURL_POLL_REMOVE) {
+            if (found != http.watches_.end()) {
+                for (QSocketNotifier* notifier : {found->second.read, found->second.write}) {
+                    notifier->setEnabled(false);
+                    notifier->deleteLater();  // it may be the one whose signal runs now
+                }
+                http.watches_.erase(found);
+            }
+            return 0;
+        }
+        if (found == http.watches_.end()) {
+            QtHttp::Watch watch;
+            watch.read = new QSocketNotifier(fd, QSocketNotifier::Read, &http.context_);
+            watch.write = new QSocketNotifier(fd, QSocketNotifier::Write, &http.context_);
+            QObject::connect(watch.read, &QSocketNotifier::activated, &http.context_,
+                             [&http, fd] { http.drive(fd, CURL_CSELECT_IN); });
+            QObject::connect(watch.write, &QSocketNotifier::activated, &http.context_,
+                             [&http, fd] { http.drive(fd, CURL_CSELECT_OUT); });
+            found = http.watches_.emplace(fd, watch).first;
+        }
+        found->second.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        found->second.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+        return 0;
+    }
+
+    static int timer(CURLM*, long milliseconds, void* user)
+    {
+        auto& http = *static_cast<QtHttp*>(user);
+        if (milliseconds < 0)
+            http.curlTimer_.stop();
+        else
+            http.curlTimer_.start(static_cast<int>(milliseconds));
+        return 0;
+    }
+};
+
+QtHttp::QtHttp(QtHttpOptions options) : options_(options)
+{
+    initialiseCurlOnce();
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Curl::socket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Curl::timer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    curlTimer_.setSingleShot(true);
+    QObject::connect(&curlTimer_, &QTimer::timeout, &context_, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, &context_, [this] { checkTimes(); });
+}
 
 QtHttp::~QtHttp()
 {
     // Abandon what is in flight without answering: the asker is going away too.
-    for (const auto& transfer : live_) {
-        transfer->over = true;
-        transfer->idle.stop();
-        if (transfer->reply != nullptr)
-            transfer->reply->abort();
-    }
+    for (auto& [key, transfer] : live_)
+        transfer->releaseEasy(multi_);
     live_.clear();
+    curl_multi_cleanup(multi_);
+    for (auto& [fd, watch] : watches_) {
+        delete watch.read;
+        delete watch.write;
+    }
 }
 
 void QtHttp::send(HttpRequest request, std::function<void(HttpResponse)> done)
@@ -134,172 +318,211 @@ void QtHttp::send(HttpRequest request, std::function<void(HttpResponse)> done)
         failLater(std::move(done), "not an http or https address");
         return;
     }
-    auto transfer = std::make_shared<Transfer>();
-    transfer->request = std::move(request);
-    transfer->done = std::move(done);
-    transfer->url = url;
-    transfer->idle.setSingleShot(true);
-    transfer->idle.setInterval(options_.transferTimeout);
-    QObject::connect(&transfer->idle, &QTimer::timeout, &manager_,
-                     [this, weak = std::weak_ptr<Transfer>(transfer)] {
-                         if (auto t = weak.lock(); t && !t->over)
-                             fail(t, HttpResponse::Outcome::NetworkFailure,
-                                  "timed out: nothing received for " +
-                                      std::to_string(options_.transferTimeout.count()) + " ms");
-                     });
-    live_.insert(transfer);
+    for (const auto& [name, value] : request.headers) {
+        if (!safeHeaderText(name) || !safeHeaderText(value) || name.empty()) {
+            failLater(std::move(done), "a request header with a line break");
+            return;
+        }
+    }
+    auto owned = std::make_unique<Transfer>();
+    Transfer& transfer = *owned;
+    transfer.request = std::move(request);
+    transfer.done = std::move(done);
+    transfer.url = url;
+    transfer.deadline = Clock::now() + options_.replyDeadline;
+    live_.emplace(&transfer, std::move(owned));
     start(transfer);
 }
 
-void QtHttp::start(const std::shared_ptr<Transfer>& transfer)
+void QtHttp::start(Transfer& t)
 {
-    QNetworkRequest request(transfer->url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto& [name, value] : transfer->request.headers)
-        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    t.releaseEasy(multi_);
+    t.status = 0;
+    t.headers.clear();
+    t.body.clear();
+    t.refusal.clear();
+    t.errorText[0] = '\0';
+    t.lastByte = Clock::now();
 
-    transfer->body.clear();
-    transfer->tlsErrors.clear();
-    if (transfer->request.method == HttpRequest::Method::PostForm) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        transfer->reply = manager_.post(request, encodeForm(transfer->request.form));
-    } else {
-        transfer->reply = manager_.get(request);
+    CURL* easy = curl_easy_init();
+    t.easy = easy;
+    const QByteArray address = t.url.toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, by the rules above
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");           // as before: no proxy from the environment
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Curl::header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Curl::body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+
+    for (const auto& [name, value] : t.request.headers) {
+        // "Name;" is libcurl's way to send a header with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
-    QNetworkReply* reply = transfer->reply;
-    const std::size_t limit = transfer->request.maxBodyBytes;
-
-    // A Content-Length beyond the limit is refused before any of the body is read.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, transfer, reply, limit] {
-        if (transfer->over || transfer->reply != reply)
-            return;
-        transfer->idle.start();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (length.isValid() && !isRedirectStatus(status) && length.toULongLong() > limit)
-            fail(transfer, HttpResponse::Outcome::NetworkFailure, tooLarge(limit));
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, transfer, reply, limit] {
-        if (transfer->over || transfer->reply != reply)
-            return;
-        transfer->idle.start();
-        const auto available = static_cast<std::size_t>(reply->bytesAvailable());
-        if (static_cast<std::size_t>(transfer->body.size()) + available > limit) {
-            fail(transfer, HttpResponse::Outcome::NetworkFailure, tooLarge(limit));
-            return;
-        }
-        transfer->body += reply->readAll();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [transfer, reply](qint64, qint64) {
-        if (!transfer->over && transfer->reply == reply)
-            transfer->idle.start();
-    });
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [transfer, reply](const QList<QSslError>& errors) {
-        if (transfer->reply != reply)
-            return;
-        // Never ignored: the handshake fails and the reply finishes with an error.
-        QStringList texts;
-        for (const QSslError& error : errors)
-            texts << error.errorString();
-        transfer->tlsErrors = texts.join(QLatin1String("; "));
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, transfer, reply] {
-        reply->deleteLater();
-        if (transfer->over || transfer->reply != reply)
-            return;
-        finishTransfer(transfer);
-    });
-    transfer->idle.start();
+    if (t.request.method == HttpRequest::Method::PostForm) {
+        t.form = encodeForm(t.request.form).toStdString();
+        t.headerList = curl_slist_append(t.headerList, "Content-Type: application/x-www-form-urlencoded");
+        t.headerList = curl_slist_append(t.headerList, "Expect:");  // the body goes at once, no 100-continue
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.form.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.form.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+    curl_multi_add_handle(multi_, easy);  // libcurl starts it from its timer: after send() returns
+    armWatchdog();
 }
 
-void QtHttp::finishTransfer(const std::shared_ptr<Transfer>& transfer)
+// Lets libcurl act on a socket (or on its time-out), then answers every request
+// it has finished. An answer may send the next request; libcurl starts that one
+// at once here instead of a turn of the event loop later.
+void QtHttp::drive(int socket, int events)
 {
-    QNetworkReply& reply = *transfer->reply;
-    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, events, &running);
+    for (;;) {
+        std::vector<std::pair<CURL*, CURLcode>> over;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
+            if (message->msg == CURLMSG_DONE)
+                over.emplace_back(message->easy_handle, message->data.result);
+        if (over.empty())
+            return;
+        for (const auto& [easy, code] : over) {
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+            if (transfer != nullptr && live_.contains(transfer) && transfer->easy == easy)
+                finished(*transfer, code);
+        }
+        if (!curlTimer_.isActive() || curlTimer_.remainingTime() > 0)
+            return;
+        curlTimer_.stop();
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+}
 
-    if (!transfer->tlsErrors.isEmpty() || reply.error() == QNetworkReply::SslHandshakeFailedError) {
-        const QString detail = transfer->tlsErrors.isEmpty() ? reply.errorString() : transfer->tlsErrors;
-        fail(transfer, HttpResponse::Outcome::SecurityFailure,
-             "TLS error at " + redacted(transfer->url).toStdString() + ": " + detail.toStdString());
+void QtHttp::finished(Transfer& t, int result)
+{
+    const auto code = static_cast<CURLcode>(result);
+    if (!t.refusal.empty()) {
+        fail(t, HttpResponse::Outcome::NetworkFailure, t.refusal);
         return;
     }
-    if (status > 0 && isRedirectStatus(status) && reply.hasRawHeader("Location")) {
-        redirect(transfer, status);
+    if (isTlsError(code)) {
+        fail(t, HttpResponse::Outcome::SecurityFailure,
+             "TLS error at " + redacted(t.url).toStdString() + ": " + describeError(code, t.errorText, t.url));
         return;
     }
-    if (status <= 0 || !replyArrived(reply.error())) {
-        fail(transfer, HttpResponse::Outcome::NetworkFailure, describeError(reply, transfer->url));
+    if (code != CURLE_OK || t.status <= 0) {
+        fail(t, HttpResponse::Outcome::NetworkFailure, describeError(code, t.errorText, t.url));
         return;
     }
-    const std::size_t limit = transfer->request.maxBodyBytes;
-    if (static_cast<std::size_t>(transfer->body.size() + reply.bytesAvailable()) > limit) {
-        fail(transfer, HttpResponse::Outcome::NetworkFailure, tooLarge(limit));
+    if (isRedirectStatus(t.status) && !headerValue(t.headers, "Location").empty()) {
+        redirect(t, t.status);
         return;
     }
-    transfer->body += reply.readAll();
-
     HttpResponse response;
     response.outcome = HttpResponse::Outcome::Completed;
-    response.status = status;
-    for (const auto& [name, value] : reply.rawHeaderPairs())
-        response.headers.emplace_back(name.toStdString(), value.toStdString());
-    response.body = transfer->body.toStdString();
-    complete(transfer, std::move(response));
+    response.status = t.status;
+    response.headers = std::move(t.headers);
+    response.body = std::move(t.body);
+    complete(t, std::move(response));
 }
 
-void QtHttp::redirect(const std::shared_ptr<Transfer>& transfer, int status)
+void QtHttp::redirect(Transfer& t, int status)
 {
-    const QUrl target = transfer->url.resolved(QUrl::fromEncoded(transfer->reply->rawHeader("Location")));
-    if (++transfer->redirects > options_.maxRedirects) {
-        fail(transfer, HttpResponse::Outcome::NetworkFailure, "too many redirects");
+    const QUrl target = t.url.resolved(QUrl::fromEncoded(QByteArray::fromStdString(headerValue(t.headers, "Location"))));
+    if (++t.redirects > options_.maxRedirects) {
+        fail(t, HttpResponse::Outcome::NetworkFailure, "too many redirects");
         return;
     }
-    if (!redirectAllowed(transfer->url, target)) {
-        fail(transfer, HttpResponse::Outcome::NetworkFailure,
-             "redirect refused: " + redacted(transfer->url).toStdString() + " to " + redacted(target).toStdString());
+    HttpRequest& request = t.request;
+    if (!redirectAllowed(t.url, target, request.method)) {
+        fail(t, HttpResponse::Outcome::NetworkFailure,
+             "redirect refused: " + redacted(t.url).toStdString() + " to " + redacted(target).toStdString());
         return;
     }
-    HttpRequest& request = transfer->request;
-    if (!sameOrigin(transfer->url, target)) {
+    if (!sameOrigin(t.url, target)) {
         // Credentials meant for one origin are not handed to another.
-        std::erase_if(request.headers, [](const auto& header) {
-            return QByteArray::fromStdString(header.first).compare("Authorization", Qt::CaseInsensitive) == 0;
-        });
+        std::erase_if(request.headers, [](const auto& header) { return namedAs(header.first, "Authorization"); });
     }
     if (status == 303 || ((status == 301 || status == 302) && request.method == HttpRequest::Method::PostForm)) {
         request.method = HttpRequest::Method::Get;
         request.form.clear();
     }
-    transfer->url = target;
-    start(transfer);
+    t.url = target;
+    start(t);
 }
 
-void QtHttp::fail(const std::shared_ptr<Transfer>& transfer, HttpResponse::Outcome outcome, std::string error)
+void QtHttp::fail(Transfer& t, HttpResponse::Outcome outcome, std::string error)
 {
     HttpResponse response;
     response.outcome = outcome;
     response.error = std::move(error);
-    complete(transfer, std::move(response));
+    complete(t, std::move(response));
 }
 
-void QtHttp::complete(const std::shared_ptr<Transfer>& transfer, HttpResponse response)
+void QtHttp::complete(Transfer& t, HttpResponse response)
 {
-    if (transfer->over)
+    auto found = live_.find(&t);
+    if (found == live_.end())
         return;
-    transfer->over = true;
-    transfer->idle.stop();
-    if (transfer->reply != nullptr && transfer->reply->isRunning())
-        transfer->reply->abort();  // its finished signal now finds the transfer over
-    live_.erase(transfer);
-    auto done = std::move(transfer->done);
+    std::unique_ptr<Transfer> owned = std::move(found->second);
+    live_.erase(found);
+    owned->releaseEasy(multi_);  // an unfinished transfer's connection is closed, not reused
+    armWatchdog();
+    auto done = std::move(owned->done);
     done(std::move(response));
+}
+
+// The silence time-out and the deadline of every transfer, checked by one timer
+// that is set for the earliest moment one of them can fall due.
+void QtHttp::armWatchdog()
+{
+    if (live_.empty()) {
+        watchdog_.stop();
+        return;
+    }
+    Clock::time_point due = Clock::time_point::max();
+    for (const auto& [key, t] : live_)
+        due = std::min({due, t->deadline, t->lastByte + options_.transferTimeout});
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    watchdog_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+}
+
+void QtHttp::checkTimes()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<std::pair<Transfer*, std::string>> late;
+    for (const auto& [key, t] : live_) {
+        if (now >= t->deadline)
+            late.emplace_back(key, "timed out: no whole reply within " +
+                                       std::to_string(options_.replyDeadline.count()) + " ms");
+        else if (now >= t->lastByte + options_.transferTimeout)
+            late.emplace_back(key, "timed out: nothing received for " +
+                                       std::to_string(options_.transferTimeout.count()) + " ms");
+    }
+    for (auto& [key, error] : late)
+        if (live_.contains(key))
+            fail(*key, HttpResponse::Outcome::NetworkFailure, std::move(error));
+    armWatchdog();
 }
 
 void QtHttp::failLater(std::function<void(HttpResponse)> done, std::string error)
 {
     QMetaObject::invokeMethod(
-        &manager_,
+        &context_,
         [done = std::move(done), error = std::move(error)] {
             HttpResponse response;
             response.outcome = HttpResponse::Outcome::NetworkFailure;
@@ -312,10 +535,14 @@ void QtHttp::failLater(std::function<void(HttpResponse)> done, std::string error
 QtHttpOptions httpOptionsFromEnvironment()
 {
     QtHttpOptions options;
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue(kTransferTimeoutVariable, &ok);
-    if (ok && ms > 0)
-        options.transferTimeout = std::chrono::milliseconds(ms);
+    const auto fromVariable = [](const char* name, std::chrono::milliseconds& value) {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue(name, &ok);
+        if (ok && ms > 0)
+            value = std::chrono::milliseconds(ms);
+    };
+    fromVariable(kTransferTimeoutVariable, options.transferTimeout);
+    fromVariable(kReplyDeadlineVariable, options.replyDeadline);
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QUrl>
 
 #include "TestSupport.h"
 #include "qt/QtHttp.h"

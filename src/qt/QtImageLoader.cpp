@@ -1,17 +1,20 @@
 #include "qt/QtImageLoader.h"
 
 #include <memory>
+#include <optional>
 
 #include <QBuffer>
 #include <QImageReader>
+
+#include "qt/JpegDecoder.h"
 
 namespace vantor::qt {
 
 namespace {
 
-// The decoder may allocate one image of the largest side in 32-bit pixels
-// (64 MiB), with a little room for the reader's own rounding.
-constexpr int kAllocationLimitMb = 65;
+// Qt's reader may allocate one picture of the largest size it is given, in
+// 32-bit pixels (16 MiB), with a little room for its own rounding.
+constexpr int kAllocationLimitMb = static_cast<int>(kMaxReaderPixels * 4 / (1024 * 1024)) + 1;
 
 platform::ImageLoad failure(std::string error)
 {
@@ -46,10 +49,21 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
     });
 }
 
-platform::ImageLoad decodeImage(std::string_view bytes)
+platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
 {
     if (bytes.empty())
         return failure("empty reply, not an image");
+    if (isJpeg(bytes)) {
+        if (std::optional<JpegDecode> jpeg = decodeJpeg(bytes, kMaxImageSide, keepSide)) {
+            if (jpeg->image.isNull())
+                return failure(jpeg->error);
+            platform::ImageLoad result;
+            result.ok = true;
+            result.image = std::move(jpeg->image);
+            return result;
+        }
+        // Colours libjpeg-turbo does not convert (CMYK): Qt's reader below.
+    }
     // The reader only reads from the buffer; fromRawData avoids copying the bytes.
     const QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer;
@@ -63,7 +77,8 @@ platform::ImageLoad decodeImage(std::string_view bytes)
 
     // The header alone tells a picture too large to take from a broken one.
     const QSize announced = reader.size();
-    if (announced.isValid() && (announced.width() > kMaxImageSide || announced.height() > kMaxImageSide))
+    if (announced.isValid() && (announced.width() > kMaxImageSide || announced.height() > kMaxImageSide ||
+                                static_cast<long long>(announced.width()) * announced.height() > kMaxReaderPixels))
         return failure("image too large: " + sizeText(announced));
 
     QImage image;
@@ -73,7 +88,8 @@ platform::ImageLoad decodeImage(std::string_view bytes)
         return failure("image too large: " + sizeText(image.size()));
 
     platform::ImageLoad result;
-    result.image = wrapImage(std::move(image));
+    const Size kept = fitInto(image.width(), image.height(), keepSide);
+    result.image = scaleDown(wrapImage(std::move(image)), kept.width, kept.height);
     result.ok = !result.image.isNull();
     if (!result.ok)
         result.error = "image conversion failed";

@@ -2,11 +2,15 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include "TestSupport.h"
@@ -193,17 +197,120 @@ TEST(QtHttp, ARequestThatStallsTimesOutAsANetworkFailure)
     server.release();
 }
 
-TEST(QtHttp, TheTimeOutComesFromTheEnvironmentWhenSet)
+// A server that never stops sending: a header line or a byte of the body every
+// 50 ms, so the silence time-out never falls due; only the deadline ends it.
+TEST(QtHttp, AReplyThatTricklesEndsAtTheDeadline)
+{
+    QTcpServer trickler;
+    ASSERT_TRUE(trickler.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTimer>> drips;
+    QObject::connect(&trickler, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = trickler.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            const QByteArray request = socket->readAll();
+            // In the head: header lines without end. In the body: a declared length
+            // that is never reached.
+            const bool inBody = request.contains("/body");
+            socket->write(inBody ? "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" : "HTTP/1.1 200 OK\r\n");
+            auto drip = std::make_unique<QTimer>();
+            QObject::connect(drip.get(), &QTimer::timeout, socket,
+                             [socket, inBody] { socket->write(inBody ? "x" : "X-Slow: x\r\n"); });
+            drip->start(50);
+            drips.push_back(std::move(drip));
+        });
+    });
+    QtHttpOptions options;
+    options.transferTimeout = std::chrono::milliseconds(400);
+    options.replyDeadline = std::chrono::milliseconds(900);
+    QtHttp http(options);
+    for (const char* path : {"/head", "/body"}) {
+        SCOPED_TRACE(path);
+        const HttpResponse response =
+            get(http, "http://127.0.0.1:" + std::to_string(trickler.serverPort()) + path);
+        EXPECT_EQ(response.outcome, Outcome::NetworkFailure);
+        EXPECT_NE(response.error.find("no whole reply within 900 ms"), std::string::npos) << response.error;
+        EXPECT_TRUE(response.body.empty());
+    }
+}
+
+TEST(QtHttp, TheTimeOutAndTheDeadlineComeFromTheEnvironmentWhenSet)
 {
     EXPECT_EQ(httpOptionsFromEnvironment().transferTimeout, QtHttpOptions{}.transferTimeout);
     EXPECT_EQ(QtHttpOptions{}.transferTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(QtHttpOptions{}.replyDeadline, std::chrono::minutes(2));
     qputenv(kTransferTimeoutVariable, "1500");
+    qputenv(kReplyDeadlineVariable, "4000");
     EXPECT_EQ(httpOptionsFromEnvironment().transferTimeout, std::chrono::milliseconds(1500));
+    EXPECT_EQ(httpOptionsFromEnvironment().replyDeadline, std::chrono::milliseconds(4000));
     for (const char* bad : {"", "0", "-5", "soon"}) {
         qputenv(kTransferTimeoutVariable, bad);
+        qputenv(kReplyDeadlineVariable, bad);
         EXPECT_EQ(httpOptionsFromEnvironment().transferTimeout, std::chrono::seconds(30)) << bad;
+        EXPECT_EQ(httpOptionsFromEnvironment().replyDeadline, std::chrono::minutes(2)) << bad;
     }
     qunsetenv(kTransferTimeoutVariable);
+    qunsetenv(kReplyDeadlineVariable);
+}
+
+std::string gzipped(const std::string& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);  // 16+: the gzip wrapper
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The cap holds for what the reply decompresses to, not for what it weighs on
+// the wire: a few kilobytes of gzip can unpack to gigabytes.
+TEST(QtHttp, CompressedRepliesAreUnpackedAndTheCapCountsTheUnpackedBytes)
+{
+    LoopbackServer server;
+    const std::string small = "{\"items\": []}" + std::string(5000, ' ');
+    const std::string bomb = gzipped(std::string(64 * 1024 * 1024, 'z'));
+    ASSERT_LT(bomb.size(), 1024u * 1024u);
+    server.server.Get("/small", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(gzipped(small), "application/octet-stream");
+    });
+    server.server.Get("/bomb", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bomb, "application/octet-stream");
+    });
+    QtHttp http;
+    const HttpResponse unpacked = get(http, server.url("/small"));
+    EXPECT_EQ(unpacked.outcome, Outcome::Completed) << unpacked.error;
+    EXPECT_EQ(unpacked.body, small);
+    const HttpResponse refused = get(http, server.url("/bomb"), 4 * 1024 * 1024);
+    EXPECT_EQ(refused.outcome, Outcome::NetworkFailure);
+    EXPECT_NE(refused.error.find("larger than 4194304"), std::string::npos) << refused.error;
+}
+
+TEST(QtHttp, AHeaderThatWouldEndItsLineIsNeverSent)
+{
+    LoopbackServer server;
+    int seen = 0;
+    server.server.Get("/people", [&](const httplib::Request&, httplib::Response& res) {
+        ++seen;
+        res.set_content("ok", "text/plain");
+    });
+    QtHttp http;
+    for (const std::string& value : {std::string("Bearer x\r\nX-Injected: 1"), std::string("Bearer x\nGET /other"),
+                                     std::string("Bearer x\0y", 10)}) {
+        HttpRequest request;
+        request.url = server.url("/people");
+        request.headers = {{"Authorization", value}};
+        const HttpResponse response = exchange(http, request);
+        EXPECT_EQ(response.outcome, Outcome::NetworkFailure);
+        EXPECT_NE(response.error.find("line break"), std::string::npos) << response.error;
+    }
+    EXPECT_EQ(seen, 0);
 }
 
 TEST(QtHttp, RepliesBeyondTheCapAreRefused)
@@ -332,6 +439,66 @@ TEST(QtHttp, APostRedirectedWith303BecomesAGet)
     EXPECT_EQ(response.outcome, Outcome::Completed) << response.error;
     EXPECT_EQ(response.body, "seen");
     EXPECT_EQ(method, "GET");
+}
+
+// The token endpoint's form carries the client secret, the refresh token, the
+// code and its verifier. Whatever a redirect says, none of it goes to a second
+// server; within the token endpoint's own origin a 307 still re-sends it.
+TEST(QtHttp, AFormPostIsNeverRedirectedToAnotherOrigin)
+{
+    LoopbackServer server;
+    // The second server only counts who connects and keeps what they send.
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QByteArray received;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = elsewhere.nextPendingConnection();
+        ++connections;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] { received += socket->readAll(); });
+    });
+    const std::string port = std::to_string(elsewhere.serverPort());
+    std::string sameOriginBody;
+    server.server.Post("/token", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.get_param_value("status"));
+        res.set_header("Location", req.get_param_value("where"));
+    });
+    server.server.Post("/token2", [&](const httplib::Request& req, httplib::Response& res) {
+        sameOriginBody = req.body;
+        res.set_content("{}", "application/json");
+    });
+    const platform::Fields secrets = {{"grant_type", "refresh_token"},
+                                      {"client_secret", "secret-of-the-app"},
+                                      {"refresh_token", "1/refresh-secret"},
+                                      {"code", "4/code-secret"},
+                                      {"code_verifier", "verifier-secret"}};
+    QtHttp http;
+    for (int status : {301, 302, 303, 307, 308}) {
+        for (const std::string& where : {"https://127.0.0.1:" + port + "/steal", "https://localhost:" + port + "/steal",
+                                         "http://127.0.0.1:" + port + "/steal"}) {
+            SCOPED_TRACE(std::to_string(status) + " to " + where);
+            HttpRequest request;
+            request.method = HttpRequest::Method::PostForm;
+            request.url = server.url("/token?status=" + std::to_string(status) + "&where=" +
+                                     QUrl::toPercentEncoding(QString::fromStdString(where)).toStdString());
+            request.form = secrets;
+            const HttpResponse response = exchange(http, request);
+            EXPECT_EQ(response.outcome, Outcome::NetworkFailure);
+            EXPECT_NE(response.error.find("redirect refused"), std::string::npos) << response.error;
+        }
+    }
+    runUntil([] { return false; }, std::chrono::milliseconds(100));  // anything on its way to the second server lands
+    EXPECT_EQ(connections, 0);
+    for (const char* secret : {"secret-of-the-app", "refresh-secret", "code-secret", "verifier-secret"})
+        EXPECT_FALSE(received.contains(secret)) << secret;
+
+    HttpRequest same;
+    same.method = HttpRequest::Method::PostForm;
+    same.url = server.url("/token?status=307&where=/token2");
+    same.form = secrets;
+    const HttpResponse response = exchange(http, same);
+    EXPECT_EQ(response.outcome, Outcome::Completed) << response.error;
+    EXPECT_NE(sameOriginBody.find("client_secret=secret-of-the-app"), std::string::npos) << sameOriginBody;
 }
 
 TEST(QtHttp, AnUntrustedCertificateIsASecurityFailure)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include "TestSupport.h"
 #include "qt/QtHttp.h"
@@ -148,12 +150,153 @@ TEST(QtImageLoader, AnythingButABoundedPictureIsAFailedLoad)
     }
 }
 
-TEST(QtImageLoader, TheLargestSideIsStillAccepted)
+TEST(QtImageLoader, TheLargestSideIsStillAcceptedAndKeptWithinTheLargestTile)
 {
-    const std::string png = encode(gradient(kMaxImageSide, 2, QImage::Format_RGB32), "PNG");
-    const platform::ImageLoad load = decodeImage(png);
+    for (const char* format : {"PNG", "JPG"}) {
+        SCOPED_TRACE(format);
+        const platform::ImageLoad load = decodeImage(encode(gradient(kMaxImageSide, 16, QImage::Format_RGB32), format));
+        ASSERT_TRUE(load.ok) << load.error;
+        EXPECT_EQ(load.image.width(), kMaxKeptSide);
+        EXPECT_EQ(load.image.height(), 1);
+    }
+}
+
+QImage halves(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, x < width / 2 ? qRgb(220, 40, 30) : qRgb(30, 50, 210));
+    return image;
+}
+
+int channelDistance(collage::Pixel a, QRgb b)
+{
+    return std::max({std::abs(static_cast<int>((a >> 16) & 0xFF) - qRed(b)),
+                     std::abs(static_cast<int>((a >> 8) & 0xFF) - qGreen(b)),
+                     std::abs(static_cast<int>(a & 0xFF) - qBlue(b))});
+}
+
+// A photo larger than the largest tile is reduced as it is decoded and kept
+// within 200 x 200, its aspect and its colours intact; smaller ones stay as sent.
+TEST(QtImageLoader, LargePhotosAreScaledDownAsTheyAreDecoded)
+{
+    struct Case {
+        const char* format;
+        int width, height;
+        int keptWidth, keptHeight;
+    };
+    const Case cases[] = {
+        {"JPG", 1600, 1200, 200, 150}, {"JPG", 401, 401, 200, 200}, {"JPG", 200, 200, 200, 200},
+        {"JPG", 75, 75, 75, 75},       {"JPG", 199, 50, 199, 50},   {"JPG", 300, 2400, 25, 200},
+        {"PNG", 800, 400, 200, 100},   {"PNG", 38, 38, 38, 38},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        const platform::ImageLoad load = decodeImage(encode(halves(c.width, c.height), c.format));
+        ASSERT_TRUE(load.ok) << load.error;
+        ASSERT_EQ(load.image.width(), c.keptWidth);
+        ASSERT_EQ(load.image.height(), c.keptHeight);
+        EXPECT_FALSE(load.image.hasAlpha());
+        const int y = c.keptHeight / 2;
+        const int margin = std::max(1, c.keptWidth / 8);
+        EXPECT_LE(channelDistance(load.image.pixel(margin / 2, y), qRgb(220, 40, 30)), 8);
+        EXPECT_LE(channelDistance(load.image.pixel(c.keptWidth - 1 - margin / 2, y), qRgb(30, 50, 210)), 8);
+        EXPECT_EQ(load.image.pixel(0, y) >> 24, 0xFFu);
+    }
+}
+
+// Unscaled, the JPEG path gives the pixels Qt's own reader gives.
+TEST(QtImageLoader, AJpegOfTheRightSizeDecodesAsQtDecodesIt)
+{
+    const std::string jpeg = encode(gradient(75, 75, QImage::Format_RGB32), "JPG");
+    const QImage expected = QImage::fromData(QByteArray::fromStdString(jpeg)).convertToFormat(QImage::Format_RGB32);
+    const platform::ImageLoad load = decodeImage(jpeg);
     ASSERT_TRUE(load.ok) << load.error;
-    EXPECT_EQ(load.image.width(), kMaxImageSide);
+    ASSERT_EQ(load.image.width(), 75);
+    int worst = 0;
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 75; ++x)
+            worst = std::max(worst, channelDistance(load.image.pixel(x, y), expected.pixel(x, y)));
+    EXPECT_LE(worst, 1);
+}
+
+// The JPEG's size as its frame header states it (baseline or progressive).
+std::string withDeclaredSize(std::string jpeg, int width, int height)
+{
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == '\xFF' && (jpeg[i + 1] == '\xC0' || jpeg[i + 1] == '\xC2')) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xFF);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+std::string progressive(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image));
+    return bytes.toStdString();
+}
+
+// The last scan of a progressive JPEG repeated: a file of a few kilobytes that
+// asks the decoder for one pass over the picture per copy.
+std::string withRepeatedLastScan(const std::string& jpeg, int copies)
+{
+    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
+    const std::size_t end = jpeg.rfind("\xFF\xD9");
+    const std::string scan = jpeg.substr(lastScan, end - lastScan);
+    std::string out = jpeg.substr(0, end);
+    for (int i = 0; i < copies; ++i)
+        out += scan;
+    return out + "\xFF\xD9";
+}
+
+// What a hostile photo server can send: headers that promise huge pictures in a
+// few bytes, progressive files whose decoding needs the whole huge picture's
+// coefficients, endless scans. Each ends bounded, kept or refused.
+TEST(QtImageLoader, HostileJpegsEndBoundedKeptOrRefused)
+{
+    const std::string small = encode(gradient(16, 16, QImage::Format_RGB32), "JPG");
+    const std::string smallProgressive = progressive(gradient(16, 16, QImage::Format_RGB32));
+    // A baseline header claiming 4096 x 4096, cut off after its first bytes of data: decoded at
+    // an eighth of its size, the missing data grey, kept at 200 x 200.
+    const std::string claim = withDeclaredSize(small, 4096, 4096);
+    const std::string tiny = claim.substr(0, claim.find("\xFF\xDA") + 20);
+    ASSERT_LT(tiny.size(), 700u);
+    const platform::ImageLoad kept = decodeImage(tiny);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(kept.image.width(), 200);
+    EXPECT_EQ(kept.image.height(), 200);
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"progressive claiming 4096 x 4096", withDeclaredSize(smallProgressive, 4096, 4096), "Backing store"},
+        {"baseline claiming 4097 x 8", withDeclaredSize(small, 4097, 8), "too large: 4097 x 8"},
+        {"300 scans", withRepeatedLastScan(progressive(gradient(64, 64, QImage::Format_RGB32)), 300),
+         "more than 200 scans"},
+        {"a header and nothing else", small.substr(0, small.find("\xFF\xDA")), "undecodable image: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ImageLoad load = decodeImage(c.bytes);
+        EXPECT_FALSE(load.ok);
+        EXPECT_TRUE(load.image.isNull());
+        EXPECT_NE(load.error.find(c.error), std::string::npos) << load.error;
+    }
 }
 
 TEST(QtImageLoader, WrappingKeepsThePixelsInPlace)

@@ -1,0 +1,42 @@
+#pragma once
+// JPEG decoding with libjpeg-turbo straight into the app's image type, scaled
+// down while decoding (1/2, 1/4 or 1/8 in the decoder's DCT) when the picture
+// is larger than it needs to be.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "collage/Image.h"
+
+namespace vantor::qt {
+
+struct JpegDecode {
+    collage::Image image;  // set on success: opaque, at most `keepSide` a side
+    std::string error;     // set on failure
+};
+
+inline bool isJpeg(std::string_view bytes)
+{
+    return bytes.size() >= 3 && bytes[0] == '\xFF' && bytes[1] == '\xD8' && bytes[2] == '\xFF';
+}
+
+// Decodes a JPEG of at most `maxSide` pixels a side and keeps it within a
+// `keepSide` square (aspect kept; reduced by the decoder's nearest factor that
+// is not too small, then by area averaging). The decoder's memory is bounded,
+// and so is the number of progressive scans. nullopt: a colour space this path
+// does not convert (CMYK, YCCK), for a general decoder to take.
+std::optional<JpegDecode> decodeJpeg(std::string_view bytes, int maxSide, int keepSide);
+
+// `source` averaged over areas into width x height (both at most the source's
+// sides); alpha, where there is one, weights the colours.
+collage::Image scaleDown(const collage::Image& source, int width, int height);
+
+// The size of a width x height picture fitted into a `side` square, aspect kept;
+// never larger than it is.
+struct Size {
+    int width;
+    int height;
+};
+Size fitInto(int width, int height, int side);
+
+}  // namespace vantor::qt

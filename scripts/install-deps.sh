@@ -15,6 +15,9 @@ PACKAGES=(
   qt6-base-dev qtkeychain-qt6-dev libsecret-1-0
   # the HTTP client (libcurl on the Qt event loop) and the photo decoder
   libcurl4-openssl-dev libjpeg62-turbo-dev
+  # the sign-in web view (Qt WebEngine in Qt Quick)
+  qt6-declarative-dev qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtquick
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service

@@ -1,0 +1,34 @@
+// The web view tests run the real web engine offscreen, in throwaway folders
+// (home, cache, data, configuration, runtime) that the tests look into afterwards.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "WebViewTestSupport.h"
+#include "ui/webview/WebEngineSetup.h"
+
+namespace vantor::ui::webview::test {
+
+QString scratchRoot;
+
+}  // namespace vantor::ui::webview::test
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    vantor::ui::webview::test::scratchRoot = scratch.path();
+    for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = scratch.path() + '/' + QString::fromLatin1(name).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, folder.toLocal8Bit());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    vantor::ui::webview::prepareWebEngine();
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The test host of the sign-in view: a window with a stage, the "Processing.."
+// notice on it and a full-stage host item above everything, as the screen has;
+// the local service on 127.0.0.1; the authorization address the app's sign-in
+// asks for; and ways to act on the page as a user does.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QString>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "account/Crypto.h"
+#include "app/AppConfig.h"
+#include "qt/QtEventLoop.h"
+#include "ui/webview/WebSignInView.h"
+#include "vantor/service/Service.h"
+
+namespace vantor::ui::webview::test {
+
+extern QString scratchRoot;  // the throwaway HOME and XDG folders of this process
+
+using qt::test::runUntil;
+
+// Every file under the throwaway folders, relative to them.
+inline std::vector<std::string> filesLeftOnDisk()
+{
+    std::vector<std::string> files;
+    QDirIterator it(scratchRoot, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.push_back(QDir(scratchRoot).relativeFilePath(it.next()).toStdString());
+    return files;
+}
+
+// A JavaScript answer from the page, waited for on the event loop.
+class ScriptAnswer : public QObject {
+    Q_OBJECT
+public:
+    std::optional<QVariant> value;
+public slots:
+    void take(const QVariant& v) { value = v; }
+};
+
+class Host {
+public:
+    Host(int width = 480, int height = 800)
+    {
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setColor(Qt::white);
+        QQmlComponent stage(window.engine());
+        stage.setData(R"(
+            import QtQuick
+            Item {
+                Text { objectName: "tipHeader"; text: "Processing.."; anchors.centerIn: parent; z: 10 }
+                Item { objectName: "signInHost"; anchors.fill: parent; z: 1000 }
+            })",
+                      QUrl());
+        root.reset(qobject_cast<QQuickItem*>(stage.create()));
+        if (!root)
+            throw std::runtime_error(stage.errorString().toStdString());
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        window.resize(width, height);
+        window.show();
+        host = root->findChild<QQuickItem*>(QStringLiteral("signInHost"));
+        view = std::make_unique<WebSignInView>(loop, host);
+        view->setOnAbort([this](platform::SignInView::Abort why) { aborts.push_back(why); });
+    }
+
+    ~Host() { view.reset(); }
+
+    void resize(int width, int height)
+    {
+        window.resize(width, height);
+        root->setSize(QSizeF(width, height));
+    }
+
+    void open(int width, int height)
+    {
+        view->open({0, 0, width, height}, [this](const std::string& title) { titles.push_back(title); });
+    }
+
+    QQuickItem* web() const
+    {
+        return view->page() ? view->page()->findChild<QQuickItem*>(QStringLiteral("signInWeb")) : nullptr;
+    }
+
+    bool sawTitle(const std::function<bool(const std::string&)>& match) const
+    {
+        for (const auto& t : titles)
+            if (match(t))
+                return true;
+        return false;
+    }
+
+    bool waitForTitleStarting(const std::string& prefix)
+    {
+        return runUntil([&] { return sawTitle([&](const std::string& t) { return t.rfind(prefix, 0) == 0; }); });
+    }
+
+    std::string lastTitleStarting(const std::string& prefix) const
+    {
+        for (auto it = titles.rbegin(); it != titles.rend(); ++it)
+            if (it->rfind(prefix, 0) == 0)
+                return *it;
+        return {};
+    }
+
+    // Runs a script in the page and waits for its value.
+    QVariant script(const QString& code)
+    {
+        ScriptAnswer answer;
+        QJSEngine* js = window.engine();
+        QQmlEngine::setObjectOwnership(&answer, QQmlEngine::CppOwnership);
+        js->globalObject().setProperty(QStringLiteral("__answer"), js->newQObject(&answer));
+        QJSValue callback = js->evaluate(QStringLiteral("(function (v) { __answer.take(v) })"));
+        QMetaObject::invokeMethod(web(), "runJavaScript", Q_ARG(QString, code), Q_ARG(QJSValue, callback));
+        EXPECT_TRUE(runUntil([&] { return answer.value.has_value(); }));
+        js->globalObject().deleteProperty(QStringLiteral("__answer"));
+        return answer.value.value_or(QVariant());
+    }
+
+    // Where an element of the page is on the window, from its box in the page.
+    QPoint onWindow(const QString& elementId)
+    {
+        const QVariantList box = script(QStringLiteral("(function () { const r = document.getElementById('%1')"
+                                                       ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                                                       "r.y + r.height / 2]; })()")
+                                            .arg(elementId))
+                                     .toList();
+        if (box.size() != 2)
+            return {-1, -1};
+        return web()->mapToScene(QPointF(box[0].toDouble(), box[1].toDouble())).toPoint();
+    }
+
+    // A user's click at a point of the window.
+    void click(QPoint at) { QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at); }
+
+    qt::QtEventLoop loop;
+    QQuickView window;
+    std::unique_ptr<QQuickItem> root;
+    QQuickItem* host = nullptr;
+    std::unique_ptr<WebSignInView> view;
+    std::vector<std::string> titles;
+    std::vector<platform::SignInView::Abort> aborts;
+};
+
+// The local service and the authorization address the app's sign-in asks for.
+struct Provider {
+    Provider()
+    {
+        local.start();
+        for (const auto& [key, value] : local.appConfig())
+            config[key] = value;
+    }
+
+    std::string authorizationUrl(const std::string& state, const std::string& verifier) const
+    {
+        return config.at("AUTH_URL") + "?response_type=code&client_id=" + account::percentEncode(config.at("APP_ID")) +
+               "&redirect_uri=" + account::percentEncode(app::APP_URL) +
+               "&scope=" + account::percentEncode(config.at("LOGIN_SCOPE")) + "&state=" + state +
+               "&code_challenge=" + account::pkceChallenge(verifier) + "&code_challenge_method=S256";
+    }
+
+    service::Service local;
+    std::map<std::string, std::string> config;
+};
+
+}  // namespace vantor::ui::webview::test

@@ -25,7 +25,7 @@ public:
         profile_->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
         profile_->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
         profile_->setUrlRequestInterceptor(filter);
-        QObject::connect(profile_, &QObject::destroyed, filter, &QObject::deleteLater);
+        QObject::connect(profile_, &QObject::destroyed, [filter] { delete filter; });
 
         QQmlEngine* engine = qmlEngine(&host);
         if (!engine)
@@ -50,15 +50,22 @@ public:
 
     ~Session() override
     {
+        // Each goes in a task of its own, after whatever event is being delivered now: the page
+        // first, then the profile it rendered with, then the filter. (deleteLater would wait for
+        // the outermost event loop, which a test or a nested loop may never return to.)
+        QPointer<QQuickItem> item = item_;
         QQuickWebEngineProfile* profile = profile_;
-        if (item_) {
-            item_->setVisible(false);
-            QObject::connect(item_, &QObject::destroyed, profile, &QObject::deleteLater);
-            item_->setParentItem(nullptr);
-            item_->deleteLater();  // it may be in the middle of delivering an event
-        } else {
-            profile->deleteLater();
+        if (item) {
+            item->setVisible(false);
+            item->setParentItem(nullptr);
         }
+        QMetaObject::invokeMethod(
+            profile,
+            [item, profile] {
+                delete item.data();
+                QMetaObject::invokeMethod(profile, [profile] { delete profile; }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 
     QQuickItem* item() const { return item_; }

@@ -1,0 +1,247 @@
+// The sign-in view's cost: resident memory of the app and every process it
+// started (the web engine's helpers), idle before a sign-in, while the consent
+// page shows, and 5 s after the view is disposed; and the time from the press
+// to the consent page on the screen. The provider is `vantor-service`, run as
+// its own process and counted apart.
+//
+//   build/bench/webview/vantor_bench_webview [sign-ins]     (default 5)
+//
+// Runs offscreen in throwaway folders; as root the engine's sandbox is off.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "account/Crypto.h"
+#include "app/AppConfig.h"
+#include "qt/QtEventLoop.h"
+#include "ui/webview/WebEngineSetup.h"
+#include "ui/webview/WebSignInView.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Memory {
+    double rssMb = 0;
+    double pssMb = 0;
+    int processes = 0;
+};
+
+long rollupKb(int pid, const std::string& field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return 0;
+}
+
+std::map<int, int> parents()
+{
+    std::map<int, int> parentOf;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state;
+        int ppid;
+        rest >> state >> ppid;
+        parentOf[pid] = ppid;
+    }
+    return parentOf;
+}
+
+// This process and all its descendants, without the provider's process.
+Memory measure(int skip)
+{
+    const auto parentOf = parents();
+    std::vector<int> family{static_cast<int>(::getpid())};
+    for (std::size_t i = 0; i < family.size(); ++i)
+        for (const auto& [pid, ppid] : parentOf)
+            if (ppid == family[i] && pid != skip)
+                family.push_back(pid);
+    Memory m;
+    if (qEnvironmentVariableIsSet("VANTOR_BENCH_VERBOSE"))
+        for (int pid : family) {
+            std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string c;
+            std::getline(cmd, c);
+            for (char& ch : c)
+                if (ch == '\0')
+                    ch = ' ';
+            std::printf("    %d %6.1f MB PSS  %.100s\n", pid, static_cast<double>(rollupKb(pid, "Pss")) / 1024.0, c.c_str());
+        }
+    for (int pid : family) {
+        m.rssMb += static_cast<double>(rollupKb(pid, "Rss")) / 1024.0;
+        m.pssMb += static_cast<double>(rollupKb(pid, "Pss")) / 1024.0;
+        ++m.processes;
+    }
+    return m;
+}
+
+void runFor(std::chrono::milliseconds span)
+{
+    QDeadlineTimer deadline(span);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool runUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void print(const char* what, const Memory& m)
+{
+    std::printf("%-34s %7.1f MB RSS  %7.1f MB PSS  (%d processes)\n", what, m.rssMb, m.pssMb, m.processes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int signIns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir scratch;
+    for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = scratch.path() + '/' + QString::fromLatin1(name).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, folder.toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vantor::ui::webview::prepareWebEngine();
+    QGuiApplication app(argc, argv);
+
+    QProcess provider;
+    provider.start(QStringLiteral(VANTOR_SERVICE_EXE), {QStringLiteral("--quiet")});
+    if (!provider.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "vantor-service did not start\n");
+        return 1;
+    }
+    const std::string base = provider.readLine().trimmed().toStdString();
+    const int providerPid = static_cast<int>(provider.processId());
+
+    QQuickView window;
+    window.resize(480, 800);
+    QQmlComponent stage(window.engine());
+    stage.setData("import QtQuick\nItem { Text { text: \"Processing..\"; anchors.centerIn: parent }"
+                  " Item { objectName: \"signInHost\"; anchors.fill: parent; z: 1000 } }",
+                  QUrl());
+    auto* root = qobject_cast<QQuickItem*>(stage.create());
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(480, 800));
+    window.show();
+
+    vantor::qt::QtEventLoop loop;
+    vantor::ui::webview::WebSignInView view(loop, root->findChild<QQuickItem*>(QStringLiteral("signInHost")));
+    std::vector<std::string> titles;
+
+    runFor(std::chrono::seconds(2));
+    const Memory idle = measure(providerPid);
+    std::printf("sign-ins: %d, offscreen, provider %s (not counted)\n", signIns, base.c_str());
+    print("idle before the first sign-in", idle);
+
+    std::vector<double> shownMs;
+    std::vector<Memory> during, after;
+    for (int i = 0; i < signIns; ++i) {
+        titles.clear();
+        const std::string verifier = "bench-verifier-0123456789abcdefghijklmnopqrstuvwxyz";
+        const std::string url = base + "/o/oauth2/auth?response_type=code&client_id=" +
+                                vantor::account::percentEncode(
+                                    "318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com") +
+                                "&redirect_uri=" + vantor::account::percentEncode(vantor::app::APP_URL) +
+                                "&scope=" + vantor::account::percentEncode("https://www.googleapis.com/auth/plus.login") +
+                                "&state=s" + std::to_string(i) + "&code_challenge=" +
+                                vantor::account::pkceChallenge(verifier) + "&code_challenge_method=S256";
+        const auto pressed = Clock::now();
+        view.open({0, 0, 480, 800}, [&](const std::string& t) { titles.push_back(t); });
+        view.load(url);
+        bool frame = false;
+        const bool consent = runUntil([&] {
+            return std::any_of(titles.begin(), titles.end(), [](const std::string& t) { return t.rfind("Sign in", 0) == 0; });
+        });
+        // Shown means drawn: wait for the next frame after the page has its title.
+        auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { frame = true; });
+        window.update();
+        runUntil([&] { return frame; });
+        QObject::disconnect(swapped);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        if (!consent) {
+            std::fprintf(stderr, "no consent page\n");
+            return 1;
+        }
+        shownMs.push_back(ms);
+        runFor(std::chrono::seconds(1));
+        during.push_back(measure(providerPid));
+        QMetaObject::invokeMethod(view.page()->findChild<QQuickItem*>(QStringLiteral("signInWeb")), "runJavaScript",
+                                  Q_ARG(QString, QStringLiteral("document.getElementById('allow').click()")));
+        runUntil([&] {
+            return std::any_of(titles.begin(), titles.end(), [](const std::string& t) { return t.rfind("Success", 0) == 0; });
+        });
+        view.dispose();
+        runFor(std::chrono::seconds(5));
+        after.push_back(measure(providerPid));
+        std::printf("sign-in %d: consent page shown %.0f ms after the press\n", i + 1, ms);
+        print("  while the consent page shows", during.back());
+        print("  5 s after the view is disposed", after.back());
+    }
+
+    std::vector<double> later(shownMs.begin() + 1, shownMs.end());
+    std::printf("press to consent page: first %.0f ms (the engine starts), later ones median %.0f ms\n", shownMs.front(),
+                median(later));
+    std::vector<double> duringPss, afterPss, afterRss;
+    for (const auto& m : during)
+        duringPss.push_back(m.pssMb);
+    for (const auto& m : after) {
+        afterPss.push_back(m.pssMb);
+        afterRss.push_back(m.rssMb);
+    }
+    std::printf("PSS median: idle %.1f MB, during %.1f MB, 5 s after %.1f MB (%+.1f MB from idle)\n", idle.pssMb,
+                median(duringPss), median(afterPss), median(afterPss) - idle.pssMb);
+    std::printf("RSS median: idle %.1f MB, 5 s after %.1f MB (%+.1f MB from idle)\n", idle.rssMb, median(afterRss),
+                median(afterRss) - idle.rssMb);
+    provider.terminate();
+    provider.waitForFinished(5000);
+    return 0;
+}

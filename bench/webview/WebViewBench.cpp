@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "account/Crypto.h"
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "qt/QtEventLoop.h"
 #include "ui/webview/WebEngineSetup.h"
 #include "ui/webview/WebSignInView.h"
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
         const std::string url = base + "/o/oauth2/auth?response_type=code&client_id=" +
                                 vantor::account::percentEncode(
                                     "318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com") +
-                                "&redirect_uri=" + vantor::account::percentEncode(vantor::app::APP_URL) +
+                                "&redirect_uri=" + vantor::account::percentEncode(vantor::core::APP_URL) +
                                 "&scope=" + vantor::account::percentEncode("https://www.googleapis.com/auth/plus.login") +
                                 "&state=s" + std::to_string(i) + "&code_challenge=" +
                                 vantor::account::pkceChallenge(verifier) + "&code_challenge_method=S256";

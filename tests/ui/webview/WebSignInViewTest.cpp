@@ -85,7 +85,7 @@ TEST_F(SignInViewTest, AllowPressedOnThePageGivesACodeTheProviderExchanges)
     exchange.url = provider.config.at("TOKEN_URL");
     exchange.form = {{"grant_type", "authorization_code"}, {"code", code},
                      {"client_id", provider.config.at("APP_ID")}, {"client_secret", provider.config.at("APP_SECRET")},
-                     {"redirect_uri", app::APP_URL}, {"code_verifier", kVerifier}};
+                     {"redirect_uri", core::APP_URL}, {"code_verifier", kVerifier}};
     std::optional<platform::HttpResponse> reply;
     http.send(exchange, [&](platform::HttpResponse r) { reply = std::move(r); });
     ASSERT_TRUE(runUntil([&] { return reply.has_value(); }));

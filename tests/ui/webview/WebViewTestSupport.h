@@ -23,7 +23,7 @@
 
 #include "TestSupport.h"
 #include "account/Crypto.h"
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "qt/QtEventLoop.h"
 #include "ui/webview/WebSignInView.h"
 #include "vantor/service/Service.h"
@@ -169,7 +169,7 @@ struct Provider {
     std::string authorizationUrl(const std::string& state, const std::string& verifier) const
     {
         return config.at("AUTH_URL") + "?response_type=code&client_id=" + account::percentEncode(config.at("APP_ID")) +
-               "&redirect_uri=" + account::percentEncode(app::APP_URL) +
+               "&redirect_uri=" + account::percentEncode(core::APP_URL) +
                "&scope=" + account::percentEncode(config.at("LOGIN_SCOPE")) + "&state=" + state +
                "&code_challenge=" + account::pkceChallenge(verifier) + "&code_challenge_method=S256";
     }

@@ -172,4 +172,12 @@ std::optional<std::string> percentDecode(std::string_view text)
     return out;
 }
 
+std::string withQuery(std::string_view address, std::string_view query)
+{
+    std::string url(address);
+    url += address.find('?') == std::string_view::npos ? '?' : '&';
+    url += query;
+    return url;
+}
+
 }  // namespace vantor::account

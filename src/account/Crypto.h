@@ -25,6 +25,9 @@ std::string pkceChallenge(std::string_view verifier);
 // Percent-encodes every byte outside the unreserved set A-Z a-z 0-9 - . _ ~ (upper-case hex).
 std::string percentEncode(std::string_view text);
 
+// `address` with `query` added to its query: after "?", or after "&" when it has one already.
+std::string withQuery(std::string_view address, std::string_view query);
+
 // Decodes %XX escapes exactly once; none when an escape is malformed. '+' stays '+'.
 std::optional<std::string> percentDecode(std::string_view text);
 

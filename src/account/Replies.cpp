@@ -44,10 +44,18 @@ bool isTokenName(const std::string& text)
     return true;
 }
 
+// The first "?sz=50" that is a whole parameter (followed by the end, '&' or '#') is removed;
+// "?sz=500" is another size and stays.
 std::string withoutFirstSz50(std::string url)
 {
     static constexpr std::string_view kSuffix = "?sz=50";
-    if (const std::size_t at = url.find(kSuffix); at != std::string::npos) url.erase(at, kSuffix.size());
+    for (std::size_t at = url.find(kSuffix); at != std::string::npos; at = url.find(kSuffix, at + 1)) {
+        const std::size_t end = at + kSuffix.size();
+        if (end == url.size() || url[end] == '&' || url[end] == '#') {
+            url.erase(at, kSuffix.size());
+            break;
+        }
+    }
     return url;
 }
 

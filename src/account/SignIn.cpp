@@ -99,9 +99,7 @@ void SignIn::interactive()
     viewShown_ = true;
     awaitingTitle_ = true;
 
-    const std::string& auth = c_.config.AUTH_URL;
-    std::string url = auth + (auth.find('?') == std::string::npos ? '?' : '&');
-    url += "response_type=code";
+    std::string url = withQuery(c_.config.AUTH_URL, "response_type=code");
     url += "&client_id=" + percentEncode(c_.config.APP_ID);
     url += "&redirect_uri=" + percentEncode(core::APP_URL);
     url += "&scope=" + percentEncode(c_.config.LOGIN_SCOPE);

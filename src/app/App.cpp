@@ -6,6 +6,7 @@
 #include "account/RefreshToken.h"
 #include "account/SignIn.h"
 #include "app/Composition.h"
+#include "core/Controls.h"
 #include "core/MessageWindow.h"
 #include "app/Panels.h"
 #include "app/Presentation.h"
@@ -58,9 +59,10 @@ namespace {
 constexpr std::string_view kFirstRunKey = "firsttime2";
 
 // The events a control or effect can report.
-enum class Event { Press, Release, Click, DoubleClick, EffectStart, EffectEnd };
+enum class Event { Click, DoubleClick, EffectStart, EffectEnd };
 
-// The event wiring: which handler each control's or effect's event runs.
+// The event wiring: which handler each control's or effect's event runs. The press and release
+// of the controls with press feedback come from their tables (core/Controls.h) instead.
 struct Wire {
     std::string_view source;
     Event event;
@@ -68,39 +70,10 @@ struct Wire {
 };
 
 constexpr std::array kWiring = std::to_array<Wire>({
-    {"top10", Event::Press, &App::top10_mouseDownHandler},
-    {"top25", Event::Press, &App::top25_mouseDownHandler},
-    {"top50", Event::Press, &App::top50_mouseDownHandler},
-    {"top100", Event::Press, &App::top100_mouseDownHandler},
-    {"top10", Event::Release, &App::top10_mouseUpHandler},
-    {"top25", Event::Release, &App::top25_mouseUpHandler},
-    {"top50", Event::Release, &App::top50_mouseUpHandler},
-    {"top100", Event::Release, &App::top100_mouseUpHandler},
     {"top10", Event::Click, &App::top10_clickHandler},
     {"top25", Event::Click, &App::top25_clickHandler},
     {"top50", Event::Click, &App::top50_clickHandler},
     {"top100", Event::Click, &App::top100_clickHandler},
-
-    {"moreButton", Event::Press, &App::moreButton_mouseDownHandler},
-    {"styleButton", Event::Press, &App::styleButton_mouseDownHandler},
-    {"gridButton", Event::Press, &App::gridButton_mouseDownHandler},
-    {"saveButton", Event::Press, &App::saveButton_mouseDownHandler},
-    {"shareButton", Event::Press, &App::shareButton_mouseDownHandler},
-    {"aboutButton", Event::Press, &App::aboutButton_mouseDownHandler},
-    {"appButton", Event::Press, &App::appButton_mouseDownHandler},
-    {"rateButton", Event::Press, &App::rateButton_mouseDownHandler},
-    {"tipsButton", Event::Press, &App::tipsButton_mouseDownHandler},
-    {"signButton", Event::Press, &App::signButton_mouseDownHandler},
-    {"moreButton", Event::Release, &App::moreButton_mouseUpHandler},
-    {"styleButton", Event::Release, &App::styleButton_mouseUpHandler},
-    {"gridButton", Event::Release, &App::gridButton_mouseUpHandler},
-    {"saveButton", Event::Release, &App::saveButton_mouseUpHandler},
-    {"shareButton", Event::Release, &App::shareButton_mouseUpHandler},
-    {"aboutButton", Event::Release, &App::aboutButton_mouseUpHandler},
-    {"appButton", Event::Release, &App::appButton_mouseUpHandler},
-    {"rateButton", Event::Release, &App::rateButton_mouseUpHandler},
-    {"tipsButton", Event::Release, &App::tipsButton_mouseUpHandler},
-    {"signButton", Event::Release, &App::signButton_mouseUpHandler},
 
     {"moreButton", Event::Click, &App::moreButton_clickHandler},
     {"styleButton", Event::Click, &App::styleButton_clickHandler},
@@ -154,6 +127,24 @@ bool dispatch(App& app, std::string_view source, Event event)
     for (const Wire& wire : kWiring) {
         if (wire.source == source && wire.event == event) {
             (app.*wire.handler)();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A press (down) or release (up) of a list entry or a button with press feedback.
+bool pressFeedback(App& app, std::string_view control, bool down)
+{
+    for (const core::ListEntry& entry : core::kListEntries) {
+        if (entry.control == control) {
+            down ? app.listMouseDown(entry.size) : app.listMouseUp(entry.size);
+            return true;
+        }
+    }
+    for (const core::PressFeedback& button : core::kButtons) {
+        if (button.control == control) {
+            down ? app.buttonMouseDown(control) : app.buttonMouseUp(control);
             return true;
         }
     }
@@ -233,12 +224,12 @@ void App::fontResize()
 
 bool App::press(std::string_view control)
 {
-    return dispatch(*this, control, Event::Press);
+    return pressFeedback(*this, control, true);
 }
 
 bool App::release(std::string_view control)
 {
-    return dispatch(*this, control, Event::Release);
+    return pressFeedback(*this, control, false);
 }
 
 bool App::click(std::string_view control)

@@ -1,5 +1,8 @@
 #include "collage/Compose.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "collage/Filters.h"
 #include "collage/Layouts.h"
 #include "collage/Styles.h"
@@ -7,6 +10,105 @@
 namespace vantor::collage {
 
 struct Compositor::Filters : FilterSet {};
+
+namespace {
+
+// The source pixels one destination pixel covers along an axis, with their shares.
+struct Cover {
+    int first = 0;
+    std::vector<double> shares;  // sum to 1
+};
+
+std::vector<Cover> covers(int from, int to)
+{
+    std::vector<Cover> out(static_cast<std::size_t>(to));
+    const double step = static_cast<double>(from) / to;
+    for (int d = 0; d < to; ++d) {
+        const double lo = d * step;
+        const double hi = (d + 1) * step;
+        Cover& c = out[static_cast<std::size_t>(d)];
+        c.first = static_cast<int>(lo);
+        for (int s = c.first; s < from && s < hi; ++s) {
+            const double share = (std::min(hi, s + 1.0) - std::max(lo, static_cast<double>(s))) / step;
+            if (share > 0) c.shares.push_back(share);
+        }
+    }
+    return out;
+}
+
+// Alpha and alpha-weighted colour, so that transparent pixels lend no colour to their neighbours.
+struct Weighted {
+    double a = 0, r = 0, g = 0, b = 0;
+};
+
+Weighted weighted(Pixel p, bool hasAlpha)
+{
+    const double a = hasAlpha ? static_cast<double>(p >> 24) : 255.0;
+    return {a, a * ((p >> 16) & 0xFF), a * ((p >> 8) & 0xFF), a * (p & 0xFF)};
+}
+
+Pixel pixelOf(const Weighted& w)
+{
+    auto byte = [](double v) { return static_cast<Pixel>(std::clamp(std::lround(v), 0L, 255L)); };
+    if (w.a <= 0) return 0;
+    return byte(w.a) << 24 | byte(w.r / w.a) << 16 | byte(w.g / w.a) << 8 | byte(w.b / w.a);
+}
+
+// The placeholder and the failure tile: fully transparent markers that fit their slot.
+bool isMarker(const Image& tile, int side)
+{
+    if (tile.width() > side || tile.height() > side || !tile.hasAlpha()) return false;
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x)
+            if ((tile.pixel(x, y) >> 24) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+Image areaScaled(const Image& source, int width, int height)
+{
+    if (source.isNull() || width <= 0 || height <= 0) return {};
+    const std::vector<Cover> across = covers(source.width(), width);
+    const std::vector<Cover> down = covers(source.height(), height);
+    // Rows first: each source row averaged to `width` columns.
+    std::vector<Weighted> rows(static_cast<std::size_t>(source.height()) * static_cast<std::size_t>(width));
+    for (int y = 0; y < source.height(); ++y) {
+        const Pixel* in = source.row(y);
+        for (int x = 0; x < width; ++x) {
+            const Cover& c = across[static_cast<std::size_t>(x)];
+            Weighted sum;
+            for (std::size_t k = 0; k < c.shares.size(); ++k) {
+                const Weighted w = weighted(in[c.first + static_cast<int>(k)], source.hasAlpha());
+                sum.a += w.a * c.shares[k];
+                sum.r += w.r * c.shares[k];
+                sum.g += w.g * c.shares[k];
+                sum.b += w.b * c.shares[k];
+            }
+            rows[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = sum;
+        }
+    }
+    Image out = Image::filled(width, height, source.hasAlpha(), 0);
+    for (int y = 0; y < height; ++y) {
+        const Cover& c = down[static_cast<std::size_t>(y)];
+        Pixel* line = out.row(y);
+        for (int x = 0; x < width; ++x) {
+            Weighted sum;
+            for (std::size_t k = 0; k < c.shares.size(); ++k) {
+                const Weighted& w = rows[static_cast<std::size_t>(c.first + static_cast<int>(k)) *
+                                             static_cast<std::size_t>(width) +
+                                         static_cast<std::size_t>(x)];
+                sum.a += w.a * c.shares[k];
+                sum.r += w.r * c.shares[k];
+                sum.g += w.g * c.shares[k];
+                sum.b += w.b * c.shares[k];
+            }
+            const Pixel p = pixelOf(sum);
+            line[x] = source.hasAlpha() ? p : (p | 0xFF000000u);
+        }
+    }
+    return out;
+}
 
 Image placeholderTile() { return Image::filled(1, 1, true, 0x00000000u); }
 
@@ -24,6 +126,26 @@ Filter* Compositor::filter(std::string_view name) { return filters_->find(name);
 Build Compositor::compose(std::span<const Image> photos, int style, int layout, int listSize)
 {
     return make(photos, style, layout, listSize, true);
+}
+
+Build Compositor::buildTall(std::span<const Image> photos, int style, int listSize)
+{
+    return compose(photos, style, 1, listSize);
+}
+
+Build Compositor::buildShow(std::span<const Image> photos, int style, int listSize)
+{
+    return compose(photos, style, 2, listSize);
+}
+
+Build Compositor::buildSmall(std::span<const Image> photos, int style, int listSize)
+{
+    return compose(photos, style, 3, listSize);
+}
+
+Build Compositor::buildBig(std::span<const Image> photos, int style, int listSize)
+{
+    return compose(photos, style, 4, listSize);
 }
 
 Build Compositor::composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize)
@@ -69,8 +191,10 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     canvas.copyFrom(build.theHeader, 0, 0);
     for (int i = 0; i < listSize; ++i) {
         const Point origin = slotOrigin(layout, i);
+        const int side = rowGroup(layout, i)->side;
         const Image& tile = static_cast<std::size_t>(i) < photos.size() ? photos[static_cast<std::size_t>(i)] : placeholder_;
-        canvas.copyFrom(tile, origin.x, row->headerSize + origin.y);
+        const bool fits = (tile.width() == side && tile.height() == side) || isMarker(tile, side);
+        canvas.copyFrom(fits ? tile : areaScaled(tile, side, side), origin.x, row->headerSize + origin.y);
     }
     canvas.copyFrom(build.theFooter, 0, body + row->headerSize);
     if (runFilters)

@@ -6,8 +6,13 @@
 // A build draws, in this order and without blending: the canvas filled with
 // the style's background, the header art at (0, 0), tiles 0 to listSize - 1 at
 // their slot origins (y below the header band), the footer art at the top of
-// the footer band, then the style's filters over the whole canvas. Later
-// copies win where they overlap; what falls outside the canvas is dropped.
+// the footer band, then the style's filters over the whole canvas.
+//
+// Every tile stays inside its slot. A photo of its slot's size is copied as it
+// is; a photo of any other size (asked for under another layout, or from a
+// photo service that ignores the size asked) is scaled to the slot by area
+// averaging. The two marker tiles, the placeholder and the failure tile, are
+// fully transparent and never larger than a slot: they are copied as they are.
 
 #include <map>
 #include <memory>
@@ -41,6 +46,10 @@ Image placeholderTile();
 // A 38 x 38 image of fully transparent white: what the downloader stores for a photo that failed.
 Image failureTile();
 
+// `source` resampled to width x height by area averaging: each new pixel is the mean of the
+// source area it covers, weighted by coverage, with colours weighted by their alpha.
+Image areaScaled(const Image& source, int width, int height);
+
 // Owns the art and the four long-lived filters (`con`, `sep`, `outline`, `bal`),
 // whose parameter values persist between builds.
 class Compositor {
@@ -55,6 +64,13 @@ public:
     // 100); a missing index is drawn as a placeholder tile. Out-of-range
     // arguments give a Build with a null canvas.
     Build compose(std::span<const Image> photos, int style, int layout, int listSize);
+
+    // The four layout builders by name. Each is the one table-driven build above with its
+    // layout's table (collage/Layouts.cpp): the layouts differ only in their data.
+    Build buildTall(std::span<const Image> photos, int style, int listSize);   // layout 1
+    Build buildShow(std::span<const Image> photos, int style, int listSize);   // layout 2, Showcase
+    Build buildSmall(std::span<const Image> photos, int style, int listSize);  // layout 3
+    Build buildBig(std::span<const Image> photos, int style, int listSize);    // layout 4
 
     // The same build without its last step: the filters are set and recorded
     // in `imageFilters` but not run (for measuring the drawing alone).

@@ -14,7 +14,8 @@ namespace vantor::collage {
 
 inline constexpr int kCanvasWidth = 411;
 inline constexpr std::array<int, 4> kListSizes{10, 25, 50, 100};
-inline constexpr int kMaxSlots = 100;
+inline constexpr int kMaxSlots = 100;  // the positions of a collage, and the most people a run keeps
+inline constexpr int kSmallestSide = 38;  // the smallest slot of any layout
 
 // Index of a list size in kListSizes, or -1 for any other number.
 constexpr int listSizeIndex(int listSize)

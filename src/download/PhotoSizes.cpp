@@ -1,31 +1,14 @@
 #include "download/PhotoSizes.h"
 
+#include "collage/Layouts.h"
+
 namespace vantor::download {
-namespace {
-
-// One row of the size table: photos from `first` on (until the next row of the layout) at `side`.
-struct SizeRow {
-    int layout;
-    int first;
-    int side;
-};
-
-constexpr SizeRow kSizes[] = {
-    {1, 0, 200}, {1, 1, 98}, {1, 5, 75}, {1, 15, 38},   // Tall
-    {2, 0, 200}, {2, 4, 130}, {2, 10, 75}, {2, 50, 38},  // Showcase
-    {3, 0, 38},                                          // Small
-    {4, 0, 75},                                          // Big
-};
-
-}  // namespace
 
 int photoSide(int layout, int index)
 {
-    int side = 38;
-    for (const SizeRow& row : kSizes) {
-        if (row.layout == layout && index >= row.first) side = row.side;
-    }
-    return side;
+    // The layout table says how large each slot is; the photo is asked for at exactly that size.
+    const collage::RowGroup* group = collage::rowGroup(layout, index);
+    return group == nullptr ? collage::kSmallestSide : group->side;
 }
 
 std::string sizeSuffix(int layout, int index)

@@ -1,6 +1,6 @@
 #pragma once
-// The side length at which each photo is requested: it depends only on the layout and the
-// photo's index, so that every photo arrives at the exact size of its tile.
+// The side length at which each photo is requested: the side of its slot in the layout table, so
+// that every photo arrives at the exact size of its tile.
 #include <string>
 
 namespace vantor::download {

@@ -234,10 +234,11 @@ TEST(Replies, PeopleKeepTheirPlacesWhateverTheirFields)
         {"displayName":7,"id":null,"image":"nope"},
         "not an object",
         {"displayName":"Bo","id":"3","image":{"url":"https://p.test/b?sz=50&x=1?sz=50"}},
-        {"displayName":"Cy","id":"4","image":{"url":"https://p.test/c?sz=500"}}
+        {"displayName":"Cy","id":"4","image":{"url":"https://p.test/c?sz=500"}},
+        {"displayName":"Di","id":"5","image":{"url":"https://p.test/d?sz=500?sz=50#top"}}
     ]})";
     const auto people = std::get<std::vector<account::Person>>(account::readPeopleReply(r));
-    ASSERT_EQ(people.size(), 5u);
+    ASSERT_EQ(people.size(), 6u);
     EXPECT_EQ(people[0].displayName, "Ann");
     EXPECT_EQ(people[0].imageUrl, "https://p.test/a/photo.jpg");
     EXPECT_EQ(people[1].displayName, "");
@@ -245,7 +246,23 @@ TEST(Replies, PeopleKeepTheirPlacesWhateverTheirFields)
     EXPECT_EQ(people[1].imageUrl, "");
     EXPECT_EQ(people[2].imageUrl, "");
     EXPECT_EQ(people[3].imageUrl, "https://p.test/b&x=1?sz=50");  // only the first is removed
-    EXPECT_EQ(people[4].imageUrl, "https://p.test/c0");
+    EXPECT_EQ(people[4].imageUrl, "https://p.test/c?sz=500");  // another size, not "?sz=50" and a stray 0
+    EXPECT_EQ(people[5].imageUrl, "https://p.test/d?sz=500#top");
+}
+
+TEST(People, AnAddressWithAQueryGetsTheRequestsFieldsAfterAnAmpersand)
+{
+    core::AppConfig config = testConfig();
+    config.PEOPLE_URL += "?alt=json";
+    Harness h(config);
+    h.p.secrets.values["refresh"] = "1/stored";
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    h.replyLast(200, tokenJson("a"));
+    ASSERT_EQ(h.p.http.sent.size(), 2u);
+    EXPECT_EQ(h.p.http.sent[1].request.url,
+              testConfig().PEOPLE_URL + "?alt=json&maxResults=100&orderBy=best&token_type=Bearer&expires_in=3600");
 }
 
 }  // namespace

@@ -164,36 +164,53 @@ TEST_F(ComposeTest, WorkedExamples)
     }
 }
 
-// Photos of another size than their slot: drawn whole from the slot's origin;
-// later tiles and the footer art cover them, the canvas edges clip them.
-TEST_F(ComposeTest, PhotosLargerOrSmallerThanTheirSlot)
+// Photos of another size than their slot (asked for under another layout, or from a service that
+// ignores the size asked) are scaled into the slot: nothing lands on a neighbour, the footer or
+// the background, and the canvas is the one of right-sized photos.
+TEST_F(ComposeTest, PhotosOfAnotherSizeAreScaledIntoTheirSlot)
 {
-    const Pixel big = 0xFF102030u, small = 0xFF405060u;
+    for (const int style : {1, 3}) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        std::vector<Image> tiles = solidTiles(4);
+        tiles[0] = Image::filled(200, 200, false, tileColour(0));  // asked for under Tall
+        tiles[1] = Image::filled(38, 38, false, tileColour(1));    // smaller than its slot
+        tiles[9] = Image::filled(411, 411, false, tileColour(9));  // a service that ignores ?sz=
+        tiles[4] = Image::filled(75, 60, true, tileColour(4));     // not even square
+        const Build build = compositor.compose(tiles, style, 4, 10);
+        EXPECT_EQ(firstDifference(build.canvas, expectedCanvas(style, 4, 10)), -1);
+    }
+}
+
+// Scaling averages the area each new pixel covers; a photo of the right size is copied untouched.
+TEST_F(ComposeTest, ScalingAveragesAndRightSizedPhotosStayAsTheyAre)
+{
+    Image checker = Image::filled(150, 150, false, 0);
+    Image pattern = Image::filled(75, 75, false, 0);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 150; ++x) {
+            checker.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+            if (x < 75 && y < 75)
+                pattern.setPixel(x, y, 0xFF000000u | static_cast<Pixel>(x * 3) << 16 | static_cast<Pixel>(y * 3));
+        }
     std::vector<Image> tiles = solidTiles(4);
-    tiles[0] = Image::filled(100, 100, false, big);    // reaches into slots 1, 5 and 6
-    tiles[1] = Image::filled(50, 50, false, small);    // leaves most of its slot empty
-    tiles[9] = Image::filled(120, 120, false, big);    // beyond the right edge and into the footer
+    tiles[0] = checker;
+    tiles[1] = pattern;
+    const Build build = compositor.compose(tiles, 3, 4, 10);
+    const Point o0 = slotOrigin(4, 0), o1 = slotOrigin(4, 1);
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 75; ++x) {
+            ASSERT_EQ(build.canvas.pixel(o0.x + x, o0.y + y), 0xFF808080u) << x << "," << y;
+            ASSERT_EQ(build.canvas.pixel(o1.x + x, o1.y + y), pattern.pixel(x, y)) << x << "," << y;
+        }
 
-    const Build framed = compositor.compose(tiles, 1, 4, 10);  // header 130, body 165, footer at 295
-    const Image& c = framed.canvas;
-    const Pixel footer = artColour("footer1");
-    EXPECT_EQ(c.pixel(85, 134), big);                 // tile 0 in the gap before slot 1
-    EXPECT_EQ(c.pixel(86, 134), small);               // tile 1 covers tile 0
-    EXPECT_EQ(c.pixel(135, 183), small);
-    EXPECT_EQ(c.pixel(136, 134), 0xFFFFFFFFu);        // the rest of slot 1 shows the background
-    EXPECT_EQ(c.pixel(90, 184), big);                 // below tile 1, tile 0 still shows
-    EXPECT_EQ(c.pixel(110, 184), 0xFFFFFFFFu);
-    EXPECT_EQ(c.pixel(4, 216), tileColour(5));        // tile 5 covers tile 0
-    EXPECT_EQ(c.pixel(4, 215), big);
-    EXPECT_EQ(c.pixel(410, 216), big);                // tile 9 runs to the right edge
-    EXPECT_EQ(c.pixel(410, 294), big);                // down to the last body row
-    EXPECT_EQ(c.pixel(410, 295), footer);             // where the footer art covers it
-    EXPECT_EQ(c.pixel(332, 335), footer);
-
-    const Build bare = compositor.compose(tiles, 3, 4, 10);  // no bands: 165 rows
-    ASSERT_EQ(bare.canvas.height(), 165);
-    EXPECT_EQ(bare.canvas.pixel(410, 164), big);  // clipped at the bottom right corner
-    EXPECT_EQ(bare.canvas.pixel(331, 164), 0xFFFFFFFFu);
+    // Up and down by other ratios: a half-transparent photo keeps its colour and its alpha.
+    const Image half = areaScaled(Image::filled(7, 3, true, 0x80336699u), 10, 10);
+    ASSERT_EQ(half.width(), 10);
+    ASSERT_EQ(half.height(), 10);
+    EXPECT_EQ(half.pixel(0, 0), 0x80336699u);
+    EXPECT_EQ(half.pixel(9, 9), 0x80336699u);
+    const Image two = areaScaled(Image::filled(4, 1, false, 0xFF000000u), 1, 1);
+    EXPECT_EQ(two.pixel(0, 0), 0xFF000000u);
 }
 
 // Fewer people than the list size: placeholders leave one black pixel at the

@@ -266,5 +266,26 @@ TEST(Download, ACancelDuringARestartDropsThePhotosAndThePeople)
     EXPECT_EQ(h.calls.size(), 1u);
 }
 
+// A layout change during the first download keeps the sizes already asked; the collage then
+// scales those photos into the new layout's slots instead of drawing them over their neighbours.
+TEST(Download, ALayoutChangeDuringTheFirstDownloadKeepsEveryTileInItsSlot)
+{
+    Harness h;
+    startDownload(h, 20, 1, 25);  // Tall: photo 0 is asked at 200
+    h.loadPhotos(1);
+    h.app->click("grid3");  // Small: every slot 38
+    h.settle();
+    h.loadPhotos();
+    ASSERT_EQ(h.calls.size(), 1u);
+    EXPECT_EQ(h.calls[0].photos[0].width(), 200);
+
+    const collage::Image& canvas = h.state().shownCollage;
+    const collage::Pixel colour0 = photo(0, 1).pixel(0, 0);
+    int count = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) count += canvas.pixel(x, y) == colour0;
+    EXPECT_EQ(count, 38 * 38);  // photo 0 fills its own slot and nothing else
+}
+
 }  // namespace
 }  // namespace vantor::testing

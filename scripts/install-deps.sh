@@ -21,7 +21,9 @@ PACKAGES=(
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service
-  libcpp-httplib-dev libfreetype-dev libssl-dev
+  libboost-dev libfreetype-dev libssl-dev
+  # HTTP clients of the tests and benchmarks
+  libcpp-httplib-dev
   # images
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests

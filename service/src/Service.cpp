@@ -5,20 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <chrono>
-#include <thread>
 
 #include "Authority.h"
 #include "Crypto.h"
+#include "HttpServer.h"
 #include "People.h"
 #include "Photos.h"
 #include "Portrait.h"
@@ -64,14 +63,14 @@ std::string page(const std::string& title, const std::string& body) {
 }
 
 // Pages of the sign-in: never cached, never framed, sent nowhere else.
-void setPageHeaders(httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Pragma", "no-cache");
-    res.set_header("Content-Security-Policy",
+void setPageHeaders(HttpResponse& res) {
+    res.setHeader("Cache-Control", "no-store");
+    res.setHeader("Pragma", "no-cache");
+    res.setHeader("Content-Security-Policy",
                    "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
-    res.set_header("X-Frame-Options", "DENY");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("X-Content-Type-Options", "nosniff");
+    res.setHeader("X-Frame-Options", "DENY");
+    res.setHeader("Referrer-Policy", "no-referrer");
+    res.setHeader("X-Content-Type-Options", "nosniff");
 }
 
 json googleError(int code, const std::string& domain, const std::string& reason, const std::string& message,
@@ -91,9 +90,9 @@ json googleError(int code, const std::string& domain, const std::string& reason,
     return json{{"error", error}};
 }
 
-void sendJson(httplib::Response& res, int status, const json& body) {
+void sendJson(HttpResponse& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json; charset=UTF-8");
+    res.setContent(body.dump(), "application/json; charset=UTF-8");
 }
 
 std::string etagOf(const std::string& text) {
@@ -119,16 +118,11 @@ struct Service::Impl {
     std::unique_ptr<PhotoStore> photos;
     std::unique_ptr<Authority> authority;
     std::unique_ptr<RawFaults> rawFaults;
-    httplib::Server server;
-    std::thread thread;
+    HttpServer server;
     std::uint16_t port = 0;
     std::uint16_t rawPort = 0;
     bool started = false;
     std::atomic<bool> running{false};
-    std::atomic<bool> listenDone{false};  // the server's accept loop has returned
-    std::mutex stopMutex;
-    std::condition_variable stopSignal;
-    bool stopping = false;
 
     explicit Impl(Options o) : options(std::move(o)) {}
 
@@ -137,10 +131,23 @@ struct Service::Impl {
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
-    // Waits for `d` or until the service stops; false when it stops.
-    bool pause(std::chrono::milliseconds d) {
-        std::unique_lock lock(stopMutex);
-        return !stopSignal.wait_for(lock, d, [&] { return stopping; });
+    // The names this service answers to. Any other Host is a page of another site reaching it
+    // through its own name (DNS rebinding), or a confused client: it gets nothing.
+    bool ownAuthority(std::string_view host, bool portRequired = false) const {
+        std::string name(host);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string p = ":" + std::to_string(port);
+        for (const char* own : {"127.0.0.1", "localhost"}) {
+            if ((name == own && !portRequired) || name == own + p) return true;  // no port: as raw clients send it
+        }
+        return false;
+    }
+
+    bool refusedHost(const HttpRequest& req, HttpResponse& res) const {
+        if (ownAuthority(req.header("Host"))) return false;
+        res.status = 400;
+        res.setContent("Bad Request: this service answers to " + base() + " only", "text/plain");
+        return true;
     }
 
     std::optional<PhotoFault> photoFault(std::size_t index) const {
@@ -168,7 +175,7 @@ struct Service::Impl {
 
     // --- the sign-in pages -------------------------------------------------------------------
 
-    void authorizationPage(const httplib::Request& req, httplib::Response& res) {
+    void authorizationPage(const HttpRequest& req, HttpResponse& res) {
         setPageHeaders(res);
         const auto checked = authority->checkAuthorization(parseForm(queryOf(req.target)));
         if (const auto* e = std::get_if<AuthorizationError>(&checked)) return errorPage(res, *e);
@@ -183,12 +190,12 @@ struct Service::Impl {
             "\"><div class=\"actions\"><button type=\"submit\" id=\"deny\" name=\"decision\" value=\"deny\">Deny</button>"
             "<button type=\"submit\" id=\"allow\" class=\"allow\" name=\"decision\" value=\"allow\">Allow</button>"
             "</div></form>";
-        res.set_content(page("Sign in - " + std::string(kAppName), body), "text/html; charset=utf-8");
+        res.setContent(page("Sign in - " + std::string(kAppName), body), "text/html; charset=utf-8");
     }
 
-    void errorPage(httplib::Response& res, const AuthorizationError& e) {
+    void errorPage(HttpResponse& res, const AuthorizationError& e) {
         res.status = e.status;
-        res.set_content(page(errorTitle(e), "<h1>" + htmlEscape(errorTitle(e)) + "</h1><p>" + htmlEscape(e.description) +
+        res.setContent(page(errorTitle(e), "<h1>" + htmlEscape(errorTitle(e)) + "</h1><p>" + htmlEscape(e.description) +
                                                  "</p><p>No access was granted.</p>"),
                         "text/html; charset=utf-8");
     }
@@ -200,8 +207,14 @@ struct Service::Impl {
         return successTitle(request.state, *code);
     }
 
-    void approval(const httplib::Request& req, httplib::Response& res) {
+    void approval(const HttpRequest& req, HttpResponse& res) {
         setPageHeaders(res);
+        // Only this service's own consent page may answer it: a browser names the page that
+        // sent a form in Origin, so a form on another site (or no browser at all) is refused.
+        const std::string origin = req.header("Origin");
+        if (origin.rfind("http://", 0) != 0 || !ownAuthority(std::string_view(origin).substr(7), true)) {
+            return errorPage(res, {403, "access_denied", "This approval did not come from the sign-in page."});
+        }
         const Form form = parseForm(req.body);
         const auto request = form.valid ? authority->takeHeldConsent(form.get("request")) : std::nullopt;
         const std::string decision = form.get("decision");
@@ -214,37 +227,37 @@ struct Service::Impl {
             code.empty() ? "<h1>Access denied</h1><p>You can close this window.</p>"
                          : "<h1>Access granted</h1><p>Please copy this code, switch to your application and paste it "
                            "there:</p><input class=\"code\" readonly id=\"code\" value=\"" + htmlEscape(code) + "\">";
-        res.set_content(page(title, body), "text/html; charset=utf-8");
+        res.setContent(page(title, body), "text/html; charset=utf-8");
     }
 
-    void tokenEndpoint(const httplib::Request& req, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("Pragma", "no-cache");
+    void tokenEndpoint(const HttpRequest& req, HttpResponse& res) {
+        res.setHeader("Cache-Control", "no-store");
+        res.setHeader("Pragma", "no-cache");
         TokenReply reply;
-        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+        if (req.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
             reply.status = 400;
             reply.body = {{"error", "invalid_request"}, {"error_description", "Expected an application/x-www-form-urlencoded body."}};
         } else {
-            reply = authority->token(parseForm(req.body), req.get_header_value("Authorization"));
+            reply = authority->token(parseForm(req.body), req.header("Authorization"));
         }
-        if (reply.basicChallenge) res.set_header("WWW-Authenticate", "Basic realm=\"" + base() + "/\"");
+        if (reply.basicChallenge) res.setHeader("WWW-Authenticate", "Basic realm=\"" + base() + "/\"");
         sendJson(res, reply.status, reply.body);
     }
 
     // --- the people feed ---------------------------------------------------------------------
 
-    void peopleFeed(const httplib::Request& req, httplib::Response& res) {
-        const std::string header = req.get_header_value("Authorization");
+    void peopleFeed(const HttpRequest& req, HttpResponse& res) {
+        const std::string header = req.header("Authorization");
         switch (authority->checkBearer(header)) {
             case BearerResult::Valid: break;
             case BearerResult::Missing:
-                res.set_header("WWW-Authenticate", "Bearer realm=\"" + base() + "/\"");
+                res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\"");
                 return sendJson(res, 401, googleError(401, "global", "required", "Login Required", "header", "Authorization"));
             case BearerResult::Invalid:
-                res.set_header("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"invalid_token\"");
+                res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"invalid_token\"");
                 return sendJson(res, 401, googleError(401, "global", "authError", "Invalid Credentials", "header", "Authorization"));
             case BearerResult::InsufficientScope:
-                res.set_header("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"insufficient_scope\"");
+                res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"insufficient_scope\"");
                 return sendJson(res, 403, googleError(403, "global", "insufficientPermissions", "Insufficient Permission"));
         }
         const auto invalid = [&](const std::string& message, const std::string& param) {
@@ -253,20 +266,20 @@ struct Service::Impl {
         if (req.matches[1] != "me") return sendJson(res, 404, googleError(404, "global", "notFound", "Not Found"));
         if (req.matches[2] != "visible") return invalid("Invalid string value: '" + std::string(req.matches[2]) + "'. Allowed values: [visible]", "collection");
         int maxResults = 100;
-        if (req.has_param("maxResults")) {
-            const auto v = boundedNumber(req.get_param_value("maxResults"), 1, 100);
-            if (!v) return invalid("Invalid value '" + req.get_param_value("maxResults") + "'. Values must be within the range: [1, 100]", "maxResults");
+        if (const auto given = req.param("maxResults")) {
+            const auto v = boundedNumber(*given, 1, 100);
+            if (!v) return invalid("Invalid value '" + *given + "'. Values must be within the range: [1, 100]", "maxResults");
             maxResults = *v;
         }
-        const std::string orderBy = req.has_param("orderBy") ? req.get_param_value("orderBy") : "best";
+        const std::string orderBy = req.param("orderBy").value_or("best");
         if (orderBy != "best" && orderBy != "alphabetical") {
             return invalid("Invalid string value: '" + orderBy + "'. Allowed values: [alphabetical, best]", "orderBy");
         }
         const char orderMark = orderBy == "best" ? 'b' : 'a';
         std::size_t offset = 0;
-        if (req.has_param("pageToken")) {
+        if (const auto given = req.param("pageToken")) {
             // Tokens are "Ei<offset><order mark>", issued by an earlier page of the same order.
-            const std::string t = req.get_param_value("pageToken");
+            const std::string& t = *given;
             const auto n = t.size() > 3 && t.rfind("Ei", 0) == 0 && t.back() == orderMark
                                ? boundedNumber(t.substr(2, t.size() - 3), 1, static_cast<int>(people.size()))
                                : std::nullopt;
@@ -284,7 +297,7 @@ struct Service::Impl {
         const PeopleFault fault = options.faults.people;
         if (fault == PeopleFault::NotJson) {
             res.status = 200;
-            return res.set_content("<html><body>Service temporarily unavailable</body></html>", "application/json; charset=UTF-8");
+            return res.setContent("<html><body>Service temporarily unavailable</body></html>", "application/json; charset=UTF-8");
         }
         const std::size_t total = fault == PeopleFault::None ? people.size() : 0;
         const std::size_t end = std::min(total, offset + static_cast<std::size_t>(maxResults));
@@ -310,24 +323,24 @@ struct Service::Impl {
         if (end < total) feed["nextPageToken"] = "Ei" + std::to_string(end) + orderMark;
         feed["totalItems"] = total;
         if (fault != PeopleFault::NoItems) feed["items"] = std::move(items);
-        res.set_header("Cache-Control", "private, max-age=0, must-revalidate, no-transform");
+        res.setHeader("Cache-Control", "private, max-age=0, must-revalidate, no-transform");
         sendJson(res, 200, feed);
     }
 
     // --- the photo service -------------------------------------------------------------------
 
-    void photo(const httplib::Request& req, httplib::Response& res) {
+    void photo(const HttpRequest& req, HttpResponse& res) {
         const auto found = indexById.find(req.matches[1]);
         if (found == indexById.end()) {
             res.status = 404;
-            return res.set_content("Not Found", "text/plain");
+            return res.setContent("Not Found", "text/plain");
         }
         int size = 50;  // the size of the address as the feed gives it
-        if (req.has_param("sz")) {
-            const auto v = boundedNumber(req.get_param_value("sz"), 1, kMaxPhotoSide);
+        if (const auto given = req.param("sz")) {
+            const auto v = boundedNumber(*given, 1, kMaxPhotoSide);
             if (!v) {
                 res.status = 400;
-                return res.set_content("sz must be a whole number from 1 to " + std::to_string(kMaxPhotoSide), "text/plain");
+                return res.setContent("sz must be a whole number from 1 to " + std::to_string(kMaxPhotoSide), "text/plain");
             }
             size = *v;
         }
@@ -335,32 +348,29 @@ struct Service::Impl {
         if (const auto fault = photoFault(index)) switch (*fault) {
             case PhotoFault::NotFound:
                 res.status = 404;
-                return res.set_content("Not Found", "text/plain");
+                return res.setContent("Not Found", "text/plain");
             case PhotoFault::ServerError:
                 res.status = 500;
-                return res.set_content("Internal Server Error", "text/plain");
+                return res.setContent("Internal Server Error", "text/plain");
             case PhotoFault::NotImage:
-                return res.set_content("<html><body>This is not a picture.</body></html>", "image/jpeg");
+                return res.setContent("<html><body>This is not a picture.</body></html>", "image/jpeg");
             case PhotoFault::Oversized: {
-                auto head = photos->photo(index, size);
-                res.set_content_provider(kOversizedBytes, "image/jpeg",
-                                         [head](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                             // The real picture's first bytes, then zeros, 64 KiB a write.
-                                             static const std::string zeros(64 * 1024, '\0');
-                                             const std::size_t n = std::min(length, zeros.size());
-                                             if (offset < head->size()) {
-                                                 return sink.write(head->data() + offset, std::min(n, head->size() - offset));
-                                             }
-                                             return sink.write(zeros.data(), n);
-                                         });
+                const auto head = photos->photo(index, size);
+                res.setHeader("Content-Type", "image/jpeg");
+                res.streamLength = kOversizedBytes;
+                res.streamPiece = [head](std::size_t offset) {
+                    // The real picture's first bytes, then zeros, 64 KiB a write.
+                    if (offset < head->size()) return head->substr(offset);
+                    return std::string(64 * 1024, '\0');
+                };
                 return;
             }
             case PhotoFault::Reset:
             case PhotoFault::Stall: break;  // the feed sends these to the raw port; here, the photo
         }
         const auto jpeg = photos->photo(index, size);
-        res.set_header("Cache-Control", "public, max-age=86400");
-        res.set_content(jpeg->data(), jpeg->size(), "image/jpeg");
+        res.setHeader("Cache-Control", "public, max-age=86400");
+        res.setContent(*jpeg, "image/jpeg");
     }
 
     std::string stallReply(const std::string& target) {
@@ -377,57 +387,44 @@ struct Service::Impl {
                "\r\n\r\n" + jpeg->substr(0, jpeg->size() / 2);
     }
 
-    void profilePage(const httplib::Request& req, httplib::Response& res) {
+    void profilePage(const HttpRequest& req, HttpResponse& res) {
         const auto found = indexById.find(req.matches[1]);
         if (found == indexById.end()) {
             res.status = 404;
-            return res.set_content("Not Found", "text/plain");
+            return res.setContent("Not Found", "text/plain");
         }
         const Person& p = people[found->second];
-        res.set_content(page(p.displayName, "<h1>" + htmlEscape(p.displayName) + "</h1><img alt=\"\" width=\"200\" height=\"200\" src=\"" +
+        res.setContent(page(p.displayName, "<h1>" + htmlEscape(p.displayName) + "</h1><img alt=\"\" width=\"200\" height=\"200\" src=\"" +
                                                 htmlEscape(photoBase(found->second)) + "?sz=200\">"),
                         "text/html; charset=utf-8");
     }
 
     void routes() {
-        server.Get("/o/oauth2/auth", [this](const auto& req, auto& res) { authorizationPage(req, res); });
-        server.Post("/o/oauth2/approval", [this](const auto& req, auto& res) { approval(req, res); });
-        server.Post("/o/oauth2/token", [this](const auto& req, auto& res) { tokenEndpoint(req, res); });
-        server.Get(R"(/plus/v1/people/([^/]+)/people/([^/]+))", [this](const auto& req, auto& res) { peopleFeed(req, res); });
-        server.Get(R"(/photos/([0-9]+)/photo\.jpg)", [this](const auto& req, auto& res) { photo(req, res); });
-        server.Get(R"(/people/([0-9]+))", [this](const auto& req, auto& res) { profilePage(req, res); });
-        server.Get("/about", [](const auto&, auto& res) {
-            res.set_content(page("About Vantor+", "<h1>Vantor+</h1><p>A collage of the people who matter to you, "
+        server.route("GET", "/o/oauth2/auth", [this](const auto& req, auto& res) { authorizationPage(req, res); });
+        server.route("POST", "/o/oauth2/approval", [this](const auto& req, auto& res) { approval(req, res); });
+        server.route("POST", "/o/oauth2/token", [this](const auto& req, auto& res) { tokenEndpoint(req, res); });
+        server.route("GET", R"(/plus/v1/people/([^/]+)/people/([^/]+))", [this](const auto& req, auto& res) { peopleFeed(req, res); });
+        server.route("GET", R"(/photos/([0-9]+)/photo\.jpg)", [this](const auto& req, auto& res) { photo(req, res); });
+        server.route("GET", R"(/people/([0-9]+))", [this](const auto& req, auto& res) { profilePage(req, res); });
+        server.route("GET", "/about", [](const auto&, auto& res) {
+            res.setContent(page("About Vantor+", "<h1>Vantor+</h1><p>A collage of the people who matter to you, "
                                                   "served here by the local Vantor+ service.</p>"),
                             "text/html; charset=utf-8");
         });
-        server.Get("/tips", [](const auto&, auto& res) {
-            res.set_content(page("Vantor+ tips", "<h1>Tips</h1><ul><li>Top 10, 25, 50 and 100 pick how many people the "
+        server.route("GET", "/tips", [](const auto&, auto& res) {
+            res.setContent(page("Vantor+ tips", "<h1>Tips</h1><ul><li>Top 10, 25, 50 and 100 pick how many people the "
                                                  "collage shows.</li><li>A layout change downloads the photos again at "
                                                  "their new sizes.</li><li>Point the service at a folder of photos to "
                                                  "make a collage of your own people.</li></ul>"),
                             "text/html; charset=utf-8");
         });
-        if (!options.staticDir.empty() && !server.set_mount_point("/static", options.staticDir.string())) {
-            throw std::runtime_error(options.staticDir.string() + ": not a folder");
-        }
-        server.set_pre_routing_handler([this](const auto&, auto&) {
-            if (options.faults.delayPerRequest.count() > 0) pause(options.faults.delayPerRequest);
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (!options.staticDir.empty()) server.serveStatic(options.staticDir);
+        server.setGate([this](const HttpRequest& req, HttpResponse& res) { return refusedHost(req, res); });
+        server.setDelay(options.faults.delayPerRequest);
+        server.setLogger([this](const HttpRequest& req, const HttpResponse& res) {
             log(req.method + " " + req.path + " " + std::to_string(res.status));  // the path only: no query, no body
         });
-        server.set_exception_handler([this](const auto&, auto& res, std::exception_ptr e) {
-            try {
-                if (e) std::rethrow_exception(e);
-            } catch (const std::exception& x) {
-                log(std::string("error: ") + x.what());
-            } catch (...) {
-            }
-            res.status = 500;
-            res.set_content("Internal Server Error", "text/plain");
-        });
+        server.setErrorLog([this](const std::string& line) { log(line); });
     }
 };
 
@@ -471,52 +468,20 @@ void Service::start() {
     }
 
     s.routes();
-    // SO_REUSEADDR for a quick restart, but not the library's default SO_REUSEPORT: with it a
-    // second process could bind the same port and take a share of the connections.
-    s.server.set_socket_options([](int sock) {
-        const int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.server.set_tcp_nodelay(true);  // without it every kept-alive reply waits for a delayed ACK
-    s.server.set_keep_alive_max_count(100000);
-    // An idle kept-alive connection holds a worker until this timeout, and stop() waits for it.
-    s.server.set_keep_alive_timeout(1);
-    s.server.set_payload_max_length(64 * 1024);
-    s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    const int port = s.options.port == 0 ? s.server.bind_to_any_port("127.0.0.1")
-                                         : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
-    if (port <= 0) {
+    try {
+        s.port = s.server.bind(s.options.port);
+    } catch (const std::exception&) {
         if (s.rawFaults) s.rawFaults->stop();
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
     }
-    s.port = static_cast<std::uint16_t>(port);
+    s.server.start();
     s.running = true;
-    s.listenDone = false;
-    s.thread = std::thread([&s] {
-        s.server.listen_after_bind();
-        s.listenDone = true;
-    });
 }
 
 void Service::stop() {
     Impl& s = *impl_;
     if (!s.running.exchange(false)) return;
-    {
-        std::lock_guard lock(s.stopMutex);
-        s.stopping = true;
-    }
-    s.stopSignal.notify_all();
-    // The server ignores stop() until its accept loop has begun, so a stop right after start()
-    // could be missed and the join would wait forever: signal once the loop runs, then wait.
-    bool signalled = false;
-    while (!s.listenDone) {
-        if (!signalled && s.server.is_running()) {
-            s.server.stop();
-            signalled = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (s.thread.joinable()) s.thread.join();
+    s.server.stop();
     if (s.rawFaults) s.rawFaults->stop();
 }
 

@@ -76,6 +76,24 @@ Form parseForm(std::string_view text) {
     return form;
 }
 
+std::vector<std::pair<std::string, std::string>> queryParams(std::string_view query) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t start = 0;
+    while (start < query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string_view::npos) end = query.size();
+        const std::string_view pair = query.substr(start, end - start);
+        if (!pair.empty()) {
+            const std::size_t eq = pair.find('=');
+            const std::string_view name = pair.substr(0, eq);
+            const std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+            out.emplace_back(percentDecode(name).value_or(std::string(name)), percentDecode(value).value_or(std::string(value)));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string_view queryOf(std::string_view url) {
     const std::size_t q = url.find('?');
     if (q == std::string_view::npos) return {};

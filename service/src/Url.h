@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantor::service {
 
@@ -21,6 +23,10 @@ struct Form {
     bool has(const std::string& name) const { return fields.count(name) != 0; }
 };
 Form parseForm(std::string_view text);
+
+// Every name=value pair of a query, decoded, in order, repeats kept (a malformed escape is kept
+// as sent). For the people and photo parameters, which are read leniently.
+std::vector<std::pair<std::string, std::string>> queryParams(std::string_view query);
 
 // The query of an address ("...?a=b"), or empty.
 std::string_view queryOf(std::string_view url);

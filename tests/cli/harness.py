@@ -188,7 +188,9 @@ def _consent(session, url, allow):
                     data.append((name, value))
                 target = urllib.parse.urljoin(page.url, form["action"] or page.url)
                 if form["method"] == "post":
-                    answer = session.post(target, data=data, timeout=30)
+                    # A browser names the page that sent a form in Origin.
+                    origin = "://".join(urllib.parse.urlsplit(page.url)[:2])
+                    answer = session.post(target, data=data, headers={"Origin": origin}, timeout=30)
                 else:
                     answer = session.get(target, params=data, timeout=30)
                 result = _Forms()

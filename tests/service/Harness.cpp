@@ -107,10 +107,14 @@ Decision Harness::decide(const std::string& authorizationUrl, bool allow) {
     if (page->status != 200) return {page->status, titleOf(page->body), page->body};
     std::smatch m;
     if (!std::regex_search(page->body, m, std::regex("name=\"request\" value=\"([^\"]+)\""))) return {};
-    auto result = client_->Post("/o/oauth2/approval",
-                                httplib::Params{{"request", htmlUnescape(m[1])}, {"decision", allow ? "allow" : "deny"}});
+    auto result = approve(htmlUnescape(m[1]), allow ? "allow" : "deny");
     if (!result) return {};
     return {result->status, titleOf(result->body), result->body};
+}
+
+httplib::Result Harness::approve(const std::string& reference, const std::string& decision, const std::string& origin) {
+    const httplib::Headers headers{{"Origin", origin.empty() ? service_->baseUrl() : origin}};
+    return client_->Post("/o/oauth2/approval", headers, httplib::Params{{"request", reference}, {"decision", decision}});
 }
 
 std::string Harness::codeOf(const std::string& title) { return percentDecoded(titleFields(title)["code"]); }

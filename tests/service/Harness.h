@@ -64,6 +64,8 @@ public:
     std::string authorizationUrl(const std::map<std::string, std::string>& changes = {}) const;
     // The page, then the form's Allow or Deny, as a browser submits them.
     Decision decide(const std::string& authorizationUrl, bool allow);
+    // The consent form's answer as a browser sends it from the page (origin "": this service's).
+    httplib::Result approve(const std::string& reference, const std::string& decision, const std::string& origin = "");
     // The code of a Success title, percent-decoded once.
     static std::string codeOf(const std::string& title);
     // A whole sign-in: page, Allow, exchange with the verifier.

@@ -109,11 +109,11 @@ TEST(SignIn, ApprovalNeedsALiveSingleUseReference) {
     const std::size_t start = at + std::strlen("name=\"request\" value=\"");
     const std::string reference = page->body.substr(start, page->body.find('"', start) - start);
 
-    auto forged = h.http().Post("/o/oauth2/approval", httplib::Params{{"request", "made-up"}, {"decision", "allow"}});
+    auto forged = h.approve("made-up", "allow");
     EXPECT_EQ(forged->status, 400);
-    auto first = h.http().Post("/o/oauth2/approval", httplib::Params{{"request", reference}, {"decision", "allow"}});
+    auto first = h.approve(reference, "allow");
     EXPECT_EQ(first->status, 200);
-    auto again = h.http().Post("/o/oauth2/approval", httplib::Params{{"request", reference}, {"decision", "allow"}});
+    auto again = h.approve(reference, "allow");
     EXPECT_EQ(again->status, 400);
     EXPECT_EQ(again->body.find("Success"), std::string::npos);
 }

@@ -63,6 +63,12 @@ class RunningService:
         return self.proc.returncode
 
 
+def origin_of(url):
+    """The Origin a browser sends with a form of the page at `url`."""
+    parts = urllib.parse.urlsplit(url)
+    return parts.scheme + "://" + parts.netloc
+
+
 def browser_consent(authorization_url, allow=True):
     """What the web view does: load the page, press Allow (or Deny), read the title."""
     with requests.Session() as browser:
@@ -71,7 +77,7 @@ def browser_consent(authorization_url, allow=True):
         reference = re.search(r'name="request" value="([^"]+)"', page.text).group(1)
         reply = browser.post(urllib.parse.urljoin(authorization_url, "/o/oauth2/approval"),
                              data={"request": html.unescape(reference), "decision": "allow" if allow else "deny"},
-                             timeout=30)
+                             headers={"Origin": origin_of(authorization_url)}, timeout=30)
         reply.raise_for_status()
     return html.unescape(re.search(r"<title>([^<]*)</title>", reply.text).group(1))
 

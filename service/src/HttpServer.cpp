@@ -1,0 +1,411 @@
+#include "HttpServer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include "Url.h"
+
+namespace vantor::service {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr int kEventThreads = 2;
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Content types of the static files, by extension.
+constexpr std::pair<const char*, const char*> kContentTypes[] = {
+    {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},          {".html", "text/html"},
+    {".txt", "text/plain"}, {".css", "text/css"},    {".js", "text/javascript"}, {".json", "application/json"},
+};
+
+std::string contentTypeOf(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [e, type] : kContentTypes) {
+        if (ext == e) return type;
+    }
+    return "application/octet-stream";
+}
+
+void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+HttpResponse plain(int status, std::string text) {
+    HttpResponse r;
+    r.status = status;
+    r.setContent(std::move(text), "text/plain");
+    return r;
+}
+
+struct Route {
+    std::string method;
+    std::regex pattern;
+    HttpHandler handler;
+};
+
+}  // namespace
+
+std::string HttpRequest::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (equalNoCase(k, name)) return v;
+    }
+    return {};
+}
+
+std::optional<std::string> HttpRequest::param(const std::string& name) const {
+    for (auto& [k, v] : queryParams(query)) {
+        if (k == name) return v;
+    }
+    return std::nullopt;
+}
+
+void HttpResponse::setHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+
+void HttpResponse::setContent(std::string content, std::string contentType) {
+    body = std::move(content);
+    setHeader("Content-Type", std::move(contentType));
+}
+
+class Connection;
+
+struct HttpServer::Impl {
+    HttpServer& owner;
+    HttpLimits limits;
+    std::vector<Route> routes;
+    std::filesystem::path staticRoot;  // canonical; empty: none
+    std::function<bool(const HttpRequest&, HttpResponse&)> gate;
+    std::chrono::milliseconds delay{0};
+    std::function<void(const HttpRequest&, const HttpResponse&)> logger;
+    std::function<void(const std::string&)> errorLog;
+
+    // Declared in the order they must be built; torn down in stop() in the reverse order.
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::unique_ptr<asio::thread_pool> workers;
+    std::unique_ptr<asio::steady_timer> acceptPause;
+    std::vector<std::thread> threads;
+    std::atomic<std::size_t> open{0};
+    std::atomic<bool> stopping{false};
+    bool started = false;
+
+    Impl(HttpServer& o, HttpLimits l) : owner(o), limits(l) {}
+
+    void accept();
+    void dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request);
+    HttpResponse staticFile(const HttpRequest& request) const;
+};
+
+// One client connection: reads a request under the deadline, hands it to the workers, writes
+// the reply, and reads the next (requests sent ahead wait in the buffer, in order).
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, HttpServer::Impl& server)
+        : stream_(std::move(socket)), buffer_(server.limits.headBytes + server.limits.bodyBytes + 65536), server_(server) {
+        ++server_.open;
+    }
+    ~Connection() { --server_.open; }
+
+    asio::any_io_executor executor() { return stream_.get_executor(); }
+
+    void readNext() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.headBytes));
+        parser_->body_limit(server_.limits.bodyBytes);
+        stream_.expires_after(server_.limits.requestDeadline);
+        http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Connection::onRead, shared_from_this()));
+    }
+
+    void reply(HttpResponse r) {
+        const bool keep = keepAlive_ && !server_.stopping;
+        if (r.streamPiece) return replyStreamed(std::move(r), keep);
+        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
+        for (auto& [name, value] : r.headers) res->insert(name, value);
+        const std::size_t length = r.body.size();
+        if (!head_) res->body() = std::move(r.body);
+        res->content_length(length);
+        res->keep_alive(keep);
+        stream_.expires_after(server_.limits.writeDeadline);
+        http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
+            self->afterReply(ec, keep);
+        });
+    }
+
+private:
+    void onRead(beast::error_code ec, std::size_t) {
+        if (ec) {
+            if (ec == http::error::body_limit) return refuse(413, "Payload Too Large");
+            if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+                return refuse(431, "Request Header Fields Too Large");
+            }
+            // A malformed request is answered; a closed, reset or timed-out connection is not.
+            const bool malformed = ec.category() == http::make_error_code(http::error::bad_method).category() &&
+                                   ec != http::error::end_of_stream && ec != http::error::partial_message;
+            if (malformed) return refuse(400, "Bad Request");
+            return close();
+        }
+        auto message = parser_->release();
+        stream_.expires_never();
+        keepAlive_ = message.keep_alive();
+        head_ = message.method() == http::verb::head;
+        HttpRequest request;
+        request.method = head_ ? "GET" : std::string(message.method_string());
+        request.target = std::string(message.target());
+        const std::size_t q = request.target.find('?');
+        request.path = request.target.substr(0, q);
+        if (q != std::string::npos) request.query = request.target.substr(q + 1);
+        for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
+        request.body = std::move(message.body());
+        server_.dispatch(shared_from_this(), std::move(request));
+    }
+
+    // The request cannot be read: answered, then the connection ends.
+    void refuse(int status, const char* text) {
+        keepAlive_ = false;
+        head_ = false;
+        reply(plain(status, text));
+    }
+
+    void replyStreamed(HttpResponse r, bool keep) {
+        auto head = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(r.status), 11);
+        for (auto& [name, value] : r.headers) head->insert(name, value);
+        head->content_length(r.streamLength);
+        head->keep_alive(keep);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        stream_.expires_after(server_.limits.writeDeadline);
+        const bool headOnly = head_;
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), head, serializer, r = std::move(r), keep, headOnly](
+                                     beast::error_code ec, std::size_t) mutable {
+                                     if (ec) return self->close();
+                                     if (headOnly) return self->afterReply(ec, keep);
+                                     self->piece_ = {};
+                                     self->writePiece(std::make_shared<HttpResponse>(std::move(r)), 0, keep);
+                                 });
+    }
+
+    void writePiece(std::shared_ptr<HttpResponse> r, std::size_t offset, bool keep) {
+        if (offset >= r->streamLength) return afterReply({}, keep);
+        piece_ = r->streamPiece(offset);
+        if (piece_.empty()) return close();
+        piece_.resize(std::min(piece_.size(), r->streamLength - offset));
+        stream_.expires_after(server_.limits.writeDeadline);
+        asio::async_write(stream_, asio::buffer(piece_),
+                          [self = shared_from_this(), r, offset, keep](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->writePiece(r, offset + n, keep);
+                          });
+    }
+
+    void afterReply(beast::error_code ec, bool keep) {
+        if (ec || !keep) return close();
+        readNext();
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string piece_;
+    bool keepAlive_ = false;
+    bool head_ = false;
+    HttpServer::Impl& server_;
+};
+
+void HttpServer::Impl::accept() {
+    acceptor->async_accept(asio::make_strand(*io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || stopping) return;
+        if (ec) {
+            // Out of descriptors (or a passing error): try again in a moment instead of spinning.
+            acceptPause->expires_after(std::chrono::milliseconds(50));
+            acceptPause->async_wait([this](beast::error_code e) {
+                if (!e) accept();
+            });
+            return;
+        }
+        if (open >= limits.maxConnections) {
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            closeOnExec(socket.native_handle());
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);  // no delayed-ACK wait on kept-alive replies
+            auto connection = std::make_shared<Connection>(std::move(socket), *this);
+            asio::dispatch(connection->executor(), [connection] { connection->readNext(); });
+        }
+        accept();
+    });
+}
+
+void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request) {
+    auto job = [this, connection, request = std::move(request)]() mutable {
+        HttpResponse response = owner.handle(request);
+        asio::post(connection->executor(), [connection, response = std::move(response)]() mutable {
+            connection->reply(std::move(response));
+        });
+    };
+    if (delay.count() <= 0) return asio::post(*workers, std::move(job));
+    auto timer = std::make_shared<asio::steady_timer>(connection->executor(), delay);
+    timer->async_wait([this, timer, job = std::move(job)](beast::error_code ec) mutable {
+        if (!ec) asio::post(*workers, std::move(job));
+    });
+}
+
+HttpResponse HttpServer::Impl::staticFile(const HttpRequest& request) const {
+    const auto name = percentDecode(std::string_view(request.path).substr(std::string_view("/static/").size()), false);
+    if (!name || name->empty() || name->find('\0') != std::string::npos) return plain(404, "Not Found");
+    // The real path, links resolved, must still lie inside the folder.
+    std::error_code ec;
+    const auto file = std::filesystem::canonical(staticRoot / std::filesystem::path(*name).relative_path(), ec);
+    const auto [rootEnd, fileAt] = std::mismatch(staticRoot.begin(), staticRoot.end(), file.begin(), file.end());
+    if (ec || rootEnd != staticRoot.end() || fileAt == file.end()) return plain(404, "Not Found");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0) return plain(404, "Not Found");
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return plain(404, "Not Found");
+    }
+    if (static_cast<std::size_t>(info.st_size) > limits.staticFileBytes) {
+        ::close(fd);
+        return plain(413, "Payload Too Large");
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    HttpResponse r;
+    r.setContent(std::move(bytes), contentTypeOf(file));
+    return r;
+}
+
+HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>(*this, limits)) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::route(std::string method, const std::string& pattern, HttpHandler handler) {
+    impl_->routes.push_back({std::move(method), std::regex(pattern), std::move(handler)});
+}
+
+void HttpServer::serveStatic(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto root = std::filesystem::canonical(folder, ec);
+    if (ec || !std::filesystem::is_directory(root)) throw std::runtime_error(folder.string() + ": not a folder");
+    impl_->staticRoot = root;
+}
+
+void HttpServer::setGate(std::function<bool(const HttpRequest&, HttpResponse&)> gate) { impl_->gate = std::move(gate); }
+void HttpServer::setDelay(std::chrono::milliseconds delay) { impl_->delay = delay; }
+void HttpServer::setLogger(std::function<void(const HttpRequest&, const HttpResponse&)> logger) {
+    impl_->logger = std::move(logger);
+}
+void HttpServer::setErrorLog(std::function<void(const std::string&)> log) { impl_->errorLog = std::move(log); }
+
+std::uint16_t HttpServer::bind(std::uint16_t port) {
+    Impl& s = *impl_;
+    s.io = std::make_unique<asio::io_context>(kEventThreads);
+    s.acceptor = std::make_unique<tcp::acceptor>(*s.io);
+    s.acceptPause = std::make_unique<asio::steady_timer>(*s.io);
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    beast::error_code ec;
+    s.acceptor->open(endpoint.protocol(), ec);
+    if (!ec) closeOnExec(s.acceptor->native_handle());
+    // SO_REUSEADDR for a quick restart; never SO_REUSEPORT, which would let a second process
+    // bind the same port and take a share of the connections.
+    if (!ec) s.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) s.acceptor->bind(endpoint, ec);
+    if (!ec) s.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        s.acceptPause.reset();
+        s.acceptor.reset();
+        s.io.reset();
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
+    }
+    return s.acceptor->local_endpoint().port();
+}
+
+void HttpServer::start() {
+    Impl& s = *impl_;
+    if (!s.acceptor) throw std::logic_error("the server is not bound");
+    s.started = true;
+    s.workers = std::make_unique<asio::thread_pool>(s.limits.workers);
+    s.accept();
+    for (int i = 0; i < kEventThreads; ++i) s.threads.emplace_back([&s] { s.io->run(); });
+}
+
+void HttpServer::stop() {
+    Impl& s = *impl_;
+    if (!s.started) return;
+    s.started = false;
+    s.stopping = true;
+    s.io->stop();
+    for (auto& t : s.threads) t.join();
+    s.threads.clear();
+    s.workers->join();  // the handlers in flight finish; their replies are never sent
+    beast::error_code ignored;
+    s.acceptor->close(ignored);
+    // What still holds a connection goes with the pool and the event loop, closing its socket.
+    s.workers.reset();
+    s.acceptPause.reset();
+    s.acceptor.reset();
+    s.io.reset();
+}
+
+HttpResponse HttpServer::handle(HttpRequest& request) const {
+    const Impl& s = *impl_;
+    HttpResponse response;
+    try {
+        bool answered = s.gate && s.gate(request, response);
+        for (const Route& r : s.routes) {
+            if (answered) break;
+            std::smatch m;
+            if (r.method != request.method || !std::regex_match(request.path, m, r.pattern)) continue;
+            request.matches.assign(m.begin(), m.end());
+            r.handler(request, response);
+            answered = true;
+        }
+        if (!answered && !s.staticRoot.empty() && request.method == "GET" && request.path.rfind("/static/", 0) == 0) {
+            response = s.staticFile(request);
+            answered = true;
+        }
+        if (!answered) response = plain(404, "Not Found");
+    } catch (const std::exception& e) {
+        if (s.errorLog) s.errorLog(std::string("error: ") + e.what());
+        response = plain(500, "Internal Server Error");
+    }
+    if (s.logger) s.logger(request, response);
+    return response;
+}
+
+}  // namespace vantor::service

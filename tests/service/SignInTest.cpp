@@ -1,6 +1,11 @@
 // The sign-in pages as the app's web view sees them, and the in-process consent.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -177,14 +182,54 @@ TEST(Lifecycle, APortInUseIsNotShared) {
     EXPECT_EQ(first.http().Get("/about")->status, 200);
 }
 
-// The accept loop starts on its own thread; a stop that comes before it runs must still end it.
+bool connects(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// What a restart needs: the port can be listened on again at once.
+bool bindable(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The accept loop starts on its own threads; a stop that comes before they run must still end
+// it, and after a stop nothing answers on the port, which is free again.
 TEST(Lifecycle, AStopRightAfterStartEndsTheService) {
     for (int round = 0; round < 20; ++round) {
         Service service;
         service.start();
+        const std::uint16_t port = service.port();
+        EXPECT_TRUE(connects(port));
         service.stop();
-        EXPECT_FALSE(service.running());
+        EXPECT_FALSE(connects(port)) << "round " << round;
+        EXPECT_TRUE(bindable(port)) << "round " << round;
     }
+}
+
+// A client in the middle of a kept-alive connection is cut off by the stop, not waited for.
+TEST(Lifecycle, AStopEndsOpenConnections) {
+    Harness h;
+    ASSERT_EQ(h.http().Get("/about")->status, 200);  // the connection stays open
+    const std::uint16_t port = h.service().port();
+    h.service().stop();
+    EXPECT_FALSE(connects(port));
+    EXPECT_FALSE(h.http().Get("/about"));
+    EXPECT_TRUE(bindable(port));
 }
 
 }  // namespace

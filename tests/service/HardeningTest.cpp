@@ -1,0 +1,247 @@
+// What a hostile client on the same machine may try: hold connections, send slowly, send too
+// much, ask for many ranges, name another host, submit the consent form from elsewhere, follow
+// links out of a folder.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <regex>
+
+#include "Harness.h"
+
+namespace vantor::service::test {
+namespace {
+
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Everything the server sends until it closes or stays quiet for `quietMs`.
+std::string receiveAll(int fd, int quietMs = 2000) {
+    timeval tv{quietMs / 1000, (quietMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string data;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
+    return data;
+}
+
+// The test process holds both ends of every connection: make room for them.
+std::size_t raiseDescriptorLimit(std::size_t wanted) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, wanted);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
+
+// Each kind of slow client: what it has sent so far when it stops sending.
+const char* const kSlowStarts[] = {
+    "",                                                         // connected, nothing sent
+    "GET /ab",                                                  // in the request line
+    "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a",     // in the headers
+    "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+    "Content-Length: 1000\r\n\r\ngrant_type=",                  // in a form body
+};
+
+TEST(Hardening, FiveHundredSlowConnectionsLeaveOthersServed) {
+    constexpr std::size_t kSlow = 500;
+    ASSERT_GE(raiseDescriptorLimit(2 * kSlow + 256), 2 * kSlow + 100) << "too few file descriptors for this test";
+    Harness h;
+    std::vector<int> slow;
+    for (std::size_t i = 0; i < kSlow; ++i) {
+        const int fd = connectTo(h.service().port());
+        ASSERT_GE(fd, 0) << "connection " << i << " refused";
+        ASSERT_TRUE(sendAll(fd, kSlowStarts[i % std::size(kSlowStarts)]) || i % std::size(kSlowStarts) == 0);
+        slow.push_back(fd);
+    }
+    // A kept-alive client that the slow ones would otherwise have starved.
+    httplib::Client client("127.0.0.1", h.service().port());
+    client.set_connection_timeout(30);
+    client.set_read_timeout(30);
+    for (int round = 0; round < 3; ++round) {
+        auto reply = client.Get("/about");
+        ASSERT_TRUE(reply) << "no answer while " << kSlow << " slow connections are held";
+        EXPECT_EQ(reply->status, 200);
+    }
+    EXPECT_EQ(h.signIn().refreshToken.empty(), false);
+    h.service().stop();
+    for (int fd : slow) ::close(fd);
+}
+
+TEST(Hardening, PipelinedRequestsAreAllAnsweredInOrder) {
+    Harness h;
+    const int fd = connectTo(h.service().port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                            "GET /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                            "GET /tips HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const std::string replies = receiveAll(fd);
+    ::close(fd);
+    const std::size_t about = replies.find("<title>About Vantor+</title>");
+    const std::size_t missing = replies.find("HTTP/1.1 404");
+    const std::size_t tips = replies.find("<title>Vantor+ tips</title>");
+    ASSERT_NE(about, std::string::npos) << replies;
+    ASSERT_NE(missing, std::string::npos) << replies;
+    ASSERT_NE(tips, std::string::npos) << replies;
+    EXPECT_LT(about, missing);
+    EXPECT_LT(missing, tips);
+}
+
+TEST(Hardening, RequestsBeyondTheLimitsAreRefused) {
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const std::string form = "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: ";
+    const std::string nearlyAll(60 * 1024, 'a'), tooMuch(64 * 1024 + 1, 'a');
+    const Case cases[] = {
+        {"a 60 KiB form is read", form + std::to_string(nearlyAll.size() + 2) + "\r\n\r\nx=" + nearlyAll, "HTTP/1.1 401"},
+        {"a form over 64 KiB", form + std::to_string(tooMuch.size() + 2) + "\r\n\r\nx=" + tooMuch, "HTTP/1.1 413"},
+        {"32 KiB of headers", "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(32 * 1024, 'b') + "\r\n\r\n",
+         "HTTP/1.1 431"},
+        {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400"},
+    };
+    Harness h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = connectTo(h.service().port());
+        ASSERT_GE(fd, 0);
+        sendAll(fd, c.request);
+        const std::string reply = receiveAll(fd);
+        ::close(fd);
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << reply.substr(0, 200);
+    }
+    EXPECT_EQ(h.http().Get("/about")->status, 200);
+}
+
+TEST(Hardening, ManyRangesGetTheWholePhotoOnce) {
+    Harness h;
+    const auto feed = nlohmann::json::parse(h.people(h.signIn().accessToken)->body);
+    const std::string url = feed.at("items").at(0).at("image").at("url");
+    const std::string path = url.substr(h.service().baseUrl().size(), url.find('?') - h.service().baseUrl().size());
+    // About 8 KB of ranges, each overlapping the next.
+    std::string ranges = "bytes=0-0";
+    for (int i = 1; ranges.size() < 8000; ++i) ranges += "," + std::to_string(i) + "-" + std::to_string(i + 100);
+    auto whole = h.http().Get(path + "?sz=200");
+    auto ranged = h.http().Get(path + "?sz=200", {{"Range", ranges}});
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(ranged);
+    EXPECT_EQ(ranged->status, 200);
+    EXPECT_TRUE(ranged->body == whole->body) << ranged->body.size() << " bytes instead of " << whole->body.size();
+    EXPECT_EQ(ranged->get_header_value("Content-Type"), "image/jpeg");
+}
+
+TEST(Hardening, OnlyItsOwnNamesAreServed) {
+    Harness h;
+    const std::string port = std::to_string(h.service().port());
+    struct Case {
+        std::string host;
+        bool served;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, true}, {"localhost:" + port, true},  {"LocalHost:" + port, true},
+        {"127.0.0.1", true},         {"rebound.example:" + port, false}, {"rebound.example", false},
+        {"127.0.0.1:1", false},      {"127.0.0.1:" + port + ".example", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const int fd = connectTo(h.service().port());
+        ASSERT_GE(fd, 0);
+        sendAll(fd, "GET " + h.authorizationUrl().substr(h.service().baseUrl().size()) + " HTTP/1.1\r\nHost: " + c.host +
+                        "\r\nConnection: close\r\n\r\n");
+        const std::string reply = receiveAll(fd);
+        ::close(fd);
+        EXPECT_EQ(reply.rfind(c.served ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u) << reply.substr(0, 200);
+        EXPECT_EQ(reply.find("name=\"request\"") != std::string::npos, c.served);
+    }
+    // Without a Host at all (HTTP/1.0): refused too.
+    const int fd = connectTo(h.service().port());
+    sendAll(fd, "GET /about HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(receiveAll(fd).rfind("HTTP/1.1 400", 0), 0u);
+    ::close(fd);
+}
+
+TEST(Hardening, TheConsentFormCountsOnlyFromItsOwnPage) {
+    Harness h;
+    auto page = h.http().Get(h.authorizationUrl().substr(h.service().baseUrl().size()));
+    ASSERT_TRUE(page);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page->body, m, std::regex("name=\"request\" value=\"([^\"]+)\"")));
+    const std::string reference = htmlUnescape(m[1]);
+    const std::string port = std::to_string(h.service().port());
+    const std::string origins[] = {"http://rebound.example:" + port, "http://127.0.0.1", "https://127.0.0.1:" + port,
+                                   "null", "http://127.0.0.1:" + port + "@rebound.example"};
+    for (const std::string& origin : origins) {
+        SCOPED_TRACE(origin);
+        auto refused = h.approve(reference, "allow", origin);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403);
+        EXPECT_EQ(refused->body.find("Success"), std::string::npos);
+    }
+    auto noOrigin = h.http().Post("/o/oauth2/approval", httplib::Params{{"request", reference}, {"decision", "allow"}});
+    EXPECT_EQ(noOrigin->status, 403);
+    // The refused answers did not use the page up: its own form still works.
+    auto allowed = h.approve(reference, "allow", "http://localhost:" + port);
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->status, 200);
+    EXPECT_NE(allowed->body.find("<title>Success state="), std::string::npos);
+}
+
+TEST(Hardening, StaticFilesStayInTheirFolder) {
+    // base/secret.txt beside base/served, the folder that is served.
+    TempDir base;
+    const auto served = base.path / "served";
+    std::filesystem::create_directories(served / "sub");
+    std::ofstream(base.path / "secret.txt") << "not yours";
+    std::ofstream(served / "sub" / "inside.txt") << "shared";
+    std::filesystem::create_symlink(base.path / "secret.txt", served / "link-out.txt");
+    std::filesystem::create_directory_symlink(base.path, served / "dir-out");
+    std::filesystem::create_symlink(served / "sub" / "inside.txt", served / "link-in.txt");
+    Options o;
+    o.staticDir = served;
+    Harness h(o);
+    struct Case {
+        const char* path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/static/sub/inside.txt", 200}, {"/static/link-in.txt", 200},  {"/static/link-out.txt", 404},
+        {"/static/dir-out/secret.txt", 404}, {"/static/../secret.txt", 404}, {"/static/%2e%2e/secret.txt", 404},
+        {"/static/sub/..%2f..%2fsecret.txt", 404}, {"/static/sub", 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reply = h.http().Get(c.path);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_EQ(reply->body.find("not yours"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace vantor::service::test

@@ -1,6 +1,7 @@
 #include "Authority.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,39 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings)) { load(); }
+// An exclusive lock of the state file's lock file (beside it), held while it lives. Blocks
+// until every other holder, in this process or another, has let go.
+class Authority::FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& stateFile) {
+        if (stateFile.empty()) return;
+        const std::string name = stateFile.string() + ".lock";
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) throw std::runtime_error("cannot open " + name + ": " + std::strerror(errno));
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                throw std::runtime_error("cannot lock " + name + ": " + std::strerror(errno));
+            }
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings)) {
+    if (settings_.stateFile.empty()) return;
+    FileLock lock(settings_.stateFile);
+    auto grants = readStateFile();
+    if (!grants) throw std::runtime_error(settings_.stateFile.string() + ": not a state file of this service");
+    adoptGrants(std::move(*grants));
+}
 
 Authority::TimePoint Authority::now() const {
     return settings_.clock ? settings_.clock() : std::chrono::system_clock::now();
@@ -111,25 +144,23 @@ std::string Authority::holdForConsent(const AuthorizationRequest& request) {
     std::lock_guard lock(mutex_);
     purgeExpired();
     std::string reference = randomToken();
-    held_[reference] = Held{request, now() + settings_.codeLifetime};
+    held_.insert(reference, Held{request}, now() + settings_.codeLifetime);
     return reference;
 }
 
 std::optional<AuthorizationRequest> Authority::takeHeldConsent(const std::string& reference) {
     std::lock_guard lock(mutex_);
-    const auto it = held_.find(reference);
-    if (it == held_.end()) return std::nullopt;
-    Held held = std::move(it->second);
-    held_.erase(it);
-    if (now() >= held.expires) return std::nullopt;
-    return held.request;
+    purgeExpired();  // an ended page is gone before it is looked for
+    auto held = held_.take(reference);
+    if (!held) return std::nullopt;
+    return std::move(held->request);
 }
 
 std::string Authority::issueCode(const AuthorizationRequest& request) {
     std::lock_guard lock(mutex_);
     purgeExpired();
     std::string code = "4/" + randomToken();
-    codes_[hashHex(code)] = Code{request, now() + settings_.codeLifetime, false, {}};
+    codes_.insert(hashHex(code), Code{request, false, {}}, now() + settings_.codeLifetime);
     return code;
 }
 
@@ -177,29 +208,35 @@ TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId
     for (const char* field : {"code", "redirect_uri", "code_verifier"}) {
         if (!form.has(field)) return error(400, "invalid_request", std::string("Missing required parameter: ") + field);
     }
-    const auto it = codes_.find(hashHex(form.get("code")));
-    if (it == codes_.end()) return error(400, "invalid_grant", "Malformed auth code.");
-    Code& code = it->second;
-    if (code.used) {
+    const std::string codeHash = hashHex(form.get("code"));
+    const auto ends = codes_.endOf(codeHash);
+    Code* code = codes_.find(codeHash);
+    if (!code) return error(400, "invalid_grant", "Malformed auth code.");
+    FileLock fileLock(settings_.stateFile);
+    syncFromFile();
+    if (code->used) {
         // A code presented twice may have been stolen: what it gave is withdrawn.
-        if (!code.grantId.empty()) revoke(code.grantId);
-        code.grantId.clear();
+        if (!code->grantId.empty()) {
+            revoke(code->grantId);
+            save();
+        }
+        code->grantId.clear();
         return error(400, "invalid_grant", "Code was already redeemed.");
     }
-    code.used = true;  // any attempt uses the code up, a failed one included
-    if (now() >= code.expires) return error(400, "invalid_grant", "Code has expired.");
-    if (code.request.clientId != clientId) return error(400, "invalid_grant", "The code was issued to another client.");
-    if (form.get("redirect_uri") != code.request.redirectUri) {
+    code->used = true;  // any attempt uses the code up, a failed one included
+    if (now() >= *ends) return error(400, "invalid_grant", "Code has expired.");
+    if (code->request.clientId != clientId) return error(400, "invalid_grant", "The code was issued to another client.");
+    if (form.get("redirect_uri") != code->request.redirectUri) {
         return error(400, "invalid_grant", "redirect_uri_mismatch: the redirect URI differs from the authorization request.");
     }
     const std::string verifier = form.get("code_verifier");
     if (verifier.size() < 43 || verifier.size() > 128 || !isUnreservedText(verifier) ||
-        !constantTimeEqual(pkceChallenge(verifier), code.request.codeChallenge)) {
+        !constantTimeEqual(pkceChallenge(verifier), code->request.codeChallenge)) {
         return error(400, "invalid_grant", "Invalid code verifier.");
     }
     const std::string grantId = randomToken(16);
     const std::string refreshToken = "1/" + randomToken();
-    Grant grant{nextSerial_++, clientId, code.request.scope, hashHex(refreshToken), {}};
+    Grant grant{nextSerial_++, clientId, code->request.scope, hashHex(refreshToken), {}};
     refreshIndex_[grant.refreshHash] = grantId;
     grants_[grantId] = std::move(grant);
     while (grants_.size() > kMaxGrants) {
@@ -208,9 +245,9 @@ TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId
         });
         revoke(oldest->first);
     }
-    code.grantId = grantId;
+    code->grantId = grantId;
     save();
-    auto body = issueAccess(grantId, code.request.scope);
+    auto body = issueAccess(grantId, code->request.scope);
     body["refresh_token"] = refreshToken;
     return TokenReply{200, std::move(body), false};
 }
@@ -219,6 +256,9 @@ TokenReply Authority::refresh(const Form& form, const std::string& clientId) {
     if (!form.has("refresh_token")) return error(400, "invalid_request", "Missing required parameter: refresh_token");
     if (settings_.refuseRefresh) return error(400, "invalid_grant", "Token has been expired or revoked.");
     const std::string hash = hashHex(form.get("refresh_token"));
+    // The file decides: another service on it may have issued, rotated or ended this grant.
+    FileLock fileLock(settings_.stateFile);
+    syncFromFile();
     const auto found = refreshIndex_.find(hash);
     if (found == refreshIndex_.end()) return error(400, "invalid_grant", "Token has been expired or revoked.");
     const std::string grantId = found->second;
@@ -241,7 +281,11 @@ TokenReply Authority::refresh(const Form& form, const std::string& clientId) {
     auto body = issueAccess(grantId, scope);
     if (settings_.rotateRefreshTokens) {
         const std::string next = "1/" + randomToken();
-        grant.retired.insert(grant.refreshHash);
+        grant.retired.push_back(grant.refreshHash);
+        if (grant.retired.size() > kMaxRetiredPerGrant) {
+            refreshIndex_.erase(grant.retired.front());
+            grant.retired.erase(grant.retired.begin());
+        }
         grant.refreshHash = hashHex(next);
         refreshIndex_[grant.refreshHash] = grantId;
         save();
@@ -253,13 +297,29 @@ TokenReply Authority::refresh(const Form& form, const std::string& clientId) {
 nlohmann::ordered_json Authority::issueAccess(const std::string& grantId, const std::string& scope) {
     purgeExpired();
     const std::string token = "ya29." + randomToken();
-    access_[hashHex(token)] = Access{grantId, scope, now() + settings_.accessTokenLifetime};
+    const std::string hash = hashHex(token);
+    for (const auto& [h, a] : access_.insert(hash, Access{grantId, scope}, now() + settings_.accessTokenLifetime)) {
+        forgetAccess(h, a);
+    }
+    auto& ofGrant = accessOfGrant_[grantId];
+    ofGrant.push_back(hash);
+    if (ofGrant.size() > kMaxAccessPerGrant) {
+        access_.erase(ofGrant.front());
+        ofGrant.erase(ofGrant.begin());
+    }
     nlohmann::ordered_json body;
     body["access_token"] = token;
     body["token_type"] = "Bearer";
     body["expires_in"] = settings_.accessTokenLifetime.count();
     body["scope"] = scope;
     return body;
+}
+
+void Authority::forgetAccess(const std::string& hash, const Access& access) {
+    const auto it = accessOfGrant_.find(access.grantId);
+    if (it == accessOfGrant_.end()) return;
+    std::erase(it->second, hash);
+    if (it->second.empty()) accessOfGrant_.erase(it);
 }
 
 void Authority::revoke(std::string grantId) {
@@ -269,15 +329,18 @@ void Authority::revoke(std::string grantId) {
     refreshIndex_.erase(it->second.refreshHash);
     for (const auto& h : it->second.retired) refreshIndex_.erase(h);
     grants_.erase(it);
-    std::erase_if(access_, [&](const auto& a) { return a.second.grantId == grantId; });
+    if (const auto a = accessOfGrant_.find(grantId); a != accessOfGrant_.end()) {
+        for (const auto& h : a->second) access_.erase(h);
+        accessOfGrant_.erase(a);
+    }
 }
 
 void Authority::purgeExpired() {
     const TimePoint t = now();
-    std::erase_if(access_, [&](const auto& a) { return t >= a.second.expires; });
-    std::erase_if(held_, [&](const auto& h) { return t >= h.second.expires; });
+    for (const auto& [hash, access] : access_.purge(t)) forgetAccess(hash, access);
+    held_.purge(t);
     // A used code is kept until it expires, so that its reuse is recognised.
-    std::erase_if(codes_, [&](const auto& c) { return t >= c.second.expires; });
+    codes_.purge(t);
 }
 
 BearerResult Authority::checkBearer(const std::string& authorizationHeader) const {
@@ -286,37 +349,57 @@ BearerResult Authority::checkBearer(const std::string& authorizationHeader) cons
     std::string token = authorizationHeader.substr(7);
     while (!token.empty() && token.front() == ' ') token.erase(token.begin());
     std::lock_guard lock(mutex_);
-    const auto it = access_.find(hashHex(token));
-    if (it == access_.end() || now() >= it->second.expires || !grants_.count(it->second.grantId)) {
-        return BearerResult::Invalid;
-    }
-    return words(it->second.scope).count(settings_.scope) ? BearerResult::Valid : BearerResult::InsufficientScope;
+    const std::string hash = hashHex(token);
+    const Access* access = access_.find(hash);
+    if (!access || now() >= *access_.endOf(hash) || !grants_.count(access->grantId)) return BearerResult::Invalid;
+    return words(access->scope).count(settings_.scope) ? BearerResult::Valid : BearerResult::InsufficientScope;
 }
 
-void Authority::load() {
-    if (settings_.stateFile.empty()) return;
+std::optional<std::map<std::string, Authority::Grant>> Authority::readStateFile() const {
+    std::map<std::string, Grant> grants;
     std::ifstream in(settings_.stateFile);
     if (!in) {
-        if (std::filesystem::exists(settings_.stateFile)) {
-            throw std::runtime_error(settings_.stateFile.string() + ": cannot be read");
-        }
-        return;  // first start: no state yet
+        if (std::filesystem::exists(settings_.stateFile)) return std::nullopt;
+        return grants;  // first start, or removed: no grants
     }
     try {
         const auto doc = nlohmann::json::parse(in);
         for (const auto& g : doc.at("grants")) {
             Grant grant{g.value("serial", std::uint64_t{0}), g.at("client_id").get<std::string>(),
                         g.at("scope").get<std::string>(), g.at("refresh_sha256").get<std::string>(), {}};
-            nextSerial_ = std::max(nextSerial_, grant.serial + 1);
-            for (const auto& r : g.value("retired_sha256", nlohmann::json::array())) grant.retired.insert(r.get<std::string>());
-            const std::string id = g.at("id").get<std::string>();
-            refreshIndex_[grant.refreshHash] = id;
-            for (const auto& r : grant.retired) refreshIndex_[r] = id;
-            grants_[id] = std::move(grant);
+            for (const auto& r : g.value("retired_sha256", nlohmann::json::array())) grant.retired.push_back(r.get<std::string>());
+            grants[g.at("id").get<std::string>()] = std::move(grant);
         }
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(settings_.stateFile.string() + ": not a state file of this service: " + e.what());
+        if (settings_.warn) settings_.warn(settings_.stateFile.string() + ": not a state file of this service: " + e.what());
+        return std::nullopt;
     }
+    return grants;
+}
+
+void Authority::adoptGrants(std::map<std::string, Grant> grants) {
+    grants_ = std::move(grants);
+    refreshIndex_.clear();
+    for (const auto& [id, grant] : grants_) {
+        nextSerial_ = std::max(nextSerial_, grant.serial + 1);
+        refreshIndex_[grant.refreshHash] = id;
+        for (const auto& r : grant.retired) refreshIndex_[r] = id;
+    }
+    // Access tokens of grants that ended elsewhere end with them.
+    for (auto it = accessOfGrant_.begin(); it != accessOfGrant_.end();) {
+        if (grants_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        for (const auto& h : it->second) access_.erase(h);
+        it = accessOfGrant_.erase(it);
+    }
+}
+
+void Authority::syncFromFile() {
+    if (settings_.stateFile.empty()) return;
+    // An unreadable file keeps what this service knows; the next save writes it whole again.
+    if (auto grants = readStateFile()) adoptGrants(std::move(*grants));
 }
 
 void Authority::save() const {

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 #include <string>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "Expiring.h"
 #include "Url.h"
 
 namespace vantor::service {
@@ -22,6 +24,13 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 // Live grants (refresh tokens) kept at most; past it the oldest stops working, as at Google.
 inline constexpr std::size_t kMaxGrants = 50;
+// Live access tokens of one grant; past it the oldest stops working.
+inline constexpr std::size_t kMaxAccessPerGrant = 20;
+// Rotated-out refresh tokens remembered per grant, to recognise a replay.
+inline constexpr std::size_t kMaxRetiredPerGrant = 20;
+// Consent pages waiting for an answer, and codes not yet expired; past it the oldest go.
+inline constexpr std::size_t kMaxHeldConsents = 1000;
+inline constexpr std::size_t kMaxCodes = 1000;
 
 struct AuthoritySettings {
     std::string clientId;
@@ -61,7 +70,9 @@ struct TokenReply {
 
 enum class BearerResult { Valid, Missing, Invalid, InsufficientScope };
 
-// Thread-safe; all state behind one mutex.
+// Thread-safe; all state behind one mutex. Several authorities (in several processes) may share
+// one state file: each change of the grants is made under a lock of the file, on the grants as
+// the file has them at that moment, so none overwrites what another wrote.
 class Authority {
 public:
     explicit Authority(AuthoritySettings settings);  // loads the state file; throws when unreadable
@@ -86,7 +97,6 @@ private:
     using TimePoint = std::chrono::system_clock::time_point;
     struct Code {
         AuthorizationRequest request;
-        TimePoint expires;
         bool used = false;
         std::string grantId;  // set once exchanged
     };
@@ -95,34 +105,37 @@ private:
         std::string clientId;
         std::string scope;
         std::string refreshHash;          // hex SHA-256 of the live refresh token
-        std::set<std::string> retired;    // hashes of rotated-out refresh tokens
+        std::vector<std::string> retired; // hashes of rotated-out refresh tokens, oldest first
     };
     struct Access {
         std::string grantId;
         std::string scope;
-        TimePoint expires;
     };
     struct Held {
         AuthorizationRequest request;
-        TimePoint expires;
     };
+    class FileLock;
 
     TimePoint now() const;
     TokenReply exchangeCode(const Form& form, const std::string& clientId);
     TokenReply refresh(const Form& form, const std::string& clientId);
     nlohmann::ordered_json issueAccess(const std::string& grantId, const std::string& scope);
     void revoke(std::string grantId);  // by value: callers may pass a key of grants_
+    void forgetAccess(const std::string& hash, const Access& access);
     void purgeExpired();
-    void load();
+    void adoptGrants(std::map<std::string, Grant> grants);
+    std::optional<std::map<std::string, Grant>> readStateFile() const;  // nullopt: unreadable
+    void syncFromFile();  // under the file lock: the grants as the file has them
     void save() const;
 
     AuthoritySettings settings_;
     mutable std::mutex mutex_;
-    std::map<std::string, Code> codes_;       // by hash of the code
+    Expiring<Code> codes_{kMaxCodes};          // by hash of the code
     std::map<std::string, Grant> grants_;     // by grant id
     std::map<std::string, std::string> refreshIndex_;  // refresh hash -> grant id (live and retired)
-    std::map<std::string, Access> access_;    // by hash of the access token
-    std::map<std::string, Held> held_;        // by consent reference
+    Expiring<Access> access_{kMaxGrants * kMaxAccessPerGrant};  // by hash of the access token
+    std::map<std::string, std::vector<std::string>> accessOfGrant_;  // grant id -> access hashes, oldest first
+    Expiring<Held> held_{kMaxHeldConsents};   // by consent reference
     std::uint64_t nextSerial_ = 1;
 };
 

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <thread>
 #include <sstream>
 
+#include "Authority.h"
 #include "Crypto.h"
 #include "Harness.h"
 #include "Url.h"
@@ -218,6 +221,73 @@ TEST(Token, PastFiftyGrantsTheOldestStopsWorking) {
     EXPECT_EQ(restarted.token(refreshForm(refresh[1]))->status, 400);
     EXPECT_EQ(restarted.token(refreshForm(refresh[2]))->status, 200);
     EXPECT_EQ(restarted.token(refreshForm(refresh[50]))->status, 200);
+}
+
+// Two runs of the app on the embedded default each start a service on the same state file.
+TEST(Token, ServicesSharingAStateFileLoseNoGrant) {
+    TempDir dir;
+    Options o;
+    o.stateFile = dir.path / "state.json";
+    constexpr int kServices = 4, kSignIns = 6;
+    std::vector<std::unique_ptr<Harness>> services;
+    for (int i = 0; i < kServices; ++i) services.push_back(std::make_unique<Harness>(o));
+    std::vector<std::vector<std::string>> refresh(kServices);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kServices; ++i) {
+        runs.emplace_back([&, i] {
+            for (int k = 0; k < kSignIns; ++k) refresh[i].push_back(services[i]->signIn().refreshToken);
+        });
+    }
+    for (auto& r : runs) r.join();
+    // Each service knows what the others granted, and so does a later start.
+    Harness later(o);
+    for (int i = 0; i < kServices; ++i) {
+        ASSERT_EQ(refresh[i].size(), static_cast<std::size_t>(kSignIns));
+        for (const auto& token : refresh[i]) {
+            EXPECT_EQ(later.token(refreshForm(token))->status, 200) << "a grant of service " << i << " was lost";
+            EXPECT_EQ(services[(i + 1) % kServices]->token(refreshForm(token))->status, 200);
+        }
+    }
+    // An end is shared too: a code replayed at one service ends its grant for all of them.
+    const std::string code = freshCode(*services[0]);
+    const std::string shared = bodyOf(services[0]->token(services[0]->exchangeForm(code))).at("refresh_token");
+    EXPECT_EQ(services[1]->token(refreshForm(shared))->status, 200);
+    EXPECT_EQ(services[0]->token(services[0]->exchangeForm(code))->status, 400);
+    EXPECT_EQ(services[1]->token(refreshForm(shared))->status, 400);
+    EXPECT_EQ(later.token(refreshForm(shared))->status, 400);
+}
+
+TEST(Token, PastTwentyAccessTokensOfAGrantTheOldestStopWorking) {
+    Harness h;
+    const Tokens t = h.signIn();
+    std::vector<std::string> access{t.accessToken};
+    for (int i = 0; i < 25; ++i) access.push_back(bodyOf(h.token(refreshForm(t.refreshToken))).at("access_token"));
+    for (std::size_t i = 0; i < access.size(); ++i) {
+        const bool live = i + kMaxAccessPerGrant >= access.size();
+        EXPECT_EQ(h.people(access[i])->status, live ? 200 : 401) << "access token " << i;
+    }
+}
+
+TEST(Token, WaitingConsentPagesAreBounded) {
+    Harness h;
+    const std::regex reference("name=\"request\" value=\"([^\"]+)\"");
+    const auto openPage = [&] {
+        auto page = h.http().Get(h.authorizationUrl().substr(h.service().baseUrl().size()));
+        std::smatch m;
+        EXPECT_TRUE(page && std::regex_search(page->body, m, reference));
+        return htmlUnescape(m[1]);
+    };
+    const std::string first = openPage();
+    const std::string second = openPage();
+    for (std::size_t i = 2; i < kMaxHeldConsents; ++i) openPage();
+    const std::string last = openPage();  // one past the bound
+    EXPECT_EQ(h.approve(first, "allow")->status, 400) << "the oldest page made room";
+    EXPECT_EQ(h.approve(second, "allow")->status, 200) << "within the bound every page counts";
+    EXPECT_EQ(h.approve(last, "allow")->status, 200);
+    h.clock().advance(std::chrono::seconds(601));
+    EXPECT_EQ(h.approve(openPage(), "deny")->status, 200);
+    h.clock().advance(std::chrono::seconds(601));
+    EXPECT_EQ(h.approve(openPage(), "deny")->status, 200);
 }
 
 TEST(Token, AMalformedStateFileStopsTheStart) {

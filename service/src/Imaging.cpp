@@ -41,7 +41,8 @@ std::optional<ImageInfo> jpegInfo(std::string_view bytes) {
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     Decoder decoder;
     if (tjDecompressHeader3(decoder.handle, bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &w, &h,
-                            &subsamp, &colorspace) != 0) {
+                            &subsamp, &colorspace) != 0 ||
+        colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
         return std::nullopt;
     }
     return ImageInfo{w, h};
@@ -296,6 +297,35 @@ std::string encodeJpeg(const RgbImage& image, int quality) {
     std::string out(reinterpret_cast<const char*>(buffer), size);
     tjFree(buffer);
     return out;
+}
+
+RgbImage halve(const RgbImage& image) {
+    RgbImage out(image.width / 2, image.height / 2);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* a = image.at(0, 2 * y);
+        const std::uint8_t* b = image.at(0, 2 * y + 1);
+        std::uint8_t* dst = out.at(0, y);
+        for (int x = 0; x < out.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int sum = a[6 * x + c] + a[6 * x + 3 + c] + b[6 * x + c] + b[6 * x + 3 + c];
+                dst[3 * x + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes) {
+    auto image = decodeImage(bytes, side);
+    if (!image) return std::nullopt;
+    if (std::min(image->width, image->height) <= side && bytes.size() <= keepBytes) return std::string(bytes);
+    RgbImage square = cropCentreSquare(*image);
+    image.reset();
+    // Halving first keeps the filter's buffers small for a big source; the mean of four loses
+    // nothing the final Lanczos step would keep.
+    while (square.width >= 2 * side) square = halve(square);
+    if (square.width > side) square = resample(square, side, side);
+    return encodeJpeg(square, 95);
 }
 
 }  // namespace vantor::service

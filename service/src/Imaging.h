@@ -27,11 +27,12 @@ struct RgbImage {
 // Guards against decompression bombs: the most pixels we decode into memory, and the most a
 // JPEG may have at full size (it is decoded at a built-in reduction, so phones' 200-megapixel
 // photos still pass).
-inline constexpr std::int64_t kMaxSourcePixels = 64LL * 1024 * 1024;
+inline constexpr std::int64_t kMaxSourcePixels = 32LL * 1024 * 1024;  // 96 MiB of RGB
 inline constexpr std::int64_t kMaxJpegPixels = 256LL * 1024 * 1024;
 
 // Reads only the header of a JPEG or PNG file: its size, or nullopt when it is not a picture we
-// can decode (unknown format, broken header, beyond the limits above).
+// can decode (unknown format, broken header, beyond the limits above, a CMYK or YCCK JPEG: those
+// need colour management to look right, and are refused rather than shown wrong).
 struct ImageInfo {
     int width = 0;
     int height = 0;
@@ -54,5 +55,14 @@ RgbImage cropCentreSquare(const RgbImage& image);
 RgbImage resample(const RgbImage& image, int width, int height);
 
 std::string encodeJpeg(const RgbImage& image, int quality = 90);
+
+// Halves both sides, each pixel the mean of four (an odd last row or column is dropped).
+RgbImage halve(const RgbImage& image);
+
+// A picture as the photo service keeps it, made once at start-up so that no request decodes a
+// big source: one whose short side is at most `side` and whose file is at most `keepBytes`
+// stays as it is; a bigger one becomes its centre square at `side` x `side` (JPEG, quality 95).
+// nullopt when it does not decode.
+std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes);
 
 }  // namespace vantor::service

@@ -12,12 +12,19 @@
 
 #include "Crypto.h"
 #include "Imaging.h"
+#include "Photos.h"
 
 namespace vantor::service {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Limits of what the folder may hold: a picture file, a people file, and the size up to which a
+// small picture is kept as its own bytes.
+constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+constexpr std::uintmax_t kMaxPeopleFileBytes = 1u << 20;
+constexpr std::size_t kKeptAsIsBytes = 1u << 20;
 
 // A 21-digit identifier of the documented form, derived from `seed`; bumped until unused.
 std::string idFor(const std::string& seed, std::set<std::string>& used) {
@@ -123,7 +130,20 @@ std::vector<Listed> readPeopleCsv(const fs::path& path) {
     return out;
 }
 
-std::optional<std::string> readFile(const fs::path& path) {
+// A file of `dir`, or a link to one inside `dir`: never a way out of the folder.
+bool staysInFolder(const fs::path& dir, const fs::path& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    const fs::path root = fs::canonical(dir, ec);
+    if (ec) return false;
+    const auto [rootEnd, at] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return rootEnd == root.end() && at != real.end() && fs::is_regular_file(real, ec);
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::uintmax_t maxBytes) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > maxBytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream s;
@@ -185,14 +205,25 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn) {
     if (!fs::is_directory(dir, ec)) throw std::runtime_error(dir.string() + ": not a folder");
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (entry.is_regular_file(ec) && isPictureName(entry.path())) files.push_back(entry.path().filename());
+        if (!entry.is_regular_file(ec) || !isPictureName(entry.path())) continue;
+        if (!staysInFolder(dir, entry.path())) {
+            if (warn) warn("skipping " + entry.path().string() + ": a link out of " + dir.string());
+            continue;
+        }
+        files.push_back(entry.path().filename());
     }
     if (ec) throw std::runtime_error(dir.string() + ": cannot list the folder: " + ec.message());
     std::sort(files.begin(), files.end());
 
     std::vector<Listed> listed;
-    if (fs::exists(dir / "people.json")) listed = readPeopleJson(dir / "people.json");
-    else if (fs::exists(dir / "people.csv")) listed = readPeopleCsv(dir / "people.csv");
+    for (const char* name : {"people.json", "people.csv"}) {
+        const fs::path file = dir / name;
+        if (!fs::exists(file, ec)) continue;
+        if (!staysInFolder(dir, file)) throw std::runtime_error(file.string() + ": a link out of " + dir.string());
+        if (fs::file_size(file, ec) > kMaxPeopleFileBytes) throw std::runtime_error(file.string() + ": too big");
+        listed = file.extension() == ".json" ? readPeopleJson(file) : readPeopleCsv(file);
+        break;
+    }
 
     // The listed files first, in their order, then the rest of the folder.
     std::vector<Listed> order;
@@ -216,15 +247,17 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn) {
     std::set<std::string> used;
     for (const auto& l : order) {
         const fs::path path = dir / l.file;
-        const auto bytes = readFile(path);
-        if (!bytes || !probeImage(*bytes)) {
-            if (warn) warn("skipping " + path.string() + ": unreadable or not a picture we can decode");
+        const auto bytes = readFile(path, kMaxPictureFileBytes);
+        auto picture = bytes && probeImage(*bytes) ? keptPicture(*bytes, kMaxPhotoSide, kKeptAsIsBytes) : std::nullopt;
+        if (!picture) {
+            if (warn) warn("skipping " + path.string() + ": unreadable, too big or not a picture we can decode");
             continue;
         }
         Person p;
         p.id = idFor("file:" + l.file, used);
         p.displayName = trim(l.name).empty() ? nameFromFile(l.file) : trim(l.name);
         p.photo = path;
+        p.picture = std::make_shared<const std::string>(std::move(*picture));
         p.hue = hueFor(p.id);
         people.push_back(std::move(p));
     }

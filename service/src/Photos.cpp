@@ -1,7 +1,5 @@
 #include "Photos.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace vantor::service {
 
@@ -36,14 +34,11 @@ std::shared_ptr<const std::string> PhotoStore::photo(std::size_t index, int size
 
 std::string PhotoStore::make(std::size_t index, int size) const {
     const Person& person = people_.at(index);
-    if (!person.photo.empty()) {
-        std::ifstream in(person.photo, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (auto source = decodeImage(bytes.str(), size)) {
+    if (person.picture) {
+        // Kept from start-up: the file is not read again, and a big source was already made small.
+        if (auto source = decodeImage(*person.picture, size)) {
             return encodeJpeg(resample(cropCentreSquare(*source), size, size));
         }
-        // It was readable at start-up; if it broke since, the person keeps a drawn portrait.
         if (warn_) warn_("cannot decode " + person.photo.string() + "; drawing a portrait instead");
     }
     return encodeJpeg(painter_.paint(initialsOf(person.displayName), person.hue, size));

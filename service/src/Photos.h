@@ -19,7 +19,7 @@ inline constexpr int kMaxPhotoSide = 1024;
 class PhotoStore {
 public:
     PhotoStore(const std::vector<Person>& people, const PortraitPainter& painter, const Warn& warn,
-               std::size_t cacheBytes = 64u << 20);
+               std::size_t cacheBytes = 32u << 20);
 
     // The JPEG of person `index` at size x size (1..kMaxPhotoSide).
     std::shared_ptr<const std::string> photo(std::size_t index, int size);

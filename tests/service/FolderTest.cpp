@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <fstream>
 
 #include "Harness.h"
 #include "Imaging.h"
+#include "People.h"
+#include "Photos.h"
 
 namespace vantor::service::test {
 namespace {
@@ -152,6 +155,81 @@ TEST(Folder, AMalformedPeopleFileStopsTheStart) {
     o.peopleDir = fx.dir.path;
     Service s(o);
     EXPECT_THROW(s.start(), std::runtime_error);
+}
+
+// What may sit in a folder besides plain pictures: links, a CMYK JPEG, a huge file, a huge
+// picture. Only what stays in the folder and shows right is served.
+TEST(Folder, LinksOutCmykAndHugeFilesAreSkippedAtStartUp) {
+    Fixture fx;
+    TempDir outside;
+    writeFile(outside.path / "elsewhere.jpg", encodeJpeg(filled(50, 50, 9, 9, 9)));
+    std::filesystem::create_symlink(outside.path / "elsewhere.jpg", fx.dir.path / "c_link_out.jpg");
+    std::filesystem::create_symlink(fx.dir.path / "a-grace.png", fx.dir.path / "d_link_in.png");
+    // A CMYK JPEG: libjpeg-turbo writes one from CMYK pixels.
+    {
+        std::vector<unsigned char> cmyk(32 * 32 * 4, 0);
+        tjhandle tj = tjInitCompress();
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(tj, cmyk.data(), 32, 32 * 4, 32, TJPF_CMYK, &out, &size, TJSAMP_444, 90, 0), 0);
+        writeFile(fx.dir.path / "e_cmyk.jpg", std::string(reinterpret_cast<char*>(out), size));
+        tjFree(out);
+        tjDestroy(tj);
+    }
+    // A 65 MiB file (sparse): a real picture at its start, then nothing.
+    writeFile(fx.dir.path / "f_huge_file.jpg", encodeJpeg(filled(50, 50, 9, 9, 9)));
+    std::filesystem::resize_file(fx.dir.path / "f_huge_file.jpg", 65u << 20);
+    Options o;
+    o.peopleDir = fx.dir.path;
+    Harness h(o);
+    EXPECT_EQ(listed(h).names, (std::vector<std::string>{"a grace", "b ada lovelace", "d link in"}));
+    EXPECT_TRUE(warned(h, "c_link_out.jpg"));
+    EXPECT_TRUE(warned(h, "e_cmyk.jpg"));
+    EXPECT_TRUE(warned(h, "f_huge_file.jpg"));
+
+    // A people file that is a link out of the folder stops the start.
+    std::filesystem::create_symlink(outside.path / "people.json", fx.dir.path / "people.json");
+    writeFile(outside.path / "people.json", "[]");
+    Service s(o);
+    EXPECT_THROW(s.start(), std::runtime_error);
+}
+
+TEST(Folder, ABigPictureIsKeptAtTheLargestPhotoSize) {
+    TempDir dir;
+    // 3000 x 2000: a white centre square between black sides.
+    RgbImage big = filled(3000, 2000, 0, 0, 0);
+    for (int y = 0; y < 2000; ++y) {
+        for (int x = 500; x < 2500; ++x) std::fill_n(big.at(x, y), 3, static_cast<std::uint8_t>(255));
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 3000;
+    png.height = 2000;
+    png.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&png, (dir.path / "big.png").c_str(), 0, big.pixels.data(), 0, nullptr));
+    const auto people = folderPeople(dir.path, {});
+    ASSERT_EQ(people.size(), 1u);
+    ASSERT_TRUE(people[0].picture);
+    const auto kept = decodeImage(*people[0].picture);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->width, kMaxPhotoSide);
+    EXPECT_EQ(kept->height, kMaxPhotoSide);
+    EXPECT_LT(people[0].picture->size(), std::filesystem::file_size(dir.path / "big.png") + (1u << 20));
+
+    Options o;
+    o.peopleDir = dir.path;
+    Harness h(o);
+    for (int size : {38, 200, 1024}) {
+        SCOPED_TRACE(size);
+        auto reply = h.http().Get(listed(h).urls[0] + "?sz=" + std::to_string(size));
+        ASSERT_EQ(reply->status, 200);
+        const auto image = decodeImage(reply->body);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, size);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{size / 2, size / 2}, std::pair{size - 1, size - 1}}) {
+            EXPECT_GE(image->at(x, y)[0], 230) << "the white centre square, all of it";
+        }
+    }
 }
 
 }  // namespace

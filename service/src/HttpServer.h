@@ -52,7 +52,7 @@ struct HttpLimits {
     // ready for it; the time also ends an idle kept-alive connection.
     std::chrono::milliseconds requestDeadline{10000};
     std::chrono::milliseconds writeDeadline{30000};  // for each piece of a reply
-    std::size_t maxConnections = 4096;   // past it a new connection is closed at once
+    std::size_t maxConnections = 2048;   // past it a new connection is closed at once
     std::size_t workers = 4;             // threads that run the handlers
     std::size_t staticFileBytes = 8u << 20;
 };

@@ -1,4 +1,7 @@
 // vantor-service: the local Google-compatible service on 127.0.0.1.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +140,13 @@ int main(int argc, char** argv) {
         std::lock_guard lock(logMutex);
         std::cerr << line << '\n';
     };
+
+    // Room for as many connections as the service holds (the usual soft limit is 1024).
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     // Block the stop signals before any thread starts, then wait for one on this thread.
     sigset_t stopSignals;

@@ -1,0 +1,379 @@
+import QtQuick
+import QtQuick.Window
+import Vantor
+
+// The one screen of Vantor+, laid out for a phone in portrait in units of the
+// reference density, and following the window to a tablet or a desktop. Every
+// item that the logic names carries that name as its objectName; what each
+// control shows comes from the screen model, and every tap goes back to it.
+Window {
+    id: root
+
+    required property ScreenModel screen
+    required property QtObject shareSheet
+    required property QtObject rating
+    readonly property real u: screen.unit
+    readonly property real m: 12 * u          // the margin between things
+    readonly property real barHeight: 64 * u
+
+    title: "Vantor+"
+    color: "#000000"
+    width: 540 * u
+    height: 900 * u
+    minimumWidth: 320 * u
+    minimumHeight: 480 * u
+
+    // ---- The content group: everything the logic lays out ----
+    Item {
+        id: huh
+        objectName: "huh"
+        anchors.fill: parent
+        onWidthChanged: root.screen.huhResized(width / root.u, height / root.u)
+        onHeightChanged: root.screen.huhResized(width / root.u, height / root.u)
+
+        // A tap on empty space reaches the application-wide click alone.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.screen.click("")
+        }
+
+        // The four list entries across the top.
+        Row {
+            id: lists
+            x: root.m
+            y: root.m
+            spacing: root.m
+            readonly property real entryWidth: (huh.width - 5 * root.m) / 4
+            Repeater {
+                model: [["top10", "rec10"], ["top25", "rec25"], ["top50", "rec50"], ["top100", "rec100"]]
+                TextButton {
+                    required property var modelData
+                    model: root.screen
+                    name: modelData[0]
+                    recName: modelData[1]
+                    width: lists.entryWidth
+                    height: root.barHeight
+                }
+            }
+        }
+
+        // The collage, at its own pixel size times the interface scale; scrolls when taller.
+        Flickable {
+            id: collageArea
+            objectName: "collageArea"
+            x: 0
+            y: lists.y + root.barHeight + root.m
+            width: huh.width
+            height: buttons.y - root.m - y
+            clip: true
+            contentWidth: Math.max(width, theImage.width)
+            contentHeight: Math.max(height, theImage.height)
+            boundsBehavior: Flickable.StopAtBounds
+
+            MouseArea {
+                width: collageArea.contentWidth
+                height: collageArea.contentHeight
+                onClicked: root.screen.click("")
+            }
+
+            CollageView {
+                id: theImage
+                objectName: "theImage"
+                image: root.screen.collage
+                scaleFactor: root.u
+                width: implicitWidth
+                height: implicitHeight
+                x: Math.round((collageArea.contentWidth - width) / 2)
+                y: Math.max(0, Math.round((collageArea.height - height) / 2))
+                visible: root.screen.control("theImage").visible
+                Component.onCompleted: root.screen.attachCollageView(theImage)
+                Accessible.role: Accessible.Graphic
+                Accessible.name: root.screen.collageDescription
+                Accessible.description: root.screen.collageDescription
+                Accessible.ignored: !hasImage
+            }
+
+            // Nothing made yet: say where to start.
+            Text {
+                anchors.centerIn: parent
+                width: collageArea.width - 4 * root.m
+                visible: !theImage.hasImage
+                text: "Pick a list at the top to make your collage"
+                color: "#5A5A5E"
+                font.family: "NexaLight"
+                font.pixelSize: 24 * root.u
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.ignored: true
+            }
+        }
+
+        // The buttons along the bottom.
+        Row {
+            id: buttons
+            x: root.m
+            y: huh.height - root.m - root.barHeight
+            spacing: root.m
+            readonly property real buttonWidth: (huh.width - 6 * root.m) / 5
+            Repeater {
+                model: [["moreButton", "morerec"], ["styleButton", "stylerec"], ["gridButton", "gridrec"],
+                        ["saveButton", "saverec"], ["shareButton", "sharerec"]]
+                TextButton {
+                    required property var modelData
+                    model: root.screen
+                    name: modelData[0]
+                    recName: modelData[1]
+                    width: buttons.buttonWidth
+                    height: root.barHeight
+                }
+            }
+        }
+
+        // ---- The four panels, above the buttons ----
+        Panel {
+            id: moreGroup
+            model: root.screen
+            name: "moreGroup"
+            x: root.m
+            y: buttons.y - root.m - height
+            Column {
+                spacing: 8 * root.u
+                Repeater {
+                    model: [["aboutButton", "aboutrec"], ["rateButton", "raterec"], ["appButton", "apprec"],
+                            ["tipsButton", "tipsrec"], ["signButton", "signrec"]]
+                    TextButton {
+                        required property var modelData
+                        model: root.screen
+                        name: modelData[0]
+                        recName: modelData[1]
+                        width: Math.min(280 * root.u, huh.width - 4 * root.m)
+                        height: 60 * root.u
+                    }
+                }
+            }
+        }
+
+        Panel {
+            id: styleGroup
+            model: root.screen
+            name: "styleGroup"
+            x: (huh.width - width) / 2
+            y: Math.max(root.m, buttons.y - root.m - height)
+            Grid {
+                columns: 2
+                spacing: 8 * root.u
+                readonly property real entryWidth: (Math.min(520 * root.u, huh.width - 2 * root.m) - 24 * root.u - spacing) / 2
+                Repeater {
+                    model: 11
+                    TextButton {
+                        required property int index
+                        model: root.screen
+                        name: "style" + (index + 1)
+                        recName: "style" + (index + 1) + "rec"
+                        width: parent.entryWidth
+                        height: 56 * root.u
+                    }
+                }
+            }
+        }
+
+        Panel {
+            id: gridGroup
+            model: root.screen
+            name: "gridGroup"
+            x: Math.min(huh.width - width - root.m, buttons.x + 2 * (buttons.buttonWidth + root.m))
+            y: buttons.y - root.m - height
+            Column {
+                spacing: 8 * root.u
+                Repeater {
+                    model: 4
+                    TextButton {
+                        required property int index
+                        model: root.screen
+                        name: "grid" + (index + 1)
+                        recName: "grid" + (index + 1) + "rec"
+                        width: Math.min(240 * root.u, huh.width - 4 * root.m)
+                        height: 56 * root.u
+                    }
+                }
+            }
+        }
+
+        Panel {
+            id: tagGroup
+            model: root.screen
+            name: "tagGroup"
+            x: huh.width - width - root.m
+            y: buttons.y - root.m - height
+            Column {
+                spacing: 8 * root.u
+                Repeater {
+                    model: 3
+                    TextButton {
+                        required property int index
+                        model: root.screen
+                        name: "tag" + (index + 1)
+                        recName: "tag" + (index + 1) + "rec"
+                        width: Math.min(300 * root.u, huh.width - 4 * root.m)
+                        height: 56 * root.u
+                    }
+                }
+            }
+        }
+
+        // ---- The message window ----
+        Rectangle {
+            id: tipWindow
+            objectName: "tipWindow"
+            readonly property ControlState ctl: root.screen.control("tipWindow")
+            property real lift: 1
+            visible: ctl.visible
+            opacity: ctl.opacity
+            scale: lift
+            width: Math.min(huh.width - 2 * root.m, 640 * root.u)
+            height: tipColumn.height + 40 * root.u
+            x: (huh.width - width) / 2
+            y: collageArea.y + Math.max(0, (collageArea.height - height) / 2)
+            radius: 18 * root.u
+            color: "#1C1C1E"
+            border.color: "#0095FF"
+            border.width: 2 * root.u
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Dialog
+            Accessible.name: root.screen.control("tipHeader").text
+            Keys.onSpacePressed: root.screen.tapCaption()
+            Keys.onReturnPressed: root.screen.tapCaption()
+            Keys.onEnterPressed: root.screen.tapCaption()
+            Keys.onEscapePressed: root.screen.doubleClick("tipWindow")
+
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.screen.click("tipWindow")
+                onDoubleClicked: root.screen.doubleClick("tipWindow")
+            }
+
+            Column {
+                id: tipColumn
+                x: 20 * root.u
+                y: 20 * root.u
+                width: tipWindow.width - 40 * root.u
+                spacing: 14 * root.u
+                Text {
+                    objectName: "tipHeader"
+                    readonly property ControlState ctl: root.screen.control("tipHeader")
+                    width: parent.width
+                    text: ctl.text
+                    color: "#FFFFFF"
+                    font.family: "NexaLight"
+                    font.bold: true
+                    font.pixelSize: ctl.fontSize * root.u
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "tipText"
+                    readonly property ControlState ctl: root.screen.control("tipText")
+                    width: parent.width
+                    text: ctl.text
+                    color: "#D8D8DC"
+                    font.family: "NexaLight"
+                    font.pixelSize: ctl.fontSize * root.u
+                    lineHeight: 1.1
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "tapClose"
+                    readonly property ControlState ctl: root.screen.control("tapClose")
+                    width: parent.width
+                    text: ctl.text
+                    color: "#0095FF"
+                    font.family: "NexaLight"
+                    font.pixelSize: 22 * root.u
+                    horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: root.screen.tapCaption()
+                }
+            }
+        }
+    }
+
+    // ---- The platform's sheets, above the screen ----
+    ShareSheetView {
+        anchors.fill: parent
+        sheet: root.shareSheet
+        u: root.u
+        z: 50
+    }
+    NoticeView {
+        anchors.fill: parent
+        screen: root.screen
+        z: 52
+    }
+    RatingView {
+        anchors.fill: parent
+        prompt: root.rating
+        u: root.u
+        z: 51
+    }
+
+    // ---- The splash: the best-fitting picture, unscaled, centred on black ----
+    Rectangle {
+        id: splash
+        objectName: "splash"
+        anchors.fill: parent
+        color: "#000000"
+        z: 100
+        property bool waited: false
+        visible: opacity > 0
+        opacity: waited && root.screen.started ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: 250 } }
+        Accessible.ignored: true
+        Image {
+            anchors.centerIn: parent
+            source: root.screen.splashSource
+            width: sourceSize.width / Screen.devicePixelRatio
+            height: sourceSize.height / Screen.devicePixelRatio
+            smooth: false
+        }
+        MouseArea { anchors.fill: parent }  // the screen behind is not ready for taps
+        Timer {
+            interval: root.screen.splashMinimumMs
+            running: true
+            onTriggered: splash.waited = true
+        }
+    }
+
+    // ---- Where the sign-in web view goes: the whole stage, above everything ----
+    Item {
+        id: signInHost
+        objectName: "signInHost"
+        anchors.fill: parent
+        z: 1000
+    }
+
+    // ---- The ten named effects ----
+    ParallelAnimation {
+        objectName: "tipIn"
+        NumberAnimation { target: tipWindow.ctl; property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
+        NumberAnimation { target: tipWindow; property: "lift"; from: 0.94; to: 1; duration: 200; easing.type: Easing.OutBack }
+    }
+    ParallelAnimation {
+        objectName: "tipOut"
+        NumberAnimation { target: tipWindow.ctl; property: "opacity"; to: 0; duration: 170; easing.type: Easing.InCubic }
+        NumberAnimation { target: tipWindow; property: "lift"; to: 0.96; duration: 170 }
+    }
+    PanelIn { objectName: "moreIn"; panel: moreGroup; u: root.u }
+    PanelOut { objectName: "moreOut"; panel: moreGroup; u: root.u }
+    PanelIn { objectName: "styleIn"; panel: styleGroup; u: root.u }
+    PanelOut { objectName: "styleOut"; panel: styleGroup; u: root.u }
+    PanelIn { objectName: "gridIn"; panel: gridGroup; u: root.u }
+    PanelOut { objectName: "gridOut"; panel: gridGroup; u: root.u }
+    PanelIn { objectName: "tagIn"; panel: tagGroup; u: root.u }
+    PanelOut { objectName: "tagOut"; panel: tagGroup; u: root.u }
+}

@@ -1,0 +1,174 @@
+#include "ui/ScreenModel.h"
+
+#include <cmath>
+
+#include "app/App.h"
+#include "core/Messages.h"
+#include "qt/QtImageLoader.h"
+#include "ui/CollageView.h"
+#include "ui/ScreenLayout.h"
+
+namespace vantor::ui {
+namespace {
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string bytes(const QString& text)
+{
+    return text.toStdString();
+}
+
+}  // namespace
+
+QImage toQImage(const collage::Image& image)
+{
+    if (image.isNull()) return {};
+    // The copy of the handle keeps the pixels alive as long as the QImage uses them.
+    auto* keep = new collage::Image(image);
+    return QImage(reinterpret_cast<const uchar*>(keep->row(0)), keep->width(), keep->height(),
+                  static_cast<qsizetype>(keep->stride()) * 4,
+                  keep->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                  [](void* held) { delete static_cast<collage::Image*>(held); }, keep);
+}
+
+ScreenModel::ScreenModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
+{
+    for (const ControlDefault& d : controlDefaults()) {
+        auto* state = new ControlState(qs(d.name), this);
+        state->setText(qs(d.caption));
+        state->setVisible(d.visible);
+        state->setBackgroundColor(qs(d.background));
+        controls_.insert(state->name(), state);
+    }
+}
+
+ScreenModel::~ScreenModel() = default;
+
+ControlState* ScreenModel::control(const QString& name) const
+{
+    return controls_.value(name, nullptr);
+}
+
+ControlState* ScreenModel::at(std::string_view name)
+{
+    const QString key = qs(name);
+    auto it = controls_.find(key);
+    if (it != controls_.end()) return it.value();
+    // A name the layout does not draw: kept all the same, so the logic reads back what it wrote.
+    auto* state = new ControlState(key, this);
+    controls_.insert(key, state);
+    return state;
+}
+
+void ScreenModel::press(const QString& control)
+{
+    if (app_) app_->press(bytes(control));
+}
+
+void ScreenModel::release(const QString& control)
+{
+    if (app_) app_->release(bytes(control));
+}
+
+void ScreenModel::click(const QString& control)
+{
+    if (app_) app_->click(bytes(control));
+}
+
+void ScreenModel::doubleClick(const QString& control)
+{
+    if (!app_) return;
+    app_->click(bytes(control));
+    if (app_) app_->doubleClick(bytes(control));
+}
+
+void ScreenModel::activate(const QString& control)
+{
+    press(control);
+    release(control);
+    click(control);
+}
+
+void ScreenModel::tapCaption()
+{
+    const ControlState* caption = control(QStringLiteral("tapClose"));
+    if (caption && caption->text() == QLatin1String(core::kDoubleTapToCancel.data(), core::kDoubleTapToCancel.size()))
+        doubleClick(QStringLiteral("tipWindow"));
+    else
+        activate(QStringLiteral("tipWindow"));
+}
+
+void ScreenModel::setStarted()
+{
+    if (started_) return;
+    started_ = true;
+    emit startedChanged();
+}
+
+void ScreenModel::setNotice(const QString& notice)
+{
+    if (notice == notice_) return;
+    notice_ = notice;
+    emit noticeChanged();
+}
+
+void ScreenModel::huhResized(double widthUnits, double heightUnits)
+{
+    const platform::Size size{static_cast<int>(std::lround(widthUnits)), static_cast<int>(std::lround(heightUnits))};
+    if (size.width == stage_.width && size.height == stage_.height) return;
+    stage_ = size;
+    if (app_) app_->huh_resizeHandler();
+}
+
+void ScreenModel::attachCollageView(CollageView* view)
+{
+    view_ = view;
+}
+
+void ScreenModel::setText(std::string_view control, std::string_view text) { at(control)->setText(qs(text)); }
+
+void ScreenModel::setTextColor(std::string_view control, std::string_view colour)
+{
+    at(control)->setTextColor(qs(colour));
+}
+
+void ScreenModel::setBackgroundColor(std::string_view control, std::string_view colour)
+{
+    at(control)->setBackgroundColor(qs(colour));
+}
+
+void ScreenModel::setVisible(std::string_view control, bool visible) { at(control)->setVisible(visible); }
+
+bool ScreenModel::isVisible(std::string_view control) const
+{
+    const ControlState* state = controls_.value(qs(control), nullptr);
+    return state ? state->visible() : true;
+}
+
+void ScreenModel::setOpacity(std::string_view control, double opacity) { at(control)->setOpacity(opacity); }
+
+void ScreenModel::setFontSize(std::string_view control, int size) { at(control)->setFontSize(size); }
+
+void ScreenModel::setImage(std::string_view control, const collage::Image& image)
+{
+    if (control != "theImage") return;  // the only image view of the screen
+    collage_ = toQImage(image);
+    description_ = collage_.isNull() || !describe_ ? QString() : describe_();
+    emit collageChanged();
+}
+
+collage::Image ScreenModel::capture(std::string_view control)
+{
+    if (control != "theImage" || !view_) return {};
+    return qt::wrapImage(view_->render());
+}
+
+platform::Size ScreenModel::stageSize() const
+{
+    return stage_;
+}
+
+}  // namespace vantor::ui

@@ -1,0 +1,117 @@
+#pragma once
+// The screen's model: implements the logic's Screen port with one ControlState
+// per named control, which QML binds to, and forwards every tap to the logic's
+// generic entry points by control name. It holds no logic of its own.
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+#include "platform/Screen.h"
+#include "ui/ControlState.h"
+
+namespace vantor::app {
+class App;
+}
+
+namespace vantor::ui {
+
+class CollageView;
+
+class ScreenModel final : public QObject, public platform::Screen {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The screen model is made by the app's start-up")
+    // Logical pixels per unit of the reference density (see Density.h).
+    Q_PROPERTY(double unit READ unit CONSTANT)
+    Q_PROPERTY(QImage collage READ collage NOTIFY collageChanged)
+    Q_PROPERTY(QString collageDescription READ collageDescription NOTIFY collageChanged)
+    Q_PROPERTY(QUrl splashSource READ splashSource CONSTANT)
+    Q_PROPERTY(int splashMinimumMs READ splashMinimumMs CONSTANT)
+    // The start-up stages have run: the splash may go once its time is up.
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    // A note of the screen's own, outside the logic's message window (empty: none).
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+
+public:
+    struct Options {
+        double unit = 1.0;
+        QUrl splashSource;
+        int splashMinimumMs = 2000;
+    };
+    explicit ScreenModel(Options options, QObject* parent = nullptr);
+    ~ScreenModel() override;
+
+    // The logic that receives the taps; null: taps are dropped (before start-up, after the end).
+    void setApp(app::App* app) { app_ = app; }
+    // Says what the collage on screen shows ("Collage of your Top 25"), asked on every new collage.
+    void setDescribeCollage(std::function<QString()> describe) { describe_ = std::move(describe); }
+
+    // ---- For QML: the controls, and the events of the user ----
+    Q_INVOKABLE vantor::ui::ControlState* control(const QString& name) const;
+    Q_INVOKABLE void press(const QString& control);
+    Q_INVOKABLE void release(const QString& control);
+    Q_INVOKABLE void click(const QString& control);  // "" for empty space
+    // The second tap of a double tap: its click, then the double click.
+    Q_INVOKABLE void doubleClick(const QString& control);
+    // A tap from the keyboard or a screen reader: press, release and click.
+    Q_INVOKABLE void activate(const QString& control);
+    // A tap on the message window's caption from the keyboard or a screen reader: a double tap
+    // while it offers the cancel ("Double Tap to Cancel"), a single tap otherwise.
+    Q_INVOKABLE void tapCaption();
+    // `huh` changed size; its width in units of the reference density.
+    Q_INVOKABLE void huhResized(double widthUnits, double heightUnits);
+    // The collage view registers itself, so a capture draws what it draws.
+    Q_INVOKABLE void attachCollageView(vantor::ui::CollageView* view);
+
+    double unit() const { return options_.unit; }
+    QImage collage() const { return collage_; }
+    QString collageDescription() const { return description_; }
+    QUrl splashSource() const { return options_.splashSource; }
+    int splashMinimumMs() const { return options_.splashMinimumMs; }
+    bool started() const { return started_; }
+    void setStarted();
+    QString notice() const { return notice_; }
+    void setNotice(const QString& notice);
+    Q_INVOKABLE void dismissNotice() { setNotice({}); }
+
+    // ---- platform::Screen ----
+    void setText(std::string_view control, std::string_view text) override;
+    void setTextColor(std::string_view control, std::string_view colour) override;
+    void setBackgroundColor(std::string_view control, std::string_view colour) override;
+    void setVisible(std::string_view control, bool visible) override;
+    bool isVisible(std::string_view control) const override;
+    void setOpacity(std::string_view control, double opacity) override;
+    void setFontSize(std::string_view control, int size) override;
+    void setImage(std::string_view control, const collage::Image& image) override;
+    collage::Image capture(std::string_view control) override;
+    platform::Size stageSize() const override;
+
+signals:
+    void collageChanged();
+    void startedChanged();
+    void noticeChanged();
+
+private:
+    ControlState* at(std::string_view name);
+
+    Options options_;
+    QHash<QString, ControlState*> controls_;
+    app::App* app_ = nullptr;
+    std::function<QString()> describe_;
+    QImage collage_;
+    QString description_;
+    QPointer<CollageView> view_;
+    platform::Size stage_{411, 731};
+    bool started_ = false;
+    QString notice_;
+};
+
+// A collage::Image seen as a QImage, sharing its pixels.
+QImage toQImage(const collage::Image& image);
+
+}  // namespace vantor::ui

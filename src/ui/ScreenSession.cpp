@@ -1,0 +1,243 @@
+#include "ui/ScreenSession.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <thread>
+
+#include <vantor/service/Service.h>
+
+#include "app/App.h"
+#include "core/Config.h"
+#include "launch/Art.h"
+#include "launch/LocalService.h"
+#include "launch/Paths.h"
+#include "qt/QtBrowser.h"
+#include "qt/QtEventLoop.h"
+#include "qt/QtGallery.h"
+#include "qt/QtHttp.h"
+#include "qt/QtImageLoader.h"
+#include "qt/QtRandom.h"
+#include "qt/QtRatingPrompt.h"
+#include "qt/QtSecretStore.h"
+#include "qt/QtSettingsStore.h"
+#include "qt/QtShareSheet.h"
+#include "ui/Presentation.h"
+#include "ui/QmlEffects.h"
+#include "ui/ScreenModel.h"
+
+// The type registration that qmltyperegistrar generates for the module "Vantor".
+void qml_register_types_Vantor();
+
+namespace vantor::ui {
+namespace {
+
+// A configured provider signs in through a web view. Without one the run ends at once, and the
+// screen says how to sign in instead: `vantor login` on the command line keeps the token in the
+// keychain, and the screen refreshes it from then on.
+class NoSignInView final : public platform::SignInView {
+public:
+    explicit NoSignInView(platform::EventLoop& loop) : loop_(loop) {}
+    void open(const platform::Viewport&, std::function<void(const std::string&)>) override { ++generation_; }
+    void setViewport(const platform::Viewport&) override {}
+    void load(const std::string&) override
+    {
+        loop_.post([this, mine = generation_] {
+            if (mine == generation_ && onAbort_) onAbort_(Abort::ClosedByUser);
+        });
+    }
+    void dispose() override { ++generation_; }
+    void setOnAbort(std::function<void(Abort)> onAbort) override { onAbort_ = std::move(onAbort); }
+
+private:
+    platform::EventLoop& loop_;
+    std::function<void(Abort)> onAbort_;
+    unsigned generation_ = 0;
+};
+
+bool handheld()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("android") || platform == QLatin1String("ios");
+}
+
+}  // namespace
+
+void registerScreen()
+{
+    qml_register_types_Vantor();
+    // The embedded face, under the family name the screen's styles ask for.
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Light.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        QFont::insertSubstitution(QString::fromLatin1(collage::kEmbeddedFontFamily.data(),
+                                                      static_cast<qsizetype>(collage::kEmbeddedFontFamily.size())),
+                                  families.first());
+}
+
+// What the screen is told of the runs: the collage's description, and the sign-in it cannot give.
+struct ScreenRuns final : platform::RunListener {
+    std::function<void()> onSignInRefused;
+    bool signInWithoutView = false;  // the sign-in asked for has no view to show it in
+    bool signInAsked = false;
+
+    void progress(int, int) override {}
+    void runEnded(const platform::RunEnd& end) override
+    {
+        if (signInAsked && end.outcome == platform::RunEnd::Outcome::Failed && onSignInRefused) onSignInRefused();
+        signInAsked = false;
+    }
+    void signedOut(platform::SignOut) override {}
+    void signInNeeded() override { signInAsked = signInWithoutView; }
+};
+
+struct ScreenSession::Parts {
+    qt::QtEventLoop loop;
+    std::shared_ptr<service::Service> local;
+    core::AppConfig config;
+    ScreenRuns runs;
+    std::unique_ptr<ScreenModel> model;
+    std::unique_ptr<QmlEffects> effects;
+    std::unique_ptr<qt::QtSettingsStore> settings;
+    std::unique_ptr<qt::QtSecretStore> secrets;
+    std::unique_ptr<qt::QtHttp> http;
+    std::unique_ptr<qt::QtImageLoader> images;
+    std::unique_ptr<platform::SignInView> signIn;
+    std::unique_ptr<qt::QtGallery> gallery;
+    std::unique_ptr<qt::QtShareSheet> shareSheet;
+    qt::QtBrowser browser;
+    std::unique_ptr<qt::QtRatingPrompt> rating;
+    qt::QtRandom random;
+    std::unique_ptr<platform::Platform> platform;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+    std::unique_ptr<app::App> app;
+    std::function<void()> onStarted;
+    std::thread artLoader;
+    collage::ArtCatalog art;
+
+    ~Parts()
+    {
+        if (artLoader.joinable()) artLoader.join();
+        if (model) model->setApp(nullptr);
+        app.reset();  // the logic goes before the ports it uses
+        engine.reset();
+        images.reset();
+        http.reset();
+        if (local) local->stop();
+    }
+};
+
+ScreenSession::ScreenSession(ScreenOptions options) : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
+
+ScreenSession::~ScreenSession() = default;
+
+std::optional<QString> ScreenSession::start()
+{
+    Parts& p = *parts_;
+
+    // The configuration: a file if there is one, else the embedded local service.
+    launch::Configuration loaded = launch::loadConfiguration(options_.configFile);
+    if (!loaded.config) return QString::fromStdString(loaded.error);
+    if (auto problem = core::validateConfig(*loaded.config)) return QString::fromStdString(*problem);
+    p.config = *loaded.config;
+    p.local = std::move(loaded.local);
+
+    // Decoding the style art overlaps loading the screen (QImage is reentrant).
+    p.artLoader = std::thread([this] {
+        auto art = launch::loadArt();
+        parts_->loop.post([this, art = std::move(art)]() mutable {
+            parts_->artLoader.join();
+            parts_->art = std::move(art.art);
+            buildApp();
+        });
+    });
+
+    // The ports.
+    p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
+    p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
+    p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
+    p.images = std::make_unique<qt::QtImageLoader>(*p.http);
+    // The sign-in: the embedded service consents by itself; a configured provider needs a view.
+    if (p.local) {
+        p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
+    } else {
+        p.signIn = std::make_unique<NoSignInView>(p.loop);
+        p.runs.signInWithoutView = true;
+    }
+    p.gallery = std::make_unique<qt::QtGallery>(options_.galleryFolder);
+    p.shareSheet = std::make_unique<qt::QtShareSheet>();
+    p.rating = std::make_unique<qt::QtRatingPrompt>(*p.settings, p.browser, std::string());
+
+    // The screen: its model first, then the QML that binds to it.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+    ScreenModel::Options modelOptions;
+    modelOptions.unit = unitFor(handheld(), screen ? screen->physicalDotsPerInch() : 0, dpr);
+    modelOptions.splashMinimumMs = options_.splashMinimumMs;
+    // The window opens at 540 x 900 units (Main.qml), or the screen itself on a phone.
+    const QSize stage = handheld() && screen ? screen->size() * dpr
+                                             : QSize(540, 900) * (modelOptions.unit * dpr);
+    const collage::SplashImage& splash = splashFor(stage.width(), stage.height());
+    modelOptions.splashSource = QUrl(QStringLiteral("qrc:/") + QString::fromLatin1(splash.file.data(),
+                                                                                  static_cast<qsizetype>(splash.file.size())));
+    p.model = std::make_unique<ScreenModel>(modelOptions);
+    p.model->setDescribeCollage([&p] {
+        return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0);
+    });
+    p.runs.onSignInRefused = [&p] {
+        p.model->setNotice(QStringLiteral(
+            "This screen cannot show your provider's sign-in page yet. Sign in once in a terminal with "
+            "'vantor login' (the sign-in is kept in your keychain), then press a list here again."));
+    };
+    p.effects = std::make_unique<QmlEffects>(p.loop);
+
+    p.engine = std::make_unique<QQmlApplicationEngine>();
+    p.engine->addImportPath(QStringLiteral("qrc:/"));
+    p.engine->setInitialProperties({{QStringLiteral("screen"), QVariant::fromValue<QObject*>(p.model.get())},
+                                    {QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(p.shareSheet.get())},
+                                    {QStringLiteral("rating"), QVariant::fromValue<QObject*>(p.rating.get())}});
+    p.engine->load(QUrl(QStringLiteral("qrc:/Vantor/Main.qml")));
+    if (p.engine->rootObjects().isEmpty()) return QStringLiteral("the screen could not be loaded");
+    p.window = qobject_cast<QQuickWindow*>(p.engine->rootObjects().first());
+    if (!p.window) return QStringLiteral("the screen has no window");
+    const auto missing = p.effects->attach(p.window);
+    if (!missing.empty()) return QStringLiteral("the screen lacks the effect ") + QString::fromStdString(missing.front());
+    if (options_.show) p.window->show();
+
+    p.platform = std::make_unique<platform::Platform>(platform::Platform{
+        p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn, *p.gallery,
+        *p.shareSheet, *p.rating, p.browser, p.random, p.runs});
+    return std::nullopt;
+}
+
+void ScreenSession::buildApp()
+{
+    Parts& p = *parts_;
+    p.app = std::make_unique<app::App>(*p.platform, p.config, std::move(p.art));
+    p.model->setApp(p.app.get());
+    // The runtime's start-up stages, each its own event: initialize, then `huh` and the
+    // application report their creation.
+    p.loop.post([&p] { p.app->application1_initializeHandler(); });
+    p.loop.post([&p] { p.app->huh_creationCompleteHandler(); });
+    p.loop.post([&p] {
+        p.app->application1_creationCompleteHandler();
+        p.model->setStarted();
+        if (p.onStarted) p.onStarted();
+    });
+}
+
+QQuickWindow* ScreenSession::window() const { return parts_->window; }
+ScreenModel& ScreenSession::model() const { return *parts_->model; }
+QmlEffects& ScreenSession::effects() const { return *parts_->effects; }
+app::App* ScreenSession::app() const { return parts_->app.get(); }
+qt::QtGallery& ScreenSession::gallery() const { return *parts_->gallery; }
+qt::QtShareSheet& ScreenSession::shareSheet() const { return *parts_->shareSheet; }
+qt::QtRatingPrompt& ScreenSession::rating() const { return *parts_->rating; }
+QQmlApplicationEngine& ScreenSession::engine() const { return *parts_->engine; }
+
+void ScreenSession::setOnStarted(std::function<void()> onStarted) { parts_->onStarted = std::move(onStarted); }
+
+}  // namespace vantor::ui

@@ -1,0 +1,68 @@
+#pragma once
+// The screen's start-up: the configuration (a file, or the embedded local
+// service), the Qt ports, the QML screen and its model, then the logic, built
+// once the art is decoded, with the runtime's three start-up stages.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace vantor::app {
+class App;
+}
+namespace vantor::qt {
+class QtGallery;
+class QtRatingPrompt;
+class QtShareSheet;
+}  // namespace vantor::qt
+
+namespace vantor::ui {
+
+class QmlEffects;
+class ScreenModel;
+
+struct ScreenOptions {
+    std::optional<QString> configFile;  // --config; else VANTOR_CONFIG, the user's file, the embedded service
+    int splashMinimumMs = 2000;
+    QString galleryFolder;  // empty: <Pictures>/Vantor+
+    bool show = true;       // show the window once loaded
+};
+
+class ScreenSession {
+public:
+    explicit ScreenSession(ScreenOptions options = {});
+    ~ScreenSession();
+    ScreenSession(const ScreenSession&) = delete;
+    ScreenSession& operator=(const ScreenSession&) = delete;
+
+    // Loads the screen and starts the logic's start-up; the event loop carries on from here.
+    // Returns what went wrong when the screen cannot start.
+    std::optional<QString> start();
+
+    QQuickWindow* window() const;
+    ScreenModel& model() const;
+    QmlEffects& effects() const;
+    app::App* app() const;  // null until the start-up stages begin
+    qt::QtGallery& gallery() const;
+    qt::QtShareSheet& shareSheet() const;
+    qt::QtRatingPrompt& rating() const;
+    QQmlApplicationEngine& engine() const;
+
+    // Called once the start-up stages have run.
+    void setOnStarted(std::function<void()> onStarted);
+
+private:
+    struct Parts;
+    void buildApp();
+    ScreenOptions options_;
+    std::unique_ptr<Parts> parts_;
+};
+
+// Registers the QML types of the screen (module "Vantor") and the embedded font; call once,
+// after the QGuiApplication exists and before a screen is loaded.
+void registerScreen();
+
+}  // namespace vantor::ui

@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Dialogs
+import Vantor
+
+// The share sheet: what is shared (subject, text, picture) and the ways to pass
+// it on. Everything it does is the sheet object's (QtShareSheet).
+Item {
+    id: view
+    required property QtObject sheet
+    required property real u
+    objectName: "shareSheet"
+    visible: sheet.open
+    Accessible.role: Accessible.Dialog
+    Accessible.name: sheet.subject
+
+    onVisibleChanged: if (visible) copyText.forceActiveFocus()
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#000000"
+        opacity: 0.6
+        MouseArea { anchors.fill: parent; onClicked: view.sheet.close() }
+    }
+
+    Rectangle {
+        id: card
+        width: Math.min(parent.width - 24 * view.u, 640 * view.u)
+        height: Math.min(parent.height - 48 * view.u, column.implicitHeight + 40 * view.u)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12 * view.u
+        radius: 18 * view.u
+        color: "#1C1C1E"
+        border.color: "#3A3A3C"
+        MouseArea { anchors.fill: parent }
+
+        Column {
+            id: column
+            x: 20 * view.u
+            y: 20 * view.u
+            width: card.width - 40 * view.u
+            spacing: 14 * view.u
+
+            Text {
+                objectName: "shareSubject"
+                width: parent.width
+                text: view.sheet.subject
+                color: "#FFFFFF"
+                font.family: "NexaLight"
+                font.bold: true
+                font.pixelSize: 30 * view.u
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Row {
+                width: parent.width
+                spacing: 14 * view.u
+                CollageView {
+                    image: view.sheet.picture
+                    scaleFactor: Math.min(110 * view.u / Math.max(1, 411), 1)
+                    width: implicitWidth
+                    height: Math.min(implicitHeight, 180 * view.u)
+                    clip: true
+                    Accessible.ignored: true
+                }
+                Flickable {
+                    width: parent.width - 124 * view.u
+                    height: Math.min(shareText.implicitHeight, 180 * view.u)
+                    contentHeight: shareText.implicitHeight
+                    clip: true
+                    Text {
+                        id: shareText
+                        objectName: "shareText"
+                        width: parent.width
+                        text: view.sheet.text
+                        color: "#D8D8DC"
+                        font.pixelSize: 16 * view.u
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+            Flow {
+                width: parent.width
+                spacing: 10 * view.u
+                SheetButton { id: copyText; objectName: "copyText"; u: view.u; text: "Copy Text"; onActivated: view.sheet.copyText() }
+                SheetButton { objectName: "copyPicture"; u: view.u; text: "Copy Picture"; onActivated: view.sheet.copyPicture() }
+                SheetButton { objectName: "savePictureAs"; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.open() }
+                SheetButton {
+                    objectName: "email"
+                    u: view.u
+                    text: "E-mail"
+                    visible: view.sheet.canEmail
+                    onActivated: view.sheet.email()
+                }
+                SheetButton { objectName: "closeShare"; u: view.u; primary: true; text: "Done"; onActivated: view.sheet.close() }
+            }
+            Text {
+                objectName: "shareStatus"
+                width: parent.width
+                text: view.sheet.status
+                visible: text !== ""
+                color: "#0095FF"
+                font.family: "NexaLight"
+                font.pixelSize: 20 * view.u
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    Keys.onEscapePressed: view.sheet.close()
+
+    FileDialog {
+        id: saveDialog
+        title: "Save Picture As"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["PNG pictures (*.png)"]
+        selectedFile: view.sheet.suggestedFile()
+        onAccepted: view.sheet.savePictureAs(selectedFile)
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import Vantor
+
+// One tappable control on its rec label: the rectangle is the rec label (its
+// colour shows a press or a selection), the text inside is the control. Mouse,
+// keyboard (Tab, Space, Enter) and screen readers all reach the same control.
+Rectangle {
+    id: button
+
+    required property ScreenModel model
+    required property string name       // the control, e.g. "top25"
+    required property string recName    // its rec label, e.g. "rec25"
+    readonly property real u: model.unit
+    readonly property ControlState ctl: model.control(name)
+    readonly property ControlState rec: model.control(recName)
+
+    objectName: recName
+    color: rec.backgroundColor
+    radius: 10 * u
+    implicitHeight: 64 * u
+    visible: ctl.visible && rec.visible
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: ctl.text
+    Accessible.focusable: true
+    Accessible.onPressAction: model.activate(name)
+    Keys.onSpacePressed: model.activate(name)
+    Keys.onReturnPressed: model.activate(name)
+    Keys.onEnterPressed: model.activate(name)
+
+    Text {
+        objectName: button.name
+        anchors.fill: parent
+        anchors.leftMargin: 6 * button.u
+        anchors.rightMargin: 6 * button.u
+        text: button.ctl.text
+        color: button.ctl.textColor
+        opacity: button.ctl.opacity
+        font.family: "NexaLight"
+        font.pixelSize: button.ctl.fontSize * button.u
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 12 * button.u
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    // The keyboard's place: a ring outside the label, so it reads on white and on blue.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -4 * button.u
+        radius: button.radius + 4 * button.u
+        color: "transparent"
+        border.color: "#FFC400"
+        border.width: 3 * button.u
+        visible: button.activeFocus
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onPressed: button.model.press(button.name)
+        onReleased: if (containsMouse) button.model.release(button.name)
+        onClicked: button.model.click(button.name)
+    }
+}

@@ -1,0 +1,40 @@
+// `vantor-screen`: Vantor+ with its screen.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "ui/ScreenSession.h"
+
+namespace {
+const char* kUsage = "usage: vantor-screen [--config FILE]\n";
+}
+
+int main(int argc, char** argv)
+{
+    vantor::ui::ScreenOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+            options.configFile = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        std::fprintf(stderr, "vantor-screen: unknown argument '%s'\n%s", argv[i], kUsage);
+        return 2;
+    }
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("vantor"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantor+"));
+    vantor::ui::registerScreen();
+
+    vantor::ui::ScreenSession session(options);
+    if (auto problem = session.start()) {
+        std::fprintf(stderr, "vantor-screen: %s\n", qPrintable(*problem));
+        return 1;
+    }
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,158 @@
+// The screen from press to picture, with real clicks on the real QML screen.
+#include <QDir>
+#include <QFontInfo>
+#include <QImage>
+#include <QQuickItem>
+#include <set>
+
+#include "qt/QtShareSheet.h"
+#include "ui/QmlEffects.h"
+#include "ui/ScreenLayout.h"
+#include "ScreenTestSupport.h"
+
+namespace vantor::ui::test {
+namespace {
+
+using StartUp = ScreenFixture;
+
+TEST_F(StartUp, EveryNamedControlAndEffectIsThereByName)
+{
+    for (const ControlDefault& d : controlDefaults()) {
+        const QString name = QString::fromLatin1(d.name.data(), static_cast<qsizetype>(d.name.size()));
+        EXPECT_TRUE(item(name)) << "no item named " << d.name;
+        EXPECT_TRUE(model().control(name)) << "no control state for " << d.name;
+    }
+    for (std::string_view effect : kEffectNames) {
+        QObject* animation = session->effects().animation(effect);
+        ASSERT_TRUE(animation) << "no effect named " << effect;
+        EXPECT_EQ(animation->objectName().toStdString(), effect);
+    }
+    // The sign-in web view's place covers the stage above everything else.
+    QQuickItem* host = item(QStringLiteral("signInHost"));
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->size(), window()->contentItem()->size());
+    for (QQuickItem* sibling : window()->contentItem()->childItems())
+        if (sibling != host) {
+            EXPECT_LT(sibling->z(), host->z()) << sibling->objectName().toStdString();
+        }
+}
+
+TEST_F(StartUp, FirstLaunchWelcomesAndTheControlsUseTheEmbeddedFont)
+{
+    ASSERT_TRUE(messageShown());
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Welcome to Vantor+ 1.3"));
+    EXPECT_EQ(control("tapClose").text(), QStringLiteral("Tap to Close"));
+    for (const char* entry : {"top10", "top25", "top50", "top100"})
+        EXPECT_EQ(control(entry).textColor(), QStringLiteral("#000000")) << entry;
+    auto* label = item(QStringLiteral("top25"));
+    ASSERT_TRUE(label);
+    const QFont font = label->property("font").value<QFont>();
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Quicksand Light")) << QFontInfo(font).family().toStdString();
+    screenshot(QStringLiteral("welcome"));
+
+    // A tap closes the message; the effect's end hides it.
+    click("tipWindow");
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+}
+
+using PressToPicture = ScreenFixture;
+
+TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
+{
+    ASSERT_TRUE(messageShown());
+    click("tipWindow");  // the welcome
+    settle();
+    std::vector<QString> headers;
+    QObject::connect(&control("tipHeader"), &ControlState::textChanged, [&] { headers.push_back(control("tipHeader").text()); });
+
+    click("top25");
+    for (const char* entry : {"top10", "top25", "top50", "top100"})
+        EXPECT_EQ(control(entry).textColor(), QStringLiteral("#C3C3C3")) << entry;
+    EXPECT_EQ(control("rec25").backgroundColor(), QStringLiteral("#0095FF"));
+    screenshot(QStringLiteral("progress"));
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
+    settle();
+
+    // The progress header counted the photos one by one, from 0.
+    std::vector<int> counts;
+    for (const QString& h : headers)
+        if (h.startsWith(QStringLiteral("Processing.. ")) && h.endsWith(QLatin1Char('%')))
+            counts.push_back(h.mid(13, h.size() - 14).toInt());
+    const int people = static_cast<int>(app().state().myURLs.size());
+    ASSERT_EQ(static_cast<int>(counts.size()), people);
+    for (int i = 0; i < people; ++i) EXPECT_EQ(counts[i], i);
+
+    // The collage is shown at its own size, the entries unlocked, the message played out.
+    QQuickItem* view = item(QStringLiteral("theImage"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->width(), 411);
+    EXPECT_EQ(static_cast<int>(view->height()), app().state().shownCollage.height());
+    for (const char* entry : {"top10", "top25", "top50", "top100"})
+        EXPECT_EQ(control(entry).textColor(), QStringLiteral("#000000")) << entry;
+    EXPECT_FALSE(control("tipWindow").visible());
+    EXPECT_EQ(model().collageDescription(), QStringLiteral("Collage of your Top 25"));
+    screenshot(QStringLiteral("collage"));
+
+    // Save: a PNG in the Pictures folder that matches the collage as the window draws it.
+    QQuickItem* area = item(QStringLiteral("collageArea"));
+    ASSERT_TRUE(area);
+    const QImage shown = window()->grabWindow();
+    click("saveButton");
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Saved"));
+    const QStringList saved = QDir(pictures.path() + QStringLiteral("/Vantor+")).entryList({QStringLiteral("*.png")});
+    ASSERT_EQ(saved.size(), 1);
+    const QImage picture(pictures.path() + QStringLiteral("/Vantor+/") + saved.first());
+    ASSERT_EQ(picture.size(), QSize(411, app().state().shownCollage.height()));
+    // The visible part of the view, pixel for pixel.
+    const QPointF origin = view->mapToScene(QPointF(0, 0));
+    const QRectF visible = QRectF(origin, view->size()).intersected(area->mapRectToScene(area->boundingRect()));
+    ASSERT_GT(visible.height(), 100);
+    int differing = 0;
+    for (int y = static_cast<int>(visible.top()); y < static_cast<int>(visible.bottom()); y += 3)
+        for (int x = static_cast<int>(visible.left()); x < static_cast<int>(visible.right()); x += 3)
+            if (shown.pixelColor(x, y) != picture.pixelColor(x - static_cast<int>(origin.x()), y - static_cast<int>(origin.y())))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+    settle();
+    screenshot(QStringLiteral("message"));
+    click("tipWindow");
+    settle();
+
+    // A second save never replaces the first.
+    click("saveButton");
+    EXPECT_EQ(QDir(pictures.path() + QStringLiteral("/Vantor+")).entryList({QStringLiteral("*.png")}).size(), 2);
+    click("tipWindow");
+    settle();
+
+    // Share with each format: the sheet shows the subject and exactly the share text.
+    auto& sheet = session->shareSheet();
+    for (const char* tag : {"tag1", "tag2", "tag3"}) {
+        click("shareButton");
+        settle();
+        EXPECT_TRUE(control("tagGroup").visible());
+        if (std::string_view(tag) == "tag1") screenshot(QStringLiteral("panel-share"));
+        click(tag);
+        settle();
+        EXPECT_FALSE(control("tagGroup").visible()) << tag;
+        ASSERT_TRUE(sheet.isOpen()) << tag;
+        EXPECT_EQ(sheet.subject(), QStringLiteral("My Top 25"));
+        EXPECT_EQ(sheet.text().toStdString(), *app().theMessage()) << tag;
+        QQuickItem* shownText = item(QStringLiteral("shareText"));
+        ASSERT_TRUE(shownText);
+        EXPECT_EQ(shownText->property("text").toString(), sheet.text());
+        EXPECT_EQ(sheet.width(), 800);
+        EXPECT_EQ(sheet.height(), 800);
+        EXPECT_EQ(sheet.picture().size(), QSize(411, app().state().shownCollage.height()));
+        if (std::string_view(tag) == "tag1") screenshot(QStringLiteral("share-sheet"));
+        click("closeShare");
+        EXPECT_FALSE(sheet.isOpen());
+    }
+    const QString maker = QString::fromStdString(app().state().theMessage.value_or(""));
+    EXPECT_TRUE(maker.startsWith(QStringLiteral("These are my Top 25 followers and friends on Google+! \n\nThis was posted "
+                                                "from Vantor+ on Android. It is available on Android and Windows at ")));
+    EXPECT_TRUE(maker.endsWith(QStringLiteral("! #Vantor+ #Halvern #MyTop25")));
+    EXPECT_EQ(maker.count(QLatin1Char('\n')), 2);
+}
+
+}  // namespace
+}  // namespace vantor::ui::test

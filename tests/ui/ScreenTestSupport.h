@@ -1,0 +1,119 @@
+#pragma once
+// The screen under test: the real QML screen and the real logic against the
+// embedded local service, driven with real mouse clicks on the items.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/App.h"
+#include "ui/ControlState.h"
+#include "ui/ScreenModel.h"
+#include "ui/ScreenSession.h"
+
+namespace vantor::ui::test {
+
+// Runs the event loop until `done` holds; the bound only keeps a broken build from hanging.
+inline bool runUntil(const std::function<bool()>& done, int boundMs = 30000)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Lets every effect under way play to its end (they last about 250 ms).
+inline void settle(int ms = 400)
+{
+    QTest::qWait(ms);
+}
+
+class ScreenFixture : public ::testing::Test {
+protected:
+    void SetUp() override { startScreen(); }
+
+    void startScreen(int splashMs = 0)
+    {
+        ScreenOptions options;
+        options.splashMinimumMs = splashMs;
+        options.galleryFolder = pictures.path() + QStringLiteral("/Vantor+");
+        session = std::make_unique<ScreenSession>(options);
+        const auto problem = session->start();
+        ASSERT_FALSE(problem) << problem->toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(session->window()));
+        ASSERT_TRUE(runUntil([this] { return session->model().started(); }));
+        // The splash takes taps until it has gone.
+        ASSERT_TRUE(runUntil([this] { return !item(QStringLiteral("splash"))->isVisible(); }));
+    }
+
+    // Waits for the message window to be fully shown (its in-effect has ended).
+    bool messageShown()
+    {
+        return runUntil([this] {
+            return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0;
+        });
+    }
+
+    ScreenModel& model() { return session->model(); }
+    app::App& app() { return *session->app(); }
+    QQuickWindow* window() { return session->window(); }
+    ControlState& control(const char* name) { return *model().control(QString::fromLatin1(name)); }
+
+    // Searches the visual tree (items made by a Repeater have no QObject parent to search).
+    QQuickItem* item(const QString& objectName) { return find(window()->contentItem(), objectName); }
+    static QQuickItem* find(QQuickItem* under, const QString& objectName)
+    {
+        if (under->objectName() == objectName) return under;
+        for (QQuickItem* child : under->childItems())
+            if (QQuickItem* found = find(child, objectName)) return found;
+        return nullptr;
+    }
+
+    // A real click at the middle of the item.
+    void click(const char* objectName)
+    {
+        QQuickItem* target = item(QString::fromLatin1(objectName));
+        ASSERT_TRUE(target) << objectName;
+        ASSERT_TRUE(target->isVisible()) << objectName << " is not shown";
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    void doubleClick(const char* objectName)
+    {
+        QQuickItem* target = item(QString::fromLatin1(objectName));
+        ASSERT_TRUE(target) << objectName;
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    // Presses a list entry and waits for the collage.
+    void makeCollage(const char* entry)
+    {
+        click(entry);
+        ASSERT_TRUE(runUntil([this] { return app().state().imageReady && app().state().isThisEnabled; }));
+        settle();
+    }
+
+    // Writes what the window shows into the build folder, for a person to look at.
+    void screenshot(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(VANTOR_SCREENSHOTS));
+        window()->grabWindow().save(QStringLiteral(VANTOR_SCREENSHOTS "/") + name + QStringLiteral(".png"));
+    }
+
+    QTemporaryDir pictures;
+    std::unique_ptr<ScreenSession> session;
+};
+
+}  // namespace vantor::ui::test

@@ -16,8 +16,13 @@ PACKAGES=(
   # the HTTP client (libcurl on the Qt event loop) and the photo decoder
   libcurl4-openssl-dev libjpeg62-turbo-dev
   # the sign-in web view (Qt WebEngine in Qt Quick)
-  qt6-declarative-dev qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtquick
-  qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qt6-webengine-dev qml6-module-qtwebengine
+  # the screen: Qt Quick and the QML modules it imports, a software GL, and for its tests a
+  # virtual X display and the accessibility bus with a client
+  qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel libgl1-mesa-dri
+  xvfb xauth at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service

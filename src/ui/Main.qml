@@ -93,18 +93,31 @@ Window {
                 Accessible.ignored: !hasImage
             }
 
-            // Nothing made yet: say where to start.
-            Text {
+            // Nothing made yet: the app's name and where to start.
+            Column {
                 anchors.centerIn: parent
                 width: collageArea.width - 4 * root.m
+                spacing: 10 * root.u
                 visible: !theImage.hasImage
-                text: "Pick a list at the top to make your collage"
-                color: "#5A5A5E"
-                font.family: "NexaLight"
-                font.pixelSize: 24 * root.u
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                Accessible.ignored: true
+                Text {
+                    width: parent.width
+                    text: "Vantor+"
+                    color: "#0095FF"
+                    font.family: "NexaLight"
+                    font.pixelSize: 64 * root.u
+                    horizontalAlignment: Text.AlignHCenter
+                    Accessible.ignored: true
+                }
+                Text {
+                    width: parent.width
+                    text: "Pick a list at the top to make your collage"
+                    color: "#8E8E93"
+                    font.family: "NexaLight"
+                    font.pixelSize: 24 * root.u
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Accessible.ignored: true
+                }
             }
         }
 

@@ -41,7 +41,7 @@ class ScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override { startScreen(); }
 
-    void startScreen(int splashMs = 0)
+    void startScreen(int splashMs = 0, bool waitForSplash = true)
     {
         ScreenOptions options;
         options.splashMinimumMs = splashMs;
@@ -52,7 +52,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(session->window()));
         ASSERT_TRUE(runUntil([this] { return session->model().started(); }));
         // The splash takes taps until it has gone.
-        ASSERT_TRUE(runUntil([this] { return !item(QStringLiteral("splash"))->isVisible(); }));
+        if (waitForSplash) {
+            ASSERT_TRUE(runUntil([this] { return !item(QStringLiteral("splash"))->isVisible(); }));
+        }
     }
 
     // Waits for the message window to be fully shown (its in-effect has ended).
@@ -95,6 +97,28 @@ protected:
         const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
         QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    // Closes the welcome message of the first launch.
+    void dismissWelcome()
+    {
+        ASSERT_TRUE(messageShown());
+        click("tipWindow");
+        ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    }
+
+    // Presses a key on whatever item has the keyboard's focus.
+    void key(Qt::Key k) { QTest::keyClick(window(), k); }
+    QString focused() const
+    {
+        QQuickItem* item = session->window()->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
+    // Tabs until the item named `objectName` has the focus; false after a whole round without it.
+    bool tabTo(const QString& objectName)
+    {
+        for (int i = 0; i < 80 && focused() != objectName; ++i) key(Qt::Key_Tab);
+        return focused() == objectName;
     }
 
     // Presses a list entry and waits for the collage.

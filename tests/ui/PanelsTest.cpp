@@ -1,0 +1,209 @@
+// The panels, the application-wide click rule, the message window and the
+// presentation, with real clicks and keys on the real QML screen.
+#include <QElapsedTimer>
+#include <QQuickItem>
+
+#include "ScreenTestSupport.h"
+#include "qt/QtShareSheet.h"
+
+namespace vantor::ui::test {
+namespace {
+
+using ClickRule = ScreenFixture;
+
+TEST_F(ClickRule, AnOpenerClosesTheOtherPanelsAndASecondClickClosesItsOwn)
+{
+    dismissWelcome();
+    click("moreButton");
+    settle();
+    EXPECT_TRUE(control("moreGroup").visible());
+    EXPECT_EQ(control("moreGroup").opacity(), 1.0);
+    screenshot(QStringLiteral("panel-more"));
+
+    // Style while More is open: More plays out, style plays in and stays.
+    click("styleButton");
+    settle();
+    EXPECT_FALSE(control("moreGroup").visible());
+    EXPECT_TRUE(control("styleGroup").visible());
+    EXPECT_EQ(control("styleGroup").opacity(), 1.0);
+    screenshot(QStringLiteral("panel-style"));
+
+    // A second click on the style button closes its panel.
+    click("styleButton");
+    settle();
+    EXPECT_FALSE(control("styleGroup").visible());
+
+    click("gridButton");
+    settle();
+    EXPECT_TRUE(control("gridGroup").visible());
+    EXPECT_EQ(control("gridGroup").opacity(), 1.0);
+    screenshot(QStringLiteral("panel-layout"));
+    click("gridButton");
+    settle();
+    EXPECT_FALSE(control("gridGroup").visible());
+
+    // A click on an entry does its work and closes the panel: style 7 is chosen and kept.
+    click("styleButton");
+    settle();
+    click("style7");
+    settle();
+    EXPECT_FALSE(control("styleGroup").visible());
+    EXPECT_EQ(app().state().theStyle, 7);
+    EXPECT_EQ(control("style7rec").backgroundColor(), QStringLiteral("#0095FF"));
+    EXPECT_EQ(control("style1rec").backgroundColor(), QStringLiteral("#FFFFFF"));
+}
+
+TEST_F(ClickRule, MoreWhileShareIsOpenKeepsBothUntilTheNextClick)
+{
+    dismissWelcome();
+    makeCollage("top10");
+    click("shareButton");
+    settle();
+    click("moreButton");
+    settle();
+    EXPECT_TRUE(control("tagGroup").visible());
+    EXPECT_TRUE(control("moreGroup").visible());
+    // The next click anywhere, here the collage, closes both.
+    click("theImage");
+    settle();
+    EXPECT_FALSE(control("tagGroup").visible());
+    EXPECT_FALSE(control("moreGroup").visible());
+}
+
+TEST_F(ClickRule, AboutComesInOnlyAfterTheMoreMenuHasGone)
+{
+    dismissWelcome();
+    click("moreButton");
+    settle();
+    std::vector<std::string> order;
+    QObject::connect(&control("moreGroup"), &ControlState::visibleChanged, [&] {
+        if (!control("moreGroup").visible()) order.push_back("more hidden");
+    });
+    QObject::connect(&control("tipWindow"), &ControlState::visibleChanged, [&] {
+        if (control("tipWindow").visible()) order.push_back("message shown");
+    });
+    click("aboutButton");
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("About Vantor+"));
+    EXPECT_FALSE(control("tipWindow").visible());
+    EXPECT_TRUE(control("moreGroup").visible());
+    ASSERT_TRUE(messageShown());
+    settle();
+    EXPECT_EQ(order, (std::vector<std::string>{"more hidden", "message shown"}));
+    EXPECT_TRUE(control("tipText").text().startsWith(QStringLiteral("Vantor is an app that lets you visualize")));
+}
+
+TEST_F(ClickRule, APanelHidesTheProgressWindowAndADoubleTapCancels)
+{
+    dismissWelcome();
+    click("top100");
+    ASSERT_TRUE(runUntil([this] { return control("tapClose").text() == QStringLiteral("Double Tap to Cancel"); }));
+    ASSERT_FALSE(app().state().isThisEnabled) << "the download ended before the panel could open";
+    click("styleButton");
+    EXPECT_FALSE(control("tipWindow").visible());
+    // The run goes on into the hidden window and the composition leaves it hidden.
+    bool shownAgain = false;
+    QObject::connect(&control("tipWindow"), &ControlState::visibleChanged, [&] { shownAgain = true; });
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
+    settle();
+    EXPECT_FALSE(shownAgain);
+    click("styleButton");  // closes the panel
+    settle();
+
+    // A layout change downloads anew; a double tap on its progress cancels it.
+    click("gridButton");
+    settle();
+    click("grid3");
+    ASSERT_TRUE(messageShown());
+    ASSERT_TRUE(runUntil([this] { return control("tapClose").text() == QStringLiteral("Double Tap to Cancel"); }));
+    ASSERT_FALSE(app().state().imageReady);
+    doubleClick("tipWindow");
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    EXPECT_TRUE(app().state().isThisEnabled);
+    EXPECT_FALSE(app().state().doneDownloading);
+    EXPECT_TRUE(app().state().myImages.empty());
+    EXPECT_FALSE(item(QStringLiteral("theImage"))->property("hasImage").toBool());
+}
+
+using Presentation = ScreenFixture;
+
+TEST_F(Presentation, AResizeAcross900ChangesTheFontSizes)
+{
+    struct Case {
+        int width;
+        int header;
+        int others;
+    };
+    for (const Case c : {Case{899, 34, 30}, Case{900, 40, 36}, Case{1199, 40, 36}, Case{1200, 50, 46}, Case{640, 34, 30}}) {
+        window()->resize(c.width, 900);
+        ASSERT_TRUE(runUntil([&] { return control("top10").fontSize() == c.others; })) << c.width;
+        EXPECT_EQ(control("tipHeader").fontSize(), c.header) << c.width;
+        EXPECT_EQ(control("style11").fontSize(), c.others) << c.width;
+        EXPECT_EQ(control("tapClose").fontSize(), 30) << "the caption keeps the layout's size";
+        // What is drawn follows.
+        EXPECT_EQ(item(QStringLiteral("top10"))->property("font").value<QFont>().pixelSize(), c.others) << c.width;
+        EXPECT_EQ(item(QStringLiteral("tipHeader"))->property("font").value<QFont>().pixelSize(), c.header) << c.width;
+    }
+}
+
+using Splash = ScreenFixture;
+
+TEST_F(Splash, TheBestFittingPictureStaysTwoSecondsWhileTheAppStartsBehindIt)
+{
+    session.reset();
+    QElapsedTimer shown;
+    shown.start();
+    startScreen(2000, false);
+    QQuickItem* splash = item(QStringLiteral("splash"));
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_TRUE(model().started()) << "the start-up stages run behind the splash";
+    // The 540 x 900 window takes the largest portrait picture that fits: 480 x 810, unscaled.
+    EXPECT_TRUE(model().splashSource().toString().endsWith(QStringLiteral("splash-480x810.png")));
+    QQuickItem* picture = splash->childItems().value(0);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(runUntil([&] { return picture->width() > 0; }));
+    EXPECT_EQ(picture->size(), QSizeF(480, 810));
+    screenshot(QStringLiteral("splash"));
+    ASSERT_TRUE(runUntil([&] { return !splash->isVisible(); }));
+    EXPECT_GE(shown.elapsed(), 2000);
+}
+
+using Keyboard = ScreenFixture;
+
+TEST_F(Keyboard, MakeSaveAndShareWithTheKeysAlone)
+{
+    ASSERT_TRUE(messageShown());
+    ASSERT_TRUE(tabTo(QStringLiteral("tipWindow")));
+    key(Qt::Key_Space);  // closes the welcome
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("rec25")));
+    key(Qt::Key_Space);
+    EXPECT_EQ(control("top25").textColor(), QStringLiteral("#C3C3C3"));
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
+    settle();
+
+    ASSERT_TRUE(tabTo(QStringLiteral("saverec")));
+    key(Qt::Key_Return);
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Saved"));
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("tipWindow")));
+    key(Qt::Key_Return);
+    settle();
+
+    ASSERT_TRUE(tabTo(QStringLiteral("sharerec")));
+    key(Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(control("tagGroup").visible());
+    ASSERT_TRUE(tabTo(QStringLiteral("tag2rec")));
+    key(Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(session->shareSheet().isOpen());
+    EXPECT_TRUE(session->shareSheet().text().contains(QStringLiteral("\n1.) ")));
+    EXPECT_EQ(focused(), QStringLiteral("copyText")) << "the sheet takes the focus";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(session->shareSheet().isOpen());
+}
+
+}  // namespace
+}  // namespace vantor::ui::test

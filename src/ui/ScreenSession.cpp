@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "core/Config.h"
 #include "launch/Art.h"
+#include "launch/ConfigFile.h"
 #include "launch/LocalService.h"
 #include "launch/Paths.h"
 #include "qt/QtBrowser.h"
@@ -139,7 +140,15 @@ std::optional<QString> ScreenSession::start()
     Parts& p = *parts_;
 
     // The configuration: a file if there is one, else the embedded local service.
-    launch::Configuration loaded = launch::loadConfiguration(options_.configFile);
+    launch::Configuration loaded;
+    if (options_.localService) {
+        launch::ConfigLoad own = launch::configFromPairs(options_.localService->appConfig());
+        loaded.config = own.config;
+        loaded.error = own.error;
+        loaded.local = options_.localService;
+    } else {
+        loaded = launch::loadConfiguration(options_.configFile);
+    }
     if (!loaded.config) return QString::fromStdString(loaded.error);
     if (auto problem = core::validateConfig(*loaded.config)) return QString::fromStdString(*problem);
     p.config = *loaded.config;

@@ -13,6 +13,9 @@ class QQuickWindow;
 namespace vantor::app {
 class App;
 }
+namespace vantor::service {
+class Service;
+}
 namespace vantor::qt {
 class QtGallery;
 class QtRatingPrompt;
@@ -29,6 +32,9 @@ struct ScreenOptions {
     int splashMinimumMs = 2000;
     QString galleryFolder;  // empty: <Pictures>/Vantor+
     bool show = true;       // show the window once loaded
+    // A local service already started by the caller, used as the embedded one is (its
+    // configuration and its consent) instead of looking for a configuration.
+    std::shared_ptr<service::Service> localService;
 };
 
 class ScreenSession {

@@ -92,7 +92,18 @@ TEST_F(ClickRule, AboutComesInOnlyAfterTheMoreMenuHasGone)
     EXPECT_TRUE(control("tipText").text().startsWith(QStringLiteral("Vantor is an app that lets you visualize")));
 }
 
-TEST_F(ClickRule, APanelHidesTheProgressWindowAndADoubleTapCancels)
+// With every request slowed down, so that a download is still under way when the test acts.
+class SlowDownload : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        serviceOptions.emplace();
+        serviceOptions->faults.delayPerRequest = std::chrono::milliseconds(15);
+        startScreen();
+    }
+};
+
+TEST_F(SlowDownload, APanelHidesTheProgressWindowAndADoubleTapCancels)
 {
     dismissWelcome();
     click("top100");
@@ -112,7 +123,7 @@ TEST_F(ClickRule, APanelHidesTheProgressWindowAndADoubleTapCancels)
     // A layout change downloads anew; a double tap on its progress cancels it.
     click("gridButton");
     settle();
-    click("grid3");
+    click("grid2");
     ASSERT_TRUE(messageShown());
     ASSERT_TRUE(runUntil([this] { return control("tapClose").text() == QStringLiteral("Double Tap to Cancel"); }));
     ASSERT_FALSE(app().state().imageReady);

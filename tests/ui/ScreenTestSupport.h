@@ -12,6 +12,9 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <vantor/service/Service.h>
 
 #include "app/App.h"
 #include "ui/ControlState.h"
@@ -46,6 +49,10 @@ protected:
         ScreenOptions options;
         options.splashMinimumMs = splashMs;
         options.galleryFolder = pictures.path() + QStringLiteral("/Vantor+");
+        if (serviceOptions) {
+            options.localService = std::make_shared<service::Service>(*serviceOptions);
+            options.localService->start();
+        }
         session = std::make_unique<ScreenSession>(options);
         const auto problem = session->start();
         ASSERT_FALSE(problem) << problem->toStdString();
@@ -137,6 +144,8 @@ protected:
     }
 
     QTemporaryDir pictures;
+    // Set before startScreen: the embedded service starts with these (e.g. slowed down).
+    std::optional<service::Options> serviceOptions;
     std::unique_ptr<ScreenSession> session;
 };
 

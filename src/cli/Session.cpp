@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include <vantor/service/Service.h>
 
@@ -93,12 +92,8 @@ struct Session::Parts {
     std::optional<int> exitCode;
     std::optional<int> shareExit;
 
-    std::thread artLoader;
-
     ~Parts()
     {
-        if (artLoader.joinable())
-            artLoader.join();
         app.reset();  // the logic goes before the ports it uses
         images.reset();
         http.reset();
@@ -219,27 +214,25 @@ std::optional<int> Session::start()
             }
         };
     }
-    // Two slow parts of the start-up overlap: the keychain's round trip for the stored token,
-    // and decoding the style art on a worker thread (QImage is reentrant). The app is built,
-    // as an event, once the art is there.
+    // The keychain's round trip for the stored token is the slow part of the start-up: it is
+    // asked first, and everything else (the app and its start-up stages) happens meanwhile.
     if (args_.command != Args::Command::Login)
         p.secrets->prefetch(std::string(kRefreshKey));
-    p.artLoader = std::thread([this, config] {
-        auto art = launch::loadArt();
-        parts_->loop.post([this, config, art = std::move(art)]() mutable {
-            parts_->artLoader.join();
-            buildApp(config, std::move(art.art), art.problems);
-        });
-    });
+    p.loop.post([this, config] { buildApp(config); });
     return std::nullopt;
 }
 
-void Session::buildApp(const core::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems)
+void Session::buildApp(const core::AppConfig& config)
 {
     Parts& p = *parts_;
-    for (const auto& problem : problems)  // a build without its art still makes a collage
-        p.terminal.note("vantor: " + problem);
-    p.app = std::make_unique<app::App>(*p.platform, config, std::move(art));
+    // The art is decoded when the collage is composed: the chosen style's two pictures, not
+    // the catalogue's 22. A build without its art still makes a collage.
+    auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
+        [&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
+    p.app = std::make_unique<app::App>(
+        *p.platform, config,
+        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout,
+                                          int listSize) { return compositor->compose(photos, style, layout, listSize); }));
     p.effects.setListener(p.app.get());
 
     // The runtime's start-up stages, each its own event.

@@ -27,7 +27,7 @@ public:
     std::optional<int> start();
 
 private:
-    void buildApp(const core::AppConfig& config, collage::ArtCatalog art, const std::vector<std::string>& problems);
+    void buildApp(const core::AppConfig& config);
     void afterStartUp();
     void press(std::string control);
     void runEnded(const platform::RunEnd& end);

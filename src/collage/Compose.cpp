@@ -119,6 +119,11 @@ Compositor::Compositor(ArtCatalog art)
 {
 }
 
+Compositor::Compositor(ArtSource source) : Compositor(ArtCatalog{})
+{
+    source_ = std::move(source);
+}
+
 Compositor::~Compositor() = default;
 
 Filter* Compositor::filter(std::string_view name) { return filters_->find(name); }
@@ -167,7 +172,10 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     auto findArt = [&](const ArtRef& ref) {
         if (ref.none())
             return Image{};
-        const auto it = art_.find(ref.nameFor(listSize));
+        const std::string name = ref.nameFor(listSize);
+        auto it = art_.find(name);
+        if (it == art_.end() && source_)
+            it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
         return it == art_.end() ? Image{} : it->second;
     };
     build.theHeader = findArt(row->header);

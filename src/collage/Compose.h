@@ -14,6 +14,7 @@
 // averaging. The two marker tiles, the placeholder and the failure tile, are
 // fully transparent and never larger than a slot: they are copied as they are.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -29,6 +30,11 @@ class Filter;
 
 // The header and footer art by catalogue name ("header10", "footer1", "thinfoot", ...).
 using ArtCatalog = std::map<std::string, Image, std::less<>>;
+
+// Gives one picture of the catalogue by name (a null image where there is none):
+// a build asks for its style's two pictures when it first needs them, instead
+// of the whole catalogue being decoded before the first build.
+using ArtSource = std::function<Image(std::string_view name)>;
 
 // One composition and what the frame records of it.
 struct Build {
@@ -55,6 +61,8 @@ Image areaScaled(const Image& source, int width, int height);
 class Compositor {
 public:
     explicit Compositor(ArtCatalog art = {});
+    // The art asked of `source` as builds need it, each picture once.
+    explicit Compositor(ArtSource source);
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
@@ -76,7 +84,7 @@ public:
     // in `imageFilters` but not run (for measuring the drawing alone).
     Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize);
 
-    const ArtCatalog& art() const { return art_; }
+    const ArtCatalog& art() const { return art_; }  // the pictures decoded so far
 
     // One of the four filters by name, or nullptr.
     Filter* filter(std::string_view name);
@@ -85,6 +93,7 @@ private:
     Build make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters);
 
     ArtCatalog art_;
+    ArtSource source_;
     struct Filters;
     std::unique_ptr<Filters> filters_;
     Image placeholder_;

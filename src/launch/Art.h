@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,12 @@ inline constexpr const char* kArtResources = ":/art";
 // `folder`, "<name>.png", checking its size. A picture with a problem is left
 // out of the catalogue and named in `problems`.
 ArtLoad loadArt(const QString& folder = QString::fromLatin1(kArtResources));
+
+// The same one picture at a time, as a build asks for it: what a front end hands
+// the compositor, so that the start-up decodes none of the 22 pictures and a
+// build only its style's two. A picture with a problem is a null image, and the
+// problem goes to `onProblem`.
+collage::ArtSource artSource(std::function<void(const std::string& problem)> onProblem,
+                             const QString& folder = QString::fromLatin1(kArtResources));
 
 }  // namespace vantor::launch

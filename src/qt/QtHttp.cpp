@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <QHostAddress>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QUrl>
@@ -53,12 +53,22 @@ struct QtHttp::Transfer {
 
 namespace {
 
+// localhost, 127.0.0.0/8 or ::1 (QUrl gives IPv6 hosts without brackets).
 bool isLoopbackHost(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const QByteArray text = host.toLatin1();
+    unsigned char address[16] = {};
+    if (inet_pton(AF_INET, text.constData(), address) == 1)
+        return address[0] == 127;
+    if (inet_pton(AF_INET6, text.constData(), address) == 1) {
+        static constexpr unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        static constexpr unsigned char kMapped4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        return std::memcmp(address, kLoopback6, 16) == 0 ||
+               (std::memcmp(address, kMapped4, 12) == 0 && address[12] == 127);
+    }
+    return false;
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)

@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include "qt/JpegDecoder.h"
+#include "qt/PngDecoder.h"
 
 namespace vantor::qt {
 
@@ -63,6 +64,16 @@ platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
             return result;
         }
         // Colours libjpeg-turbo does not convert (CMYK): Qt's reader below.
+    }
+    if (isPng(bytes)) {
+        PngDecode png = decodePng(bytes, kMaxImageSide, kMaxReaderPixels);
+        if (png.image.isNull())
+            return failure(png.error);
+        platform::ImageLoad result;
+        const Size kept = fitInto(png.image.width(), png.image.height(), keepSide);
+        result.image = scaleDown(png.image, kept.width, kept.height);
+        result.ok = true;
+        return result;
     }
     // The reader only reads from the buffer; fromRawData avoids copying the bytes.
     const QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));

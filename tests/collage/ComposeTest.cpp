@@ -319,6 +319,35 @@ TEST_F(ComposeTest, MissingOrMisfitArt)
     EXPECT_EQ(c.pixel(200, 266 + 165 + 100), 0xFF000000u);
 }
 
+// With an art source, a build asks for its style's two pictures only, each once
+// however many builds follow, and draws them as a decoded catalogue would.
+TEST_F(ComposeTest, AnArtSourceIsAskedForTheStylesPicturesOnlyAndOnce)
+{
+    const ArtCatalog all = solidArt();
+    std::vector<std::string> asked;
+    Compositor lazy([&](std::string_view name) {
+        asked.emplace_back(name);
+        const auto it = all.find(name);
+        return it == all.end() ? Image{} : it->second;
+    });
+    const std::vector<Image> tiles = solidTiles(100);
+    const Build first = lazy.compose(tiles, 1, 1, 25);
+    EXPECT_EQ(asked, (std::vector<std::string>{"header25", "footer1"}));
+    lazy.compose(tiles, 1, 2, 25);  // another layout, the same pictures
+    EXPECT_EQ(asked.size(), 2u);
+    lazy.compose(tiles, 3, 1, 25);  // a style without art asks for nothing
+    EXPECT_EQ(asked.size(), 2u);
+    lazy.compose(tiles, 7, 1, 100);
+    EXPECT_EQ(asked, (std::vector<std::string>{"header25", "footer1", "drawn100", "drawnfoot"}));
+
+    const Build eager = compositor.compose(tiles, 1, 1, 25);
+    ASSERT_EQ(first.canvas.width(), eager.canvas.width());
+    ASSERT_EQ(first.canvas.height(), eager.canvas.height());
+    for (int y = 0; y < eager.canvas.height(); ++y)
+        for (int x = 0; x < eager.canvas.width(); ++x)
+            ASSERT_EQ(first.canvas.pixel(x, y), eager.canvas.pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(ComposeTest, ArgumentsOutOfRangeGiveANullCanvas)
 {
     const std::vector<Image> tiles = solidTiles(1);

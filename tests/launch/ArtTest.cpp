@@ -52,5 +52,29 @@ TEST(Art, MissingOrMisfitPicturesAreNamed)
     EXPECT_NE(load.problems[1].find("undecodable"), std::string::npos) << load.problems[1];
 }
 
+// One picture at a time: the same pixels as the whole catalogue's, and a missing
+// or unknown picture is a null image with its problem named.
+TEST(Art, TheSourceDecodesOnePictureAtATime)
+{
+    std::vector<std::string> problems;
+    const collage::ArtSource source = artSource([&](const std::string& problem) { problems.push_back(problem); });
+    const ArtLoad all = loadArt();
+    const collage::Image one = source("drawn50");
+    ASSERT_FALSE(one.isNull());
+    const collage::Image& same = all.art.at("drawn50");
+    ASSERT_EQ(one.width(), same.width());
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            ASSERT_EQ(one.pixel(x, y), same.pixel(x, y)) << x << "," << y;
+    EXPECT_TRUE(problems.empty());
+
+    EXPECT_TRUE(source("header1000").isNull());
+    QTemporaryDir dir;
+    EXPECT_TRUE(artSource([&](const std::string& problem) { problems.push_back(problem); }, dir.path())("thinfoot").isNull());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("header1000: not in the art catalogue"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("thinfoot: missing"), std::string::npos) << problems[1];
+}
+
 }  // namespace
 }  // namespace vantor::launch

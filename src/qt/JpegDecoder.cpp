@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include <jpeglib.h>
+
+#include "collage/Compose.h"
 
 namespace vantor::qt {
 
@@ -102,34 +101,6 @@ bool run(Job& job, const unsigned char* data, unsigned long size)
     return true;
 }
 
-// Which source pixels make one destination pixel along an axis, and how much each counts.
-struct Span {
-    int first = 0;
-    std::vector<float> weights;
-};
-
-std::vector<Span> spans(int from, int to)
-{
-    std::vector<Span> out(static_cast<std::size_t>(to));
-    const double scale = static_cast<double>(from) / to;
-    for (int i = 0; i < to; ++i) {
-        const double start = i * scale, end = (i + 1) * scale;
-        Span& span = out[static_cast<std::size_t>(i)];
-        span.first = static_cast<int>(std::floor(start));
-        const int last = std::min(from, static_cast<int>(std::ceil(end)));
-        for (int s = span.first; s < last; ++s) {
-            const double overlap = std::min<double>(s + 1, end) - std::max<double>(s, start);
-            span.weights.push_back(static_cast<float>(overlap / scale));
-        }
-    }
-    return out;
-}
-
-std::uint32_t channel(float value)
-{
-    return static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
-}
-
 }  // namespace
 
 Size fitInto(int width, int height, int side)
@@ -171,64 +142,16 @@ std::optional<JpegDecode> decodeJpeg(std::string_view bytes, int maxSide, int ke
         result.error = job.tooLarge;
         return result;
     }
-    result.image = scaleDown(job.decoded, job.wanted.width, job.wanted.height);
+    result.image = keptWithin(job.decoded, job.keepSide);
     return result;
 }
 
-collage::Image scaleDown(const collage::Image& source, int width, int height)
+collage::Image keptWithin(const collage::Image& image, int side)
 {
-    if (source.isNull() || (width == source.width() && height == source.height()))
-        return source;
-    width = std::clamp(width, 1, source.width());
-    height = std::clamp(height, 1, source.height());
-    const bool alpha = source.hasAlpha();
-    const std::vector<Span> across = spans(source.width(), width);
-    const std::vector<Span> down = spans(source.height(), height);
-
-    // Rows first: every source row narrowed to `width`, four channels a pixel
-    // (colours premultiplied by alpha, so that transparent pixels add no colour).
-    std::vector<float> narrowed(static_cast<std::size_t>(source.height()) * width * 4);
-    for (int y = 0; y < source.height(); ++y) {
-        const collage::Pixel* row = source.row(y);
-        float* out = narrowed.data() + static_cast<std::size_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            const Span& span = across[static_cast<std::size_t>(x)];
-            float a = 0, r = 0, g = 0, b = 0;
-            for (std::size_t i = 0; i < span.weights.size(); ++i) {
-                const collage::Pixel p = row[span.first + static_cast<int>(i)];
-                const float pa = alpha ? static_cast<float>(p >> 24) : 255.0f;
-                const float w = span.weights[i] * (alpha ? pa / 255.0f : 1.0f);
-                a += span.weights[i] * pa;
-                r += w * static_cast<float>((p >> 16) & 0xFF);
-                g += w * static_cast<float>((p >> 8) & 0xFF);
-                b += w * static_cast<float>(p & 0xFF);
-            }
-            out[4 * x] = a;
-            out[4 * x + 1] = r;
-            out[4 * x + 2] = g;
-            out[4 * x + 3] = b;
-        }
-    }
-    collage::Image result = collage::Image::filled(width, height, alpha, 0);
-    std::vector<float> sum(static_cast<std::size_t>(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        const Span& span = down[static_cast<std::size_t>(y)];
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (std::size_t i = 0; i < span.weights.size(); ++i) {
-            const float* in = narrowed.data() + static_cast<std::size_t>(span.first + static_cast<int>(i)) * width * 4;
-            for (std::size_t k = 0; k < sum.size(); ++k)
-                sum[k] += span.weights[i] * in[k];
-        }
-        collage::Pixel* out = result.row(y);
-        for (int x = 0; x < width; ++x) {
-            const float a = sum[4 * x];
-            // Premultiplied colours back to straight ones; fully transparent stays black.
-            const float unpremultiply = alpha ? (a > 0 ? 255.0f / a : 0.0f) : 1.0f;
-            out[x] = (alpha ? channel(a) : 0xFFu) << 24 | channel(sum[4 * x + 1] * unpremultiply) << 16 |
-                     channel(sum[4 * x + 2] * unpremultiply) << 8 | channel(sum[4 * x + 3] * unpremultiply);
-        }
-    }
-    return result;
+    const Size kept = fitInto(image.width(), image.height(), side);
+    if (image.isNull() || (kept.width == image.width() && kept.height == image.height()))
+        return image;
+    return collage::areaScaled(image, kept.width, kept.height);
 }
 
 }  // namespace vantor::qt

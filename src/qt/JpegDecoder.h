@@ -27,10 +27,6 @@ inline bool isJpeg(std::string_view bytes)
 // does not convert (CMYK, YCCK), for a general decoder to take.
 std::optional<JpegDecode> decodeJpeg(std::string_view bytes, int maxSide, int keepSide);
 
-// `source` averaged over areas into width x height (both at most the source's
-// sides); alpha, where there is one, weights the colours.
-collage::Image scaleDown(const collage::Image& source, int width, int height);
-
 // The size of a width x height picture fitted into a `side` square, aspect kept;
 // never larger than it is.
 struct Size {
@@ -38,5 +34,8 @@ struct Size {
     int height;
 };
 Size fitInto(int width, int height, int side);
+
+// `image` fitted into a `side` square by area averaging; as it is when it fits.
+collage::Image keptWithin(const collage::Image& image, int side);
 
 }  // namespace vantor::qt

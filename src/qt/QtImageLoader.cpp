@@ -70,8 +70,7 @@ platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
         if (png.image.isNull())
             return failure(png.error);
         platform::ImageLoad result;
-        const Size kept = fitInto(png.image.width(), png.image.height(), keepSide);
-        result.image = scaleDown(png.image, kept.width, kept.height);
+        result.image = keptWithin(png.image, keepSide);
         result.ok = true;
         return result;
     }
@@ -99,8 +98,7 @@ platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
         return failure("image too large: " + sizeText(image.size()));
 
     platform::ImageLoad result;
-    const Size kept = fitInto(image.width(), image.height(), keepSide);
-    result.image = scaleDown(wrapImage(std::move(image)), kept.width, kept.height);
+    result.image = keptWithin(wrapImage(std::move(image)), keepSide);
     result.ok = !result.image.isNull();
     if (!result.ok)
         result.error = "image conversion failed";

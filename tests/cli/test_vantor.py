@@ -142,6 +142,19 @@ class SignInAndRender(CliTest):
         self.assertIn(b"] 100/100", seen)
         self.assertNotIn(b"Photos: ", seen)
 
+    def test_a_kept_sign_in_stays_with_its_provider(self):
+        # A refresh token is good only where it was issued: another provider never sees it.
+        first, second = self.service(), self.service()
+        self.login(first)
+        result, _ = self.render(second, "--list", "10")
+        self.assertIn(second.settings["AUTH_URL"] + "?", text(result), "the second provider asks for a sign-in")
+        self.assertNotIn("Sign-in Expired", text(result))
+        with open(second.log_path) as log:
+            self.assertNotIn("/o/oauth2/token", log.read(), "no token of the first was offered to the second")
+        result, path = self.render(first, "--list", "10")
+        self.assertCollage(result, path)
+        self.assertNotIn(first.settings["AUTH_URL"], text(result), "the first still refreshes")
+
     def test_denied_consent_ends_with_a_message(self):
         service = self.service()
         result, _ = run_interactive(self.box, "render", "--config", service.config, allow=False)
@@ -323,8 +336,8 @@ class Help(CliTest):
                     self.assertTrue(result.stdout.startswith(("usage: vantor %s" % command).encode()), result.stdout)
         self.assertEqual(os.listdir(self.box.root).count("collage.png"), 0, "--help does nothing else")
         usage = run(self.box, "render", "--help").stdout.decode()
-        for n, word in ((1, "banner, white"), (2, "banner, black"), (3, "photos only, white"), (7, "hand-drawn"),
-                        (8, "outline"), (9, "wanted poster"), (10, "keep-calm poster"), (11, "colour-balanced")):
+        for n, word in ((1, "banner, white"), (2, "banner, black"), (3, "photos only, white"), (7, "sketch, grey"),
+                        (8, "outline"), (9, "wanted poster"), (10, "keep-calm poster"), (11, "warm tint")):
             self.assertRegex(usage, r"\b%d %s" % (n, word))
         for n, word in ((1, "tall"), (2, "showcase"), (3, "small"), (4, "big")):
             self.assertRegex(usage, r"\b%d %s " % (n, word))

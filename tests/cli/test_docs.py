@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The README and docs/*.md as a new user meets them after the two commands: every path they
+name exists (the programs under build-release/ are looked for in this build, which has the same
+layout), and the README's command blocks that use vantor run as written, in a sandbox whose home
+holds a folder of photos, with the sign-in page answered as a user would answer it."""
+import glob
+import os
+import re
+import signal
+import subprocess
+import threading
+import unittest
+
+import harness
+from harness import Sandbox, consent, open_png, title_fields
+from PIL import Image
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(harness.VANTOR))))
+DOCS = [os.path.join(ROOT, "README.md")] + sorted(glob.glob(os.path.join(ROOT, "docs", "*.md")))
+
+BUILT = re.compile(r"(?<![\w/.-])(?:build|build-release|build-test)/([\w.+-]+(?:/[\w.+-]+)*)")
+SOURCE = re.compile(r"(?<![\w/.$~-])((?:scripts|tools|docs|bench|assets|service|src|tests)(?:/[\w.+-]*\w)+)")
+LINK = re.compile(r"\]\(([^)#:\s]+)(?:#[^)]*)?\)")
+PROGRAMS = ("build-release/src/cli/vantor", "build-release/service/vantor-service")
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def code_blocks(text):
+    """(language, body) of every fenced block."""
+    return re.findall(r"^```(\w*)\n(.*?)^```", text, re.S | re.M)
+
+
+def command_lines(body):
+    lines = []
+    for line in body.splitlines():
+        line = re.sub(r"\s+#\s.*$", "", line).strip()
+        if line and not line.startswith("#"):
+            lines.append(line)
+    return lines
+
+
+def runnable(language, body):
+    """The shell blocks that run vantor or vantor-service from the build, and nothing slow."""
+    lines = command_lines(body)
+    return (language == "sh" and any(l.startswith(PROGRAMS) for l in lines) and
+            not any(l.startswith(("bash ", "cmake", "ctest", "apt-get")) for l in lines))
+
+
+def make_photo_folder(folder, count):
+    """`count` photos of different colours, a people.csv naming the first two."""
+    os.makedirs(folder)
+    for i in range(count):
+        image = Image.new("RGB", (240, 180), ((i * 70) % 256, (i * 150 + 60) % 256, (255 - i * 20) % 256))
+        for x in range(0, 240, 12):  # some structure, so a photo is not one flat colour
+            image.paste((255, 255, 255), (x, 0, x + 3, 180))
+        image.save(os.path.join(folder, "person_%02d.jpg" % i), quality=90)
+    with open(os.path.join(folder, "people.csv"), "w") as f:
+        f.write("file,name\nperson_01.jpg,Ada Lovelace\nperson_00.jpg,\"Hopper, Grace\"\n")
+
+
+class Docs(unittest.TestCase):
+    def test_every_path_the_docs_name_exists(self):
+        self.assertIn("-B build-release", read(os.path.join(ROOT, "scripts", "run.sh")))
+        self.assertIn("-B build-test", read(os.path.join(ROOT, "scripts", "test.sh")))
+        for doc in DOCS:
+            text = read(doc)
+            with self.subTest(doc=os.path.relpath(doc, ROOT)):
+                for rest in set(BUILT.findall(text)):
+                    self.assertTrue(os.path.exists(os.path.join(BUILD, rest)), "no %s in the build" % rest)
+                for path in set(SOURCE.findall(text)):
+                    self.assertTrue(os.path.exists(os.path.join(ROOT, path)), "no %s in the tree" % path)
+                for link in set(LINK.findall(text)):
+                    if not link.startswith(("http", "mailto")):
+                        self.assertTrue(os.path.exists(os.path.join(os.path.dirname(doc), link)), link)
+
+    def test_no_shell_block_calls_a_program_that_is_not_on_the_path(self):
+        # `vantor` is not installed anywhere: a command names the built file.
+        for doc in DOCS:
+            for language, body in code_blocks(read(doc)):
+                for line in command_lines(body) if language == "sh" else []:
+                    self.assertFalse(line.startswith(("vantor ", "vantor-service ")), "%s: %s" % (doc, line))
+
+    def test_the_readme_commands_work_as_written(self):
+        blocks = [body for language, body in code_blocks(read(DOCS[0])) if runnable(language, body)]
+        self.assertGreaterEqual(len(blocks), 2, "the command line and the folder mode")
+        box = Sandbox()
+        self.addCleanup(box.close)
+        make_photo_folder(os.path.join(box.dirs["home"], "team-photos"), 12)
+        for body in blocks:
+            with self.subTest(block=command_lines(body)[0]):
+                result, err = self.run_block(box, body)
+                self.assertEqual(result, 0, err)
+                for target in re.findall(r"(?:--out|>)\s+([^\s-]\S*)", body):
+                    path = os.path.join(box.root, target)
+                    self.assertGreater(os.path.getsize(path), 0, target)
+                    if target.endswith((".png", ".jpg")):
+                        self.assertEqual(open_png(path).width, 411, target)
+                    if target.endswith(".txt"):
+                        self.assertIn("These are my Top", read(path))
+
+    def run_block(self, box, body):
+        """Runs the block with bash as a user's shell would (stopping at the first failure),
+        answering a sign-in address on standard error with the consent and the typed code."""
+        script = "set -e\n" + re.sub(r"(?<![\w/.-])build-release/", BUILD + "/", body)
+        # A group of its own: whatever the block leaves running (a service whose kill never came)
+        # is stopped with it.
+        proc = subprocess.Popen(["bash", "-c", script], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, env=box.env, cwd=box.root, start_new_session=True)
+        seen = []
+
+        def answer():
+            for line in iter(proc.stderr.readline, b""):
+                seen.append(line)
+                address = line.decode(errors="replace").strip()
+                if address.startswith("http") and "/o/oauth2/auth?" in address:
+                    code = title_fields(consent(address)).get("code", "")
+                    proc.stdin.write((code + "\n").encode())
+                    proc.stdin.flush()
+
+        reader = threading.Thread(target=answer)
+        reader.start()
+        try:
+            proc.wait(timeout=harness.TIMEOUT)
+        finally:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
+            reader.join(timeout=30)
+            proc.stdin.close()
+            proc.stderr.close()
+        return proc.returncode, b"".join(seen).decode(errors="replace")
+
+
+if __name__ == "__main__":
+    unittest.main()

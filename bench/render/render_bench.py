@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Render benchmark: `vantor render --list 100` in each layout against the local service
 (wall time median and peak memory), next to curl fetching the same 100 photo addresses
-sequentially over one connection in the same run: the limit of a sequential download.
+sequentially over one connection in the same run: the limit of a sequential download; and
+`vantor --help`, what loading the program costs before it does anything.
 
 usage: render_bench.py VANTOR VANTOR_SERVICE [--runs N]"""
 import argparse
@@ -94,6 +95,8 @@ def main():
             render_ms, curl_ms = statistics.median(renders), statistics.median(curls)
             print("%-9s %12.1f %12.1f %12.1f %10.2f %14.1f" % (
                 NAMES[layout], render_ms, max(peaks), curl_ms, render_ms / curl_ms, 1.5 * curl_ms + 50))
+        helps = [timed([harness.VANTOR, "--help"], box.env, box.root)[0] * 1000 for _ in range(args.runs)]
+        print("%-9s %12.1f" % ("--help", statistics.median(helps)))
         print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms, peak memory < 60 MB")
         print("\nWhere a render's time goes (medians, ms): start-up to the first message, the people and")
         print("the 100 photos, composing and writing the PNG, and the exit")

@@ -213,6 +213,15 @@ class Share(CliTest):
         self.assertCollage(result, path)
         self.assertEqual(result.stdout, self.expected(people, 10, 2, maker))
 
+    def test_standard_output_holds_only_the_text_even_through_a_sign_in(self):
+        # `vantor render --share 2 > people.txt`: the sign-in address and prompt stay out of the file.
+        service = self.service()
+        result, address = run_interactive(self.box, "render", "--config", service.config, "--list", "10",
+                                          "--share", "2")
+        self.assertCollage(result, self.box.path("collage.png"))
+        self.assertIn(address, text(result))
+        self.assertEqual(result.stdout, self.expected(service.people(), 10, 2, service.settings["MAKER_URL"]))
+
 
 class Failures(CliTest):
     def signed_in_service(self, *flags):

@@ -40,6 +40,7 @@ const char* usage()
            "                     [--share 1|2|3 [--share-out FILE]] [--config FILE]\n"
            "       vantor login  [--config FILE]\n"
            "       vantor logout [--config FILE]\n"
+           "       vantor [--config FILE]   (no command: opens the app's screen)\n"
            "Every command takes --help for its own usage.\n";
 }
 

@@ -6,12 +6,15 @@
 
 #include "cli/Args.h"
 #include "cli/CollageFile.h"
+#include "cli/OpenScreen.h"
 #include "cli/Session.h"
 
 int main(int argc, char** argv)
 {
     using namespace vantor::cli;
     std::vector<std::string> words(argv + 1, argv + argc);
+    if (asksForScreen(words))
+        return openScreen(words);
     // `vantor help render` is `vantor render --help`.
     if (words.size() == 2 && words[0] == "help")
         words = {words[1], "--help"};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "launch/ConfigFile.h"
 
 #include <array>
@@ -31,6 +32,15 @@ constexpr std::array<Key, 8> kKeys{{
     {"TIPS_URL", &core::AppConfig::TIPS_URL},
 }};
 
+// The one optional key: the app's page in a store, which "Rate Now" opens; without it the
+// rating prompt does not offer that choice.
+constexpr std::string_view kStoreUrlKey = "STORE_URL";
+
+bool knownKey(std::string_view name)
+{
+    return name == kStoreUrlKey || std::any_of(kKeys.begin(), kKeys.end(), [&](const Key& k) { return name == k.name; });
+}
+
 // A configuration file is a few hundred bytes; a big one is not one.
 constexpr qint64 kMaxConfigBytes = 64 * 1024;
 
@@ -56,7 +66,7 @@ std::string allKeyNames()
     std::string names;
     for (const Key& key : kKeys)
         names += (names.empty() ? "" : ", ") + std::string(key.name);
-    return names;
+    return names + ", and optionally " + std::string(kStoreUrlKey);
 }
 
 ConfigLoad failure(std::string error)
@@ -68,16 +78,17 @@ ConfigLoad failure(std::string error)
 
 // A value is one token: no spaces or control characters, which would end up
 // in addresses and form fields.
-std::optional<std::string> checkValue(const Key& key, std::string_view value)
+std::optional<std::string> checkValue(std::string_view name, std::string_view value)
 {
+    const std::string key(name);
     if (value.empty())
-        return std::string(key.name) + " has no value";
+        return key + " has no value";
     for (const char c : value) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F)
-            return std::string(key.name) + " contains a control character";
+            return key + " contains a control character";
         if (c == ' ')
-            return std::string(key.name) + " contains a space";
+            return key + " contains a space";
     }
     return std::nullopt;
 }
@@ -100,17 +111,23 @@ ConfigSource locateConfig(const std::optional<QString>& commandLinePath)
 ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     core::AppConfig config;
+    std::string storeUrl;
     std::map<std::string, bool, std::less<>> seen;
     for (const auto& [name, value] : pairs) {
-        const Key* key = findKey(name);
-        if (key == nullptr)
+        if (!knownKey(name))
             return failure("unknown key " + name + " (the keys are " + allKeyNames() + ")");
         if (seen[name])
             return failure(name + " is given twice");
         seen[name] = true;
-        if (auto problem = checkValue(*key, value))
+        if (auto problem = checkValue(name, value))
             return failure(*problem);
-        config.*(key->field) = value;
+        if (name == kStoreUrlKey) {
+            if (!value.starts_with("https://"))
+                return failure(std::string(kStoreUrlKey) + " must be an https address");
+            storeUrl = value;
+            continue;
+        }
+        config.*(findKey(name)->field) = value;
     }
     std::string missing;
     for (const Key& key : kKeys)
@@ -122,6 +139,7 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
         return failure(*problem);
     ConfigLoad load;
     load.config = std::move(config);
+    load.storeUrl = std::move(storeUrl);
     return load;
 }
 
@@ -149,13 +167,13 @@ ConfigLoad parseConfig(std::string_view text)
         std::string_view value = trim(line.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        if (findKey(name) == nullptr)
+        if (!knownKey(name))
             return failure(where + "unknown key " + (name.empty() ? "(empty)" : name) + " (the keys are " +
                            allKeyNames() + ")");
         if (const auto it = lineOf.find(name); it != lineOf.end())
             return failure(where + name + " is given again (first on line " + std::to_string(it->second) + ")");
         lineOf[name] = lineNumber;
-        if (auto problem = checkValue(*findKey(name), value))
+        if (auto problem = checkValue(name, value))
             return failure(where + *problem);
         pairs.emplace_back(name, std::string(value));
     }

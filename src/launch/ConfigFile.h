@@ -31,6 +31,7 @@ ConfigSource locateConfig(const std::optional<QString>& commandLinePath);
 struct ConfigLoad {
     std::optional<core::AppConfig> config;
     std::string error;  // set when there is no config; names the key or line at fault
+    std::string storeUrl;  // the optional STORE_URL (https), the app's store page; empty: none
 };
 
 // Reads the configuration file: one KEY=value a line with the eight keys
@@ -38,7 +39,9 @@ struct ConfigLoad {
 // TIPS_URL); blank lines, lines starting with '#' or ';' and [section] lines
 // are skipped; space around keys and values is trimmed, and a value may be
 // wrapped in double quotes. Every key must be given exactly once, with a value;
-// unknown keys are refused (a misspelt key would otherwise go unnoticed). The
+// unknown keys are refused (a misspelt key would otherwise go unnoticed). One
+// more key is optional: STORE_URL, the app's page in a store (https), which the
+// rating prompt's "Rate Now" opens. The
 // result passes core::validateConfig (https except on loopback, ...).
 // Error messages start with the file's path.
 ConfigLoad loadConfigFile(const QString& path);

@@ -40,6 +40,7 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath)
         return result;
     }
     result.config = std::move(loaded.config);
+    result.storeUrl = std::move(loaded.storeUrl);
     return result;
 }
 

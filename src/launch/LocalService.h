@@ -24,6 +24,7 @@ struct Configuration {
     std::optional<core::AppConfig> config;    // none: `error` says why
     std::string error;
     std::shared_ptr<service::Service> local;  // the embedded service, when no file was found
+    std::string storeUrl;                     // the optional STORE_URL; empty: none
 };
 
 // The file of `commandLinePath`, VANTOR_CONFIG or the user's own file (see locateConfig); with

@@ -178,7 +178,7 @@ std::optional<QString> ScreenSession::start()
     }
     p.gallery = std::make_unique<qt::QtGallery>(options_.galleryFolder);
     p.shareSheet = std::make_unique<qt::QtShareSheet>();
-    p.rating = std::make_unique<qt::QtRatingPrompt>(*p.settings, p.browser, std::string());
+    p.rating = std::make_unique<qt::QtRatingPrompt>(*p.settings, p.browser, loaded.storeUrl);
 
     // The screen: its model first, then the QML that binds to it.
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -246,6 +246,7 @@ qt::QtGallery& ScreenSession::gallery() const { return *parts_->gallery; }
 qt::QtShareSheet& ScreenSession::shareSheet() const { return *parts_->shareSheet; }
 qt::QtRatingPrompt& ScreenSession::rating() const { return *parts_->rating; }
 QQmlApplicationEngine& ScreenSession::engine() const { return *parts_->engine; }
+const core::AppConfig& ScreenSession::config() const { return parts_->config; }
 
 void ScreenSession::setOnStarted(std::function<void()> onStarted) { parts_->onStarted = std::move(onStarted); }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/AppConfig.h"
+
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -56,6 +58,7 @@ public:
     qt::QtShareSheet& shareSheet() const;
     qt::QtRatingPrompt& rating() const;
     QQmlApplicationEngine& engine() const;
+    const core::AppConfig& config() const;
 
     // Called once the start-up stages have run.
     void setOnStarted(std::function<void()> onStarted);

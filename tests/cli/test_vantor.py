@@ -354,6 +354,17 @@ class Help(CliTest):
             self.assertIn(default, usage)
 
 
+    def test_no_command_without_a_display_says_how_to_render(self):
+        no_display = {"DISPLAY": "", "WAYLAND_DISPLAY": "", "QT_QPA_PLATFORM": ""}
+        for words in ([], ["--config", "vantor.conf"]):
+            with self.subTest(words=words):
+                result = run(self.box, *words, extra_env=no_display)
+                self.assertEqual(result.returncode, 2, text(result))
+                self.assertIn(b"no display to open the screen on", result.stderr)
+                self.assertIn(b"vantor render", result.stderr)
+        self.assertIn(b"no command: opens the app's screen", run(self.box, "--help").stdout)
+
+
 class Output(CliTest):
     """--out: the format by extension, standard output, special files, and the check before any download."""
 

@@ -64,6 +64,17 @@ TEST(ConfigFile, ReadsTheEightKeysWhateverTheLayoutOfTheFile)
     }
 }
 
+TEST(ConfigFile, TheStoreAddressIsOptional)
+{
+    EXPECT_EQ(parseConfig(kGood).storeUrl, "");
+    const ConfigLoad load = parseConfig(kGood + "STORE_URL=https://store.example.com/apps/vantor\n");
+    ASSERT_TRUE(load.config.has_value()) << load.error;
+    EXPECT_EQ(load.storeUrl, "https://store.example.com/apps/vantor");
+    EXPECT_EQ(parseConfig(kGood + "STORE_URL=http://store.example.com/\n").error, "STORE_URL must be an https address");
+    EXPECT_EQ(parseConfig(kGood + "STORE_URL=https://a/\nSTORE_URL=https://b/\n").error.rfind("line 10: STORE_URL is given again", 0),
+              0u);
+}
+
 TEST(ConfigFile, EveryFaultIsRefusedWithAMessageNamingTheKeyOrLine)
 {
     struct Case {

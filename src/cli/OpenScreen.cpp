@@ -1,0 +1,70 @@
+#include "cli/OpenScreen.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace vantor::cli {
+
+bool asksForScreen(const std::vector<std::string>& words)
+{
+    return words.empty() || (words.size() == 2 && words[0] == "--config");
+}
+
+namespace {
+
+bool hasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return true;
+    }
+    // A platform chosen on purpose (offscreen, vnc, ...) is the user's to choose.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform;
+}
+
+std::filesystem::path screenBeside()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path() / "vantor-screen";
+}
+
+}  // namespace
+
+int openScreen(const std::vector<std::string>& words)
+{
+    if (!hasDisplay()) {
+        std::fputs("vantor: there is no display to open the screen on (DISPLAY and WAYLAND_DISPLAY are unset);\n"
+                   "        `vantor render` makes a collage without one (see `vantor --help`)\n",
+                   stderr);
+        return 2;
+    }
+    std::vector<std::filesystem::path> candidates{screenBeside()};
+#ifdef VANTOR_SCREEN_BUILT
+    candidates.emplace_back(VANTOR_SCREEN_BUILT);
+#endif
+    for (const auto& candidate : candidates) {
+        if (candidate.empty() || ::access(candidate.c_str(), X_OK) != 0) continue;
+        std::vector<std::string> args{candidate.string()};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(candidate.c_str(), argv.data());
+        std::fprintf(stderr, "vantor: could not start %s: %s\n", candidate.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::fputs("vantor: the screen (vantor-screen) is not built or installed beside vantor;\n"
+               "        `vantor render` makes a collage without it\n",
+               stderr);
+    return 1;
+}
+
+}  // namespace vantor::cli

@@ -5,7 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <thread>
+#include <cstdio>
 
 #include <vantor/service/Service.h>
 
@@ -116,12 +116,9 @@ struct ScreenSession::Parts {
     QQuickWindow* window = nullptr;
     std::unique_ptr<app::App> app;
     std::function<void()> onStarted;
-    std::thread artLoader;
-    collage::ArtCatalog art;
 
     ~Parts()
     {
-        if (artLoader.joinable()) artLoader.join();
         if (model) model->setApp(nullptr);
         app.reset();  // the logic goes before the ports it uses
         engine.reset();
@@ -154,19 +151,10 @@ std::optional<QString> ScreenSession::start()
     p.config = *loaded.config;
     p.local = std::move(loaded.local);
 
-    // Decoding the style art overlaps loading the screen (QImage is reentrant).
-    p.artLoader = std::thread([this] {
-        auto art = launch::loadArt();
-        parts_->loop.post([this, art = std::move(art)]() mutable {
-            parts_->artLoader.join();
-            parts_->art = std::move(art.art);
-            buildApp();
-        });
-    });
-
     // The ports.
     p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
-    p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
+    p.secrets = std::make_unique<qt::QtSecretStore>(
+        launch::keychainService(QString::fromStdString(p.config.TOKEN_URL), p.local != nullptr));
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
     // The sign-in: the embedded service consents by itself; a configured provider needs a view.
@@ -219,13 +207,22 @@ std::optional<QString> ScreenSession::start()
     p.platform = std::make_unique<platform::Platform>(platform::Platform{
         p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn, *p.gallery,
         *p.shareSheet, *p.rating, p.browser, p.random, p.runs});
+    // The logic comes up as an event, once the screen is loaded and on its way to the first frame.
+    p.loop.post([this] { buildApp(); });
     return std::nullopt;
 }
 
 void ScreenSession::buildApp()
 {
     Parts& p = *parts_;
-    p.app = std::make_unique<app::App>(*p.platform, p.config, std::move(p.art));
+    // The art is decoded when a collage is composed: the chosen style's two pictures only.
+    auto compositor = std::make_shared<collage::Compositor>(launch::artSource([](const std::string& problem) {
+        std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str());
+    }));
+    p.app = std::make_unique<app::App>(
+        *p.platform, p.config,
+        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout,
+                                          int listSize) { return compositor->compose(photos, style, layout, listSize); }));
     p.model->setApp(p.app.get());
     // The runtime's start-up stages, each its own event: initialize, then `huh` and the
     // application report their creation.

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/DisplayName.h"
+
 namespace vantor::account {
 namespace {
 
@@ -120,7 +122,7 @@ std::variant<std::vector<Person>, core::Message> readPeopleReply(const platform:
     people.reserve(items->size());
     for (const json& item : *items) {
         Person person;
-        person.displayName = stringField(item, "displayName");
+        person.displayName = cleanDisplayName(stringField(item, "displayName"));
         person.id = stringField(item, "id");
         if (item.is_object()) {
             if (const auto image = item.find("image"); image != item.end()) {

@@ -27,7 +27,8 @@ struct TokenFailure {
 
 std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& reply);
 
-// One person of the people reply; fields missing or of the wrong type are empty.
+// One person of the people reply; fields missing or of the wrong type are empty. The display
+// name is cleaned (cleanDisplayName) before anything shows or shares it.
 struct Person {
     std::string displayName;
     std::string imageUrl;  // with its first "?sz=50" removed

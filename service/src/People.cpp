@@ -85,35 +85,31 @@ std::vector<std::string> csvFields(const std::string& line) {
     return fields;
 }
 
-struct Listed {
-    std::string file;
-    std::string name;
-};
+}  // namespace
 
-std::vector<Listed> readPeopleJson(const fs::path& path) {
-    std::ifstream in(path);
+std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::string& source) {
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(in);
+        doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(path.string() + ": not valid JSON: " + e.what());
+        throw std::runtime_error(source + ": not valid JSON: " + e.what());
     }
-    if (!doc.is_array()) throw std::runtime_error(path.string() + ": expected an array of {\"file\", \"name\"}");
-    std::vector<Listed> out;
+    if (!doc.is_array()) throw std::runtime_error(source + ": expected an array of {\"file\", \"name\"}");
+    std::vector<ListedPerson> out;
     for (const auto& entry : doc) {
         if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string()) {
-            throw std::runtime_error(path.string() + ": every entry needs a \"file\" string");
+            throw std::runtime_error(source + ": every entry needs a \"file\" string");
         }
-        Listed l{entry["file"].get<std::string>(), ""};
+        ListedPerson l{entry["file"].get<std::string>(), ""};
         if (entry.contains("name") && entry["name"].is_string()) l.name = entry["name"].get<std::string>();
         out.push_back(std::move(l));
     }
     return out;
 }
 
-std::vector<Listed> readPeopleCsv(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<Listed> out;
+std::vector<ListedPerson> parsePeopleCsv(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    std::vector<ListedPerson> out;
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
@@ -129,6 +125,8 @@ std::vector<Listed> readPeopleCsv(const fs::path& path) {
     }
     return out;
 }
+
+namespace {
 
 // A file of `dir`, or a link to one inside `dir`: never a way out of the folder.
 bool staysInFolder(const fs::path& dir, const fs::path& path) {
@@ -215,18 +213,20 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn) {
     if (ec) throw std::runtime_error(dir.string() + ": cannot list the folder: " + ec.message());
     std::sort(files.begin(), files.end());
 
-    std::vector<Listed> listed;
+    std::vector<ListedPerson> listed;
     for (const char* name : {"people.json", "people.csv"}) {
         const fs::path file = dir / name;
         if (!fs::exists(file, ec)) continue;
         if (!staysInFolder(dir, file)) throw std::runtime_error(file.string() + ": a link out of " + dir.string());
         if (fs::file_size(file, ec) > kMaxPeopleFileBytes) throw std::runtime_error(file.string() + ": too big");
-        listed = file.extension() == ".json" ? readPeopleJson(file) : readPeopleCsv(file);
+        const auto text = readFile(file, kMaxPeopleFileBytes);
+        if (!text) throw std::runtime_error(file.string() + ": cannot be read");
+        listed = file.extension() == ".json" ? parsePeopleJson(*text, file.string()) : parsePeopleCsv(*text);
         break;
     }
 
     // The listed files first, in their order, then the rest of the folder.
-    std::vector<Listed> order;
+    std::vector<ListedPerson> order;
     std::set<std::string> taken;
     for (auto& l : listed) {
         const fs::path file(l.file);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor::service {
@@ -29,6 +30,17 @@ std::vector<Person> demoPeople();
 // decoded once here (see keptPicture). Throws std::runtime_error when `dir` is not a folder or
 // the people file is malformed.
 std::vector<Person> folderPeople(const std::filesystem::path& dir, const Warn& warn);
+
+// One entry of people.json or people.csv: a picture's file name and the name given to it.
+struct ListedPerson {
+    std::string file;
+    std::string name;
+};
+
+// The entries of a people.json or people.csv text, in order. The JSON form throws
+// std::runtime_error, naming `source`, when it is malformed.
+std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::string& source);
+std::vector<ListedPerson> parsePeopleCsv(std::string_view text);
 
 // "ada_lovelace-2.jpg" -> "ada lovelace 2".
 std::string nameFromFile(const std::filesystem::path& file);

@@ -38,26 +38,32 @@ void QtSettingsStore::load()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        setAside("is not a JSON object");
+    SettingsFileRead read = readSettingsFile(bytes);
+    if (!read.problem.empty()) {
+        setAside(std::move(read.problem));
         return;
     }
+    values_ = std::move(read.values);
+}
+
+SettingsFileRead readSettingsFile(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {{}, "is not a JSON object"};
     const QJsonObject object = document.object();
-    std::map<std::string, std::string, std::less<>> values;
+    SettingsFileRead read;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonValue value = it.value();
         if (value.isString())
-            values[it.key().toStdString()] = value.toString().toStdString();
+            read.values[it.key().toStdString()] = value.toString().toStdString();
         else if (value.isDouble())  // hand-edited numbers read as their text
-            values[it.key().toStdString()] = value.toVariant().toString().toStdString();
-        else {
-            setAside("holds a value that is not text");
-            return;
-        }
+            read.values[it.key().toStdString()] = value.toVariant().toString().toStdString();
+        else
+            return {{}, "holds a value that is not text"};
     }
-    values_ = std::move(values);
+    return read;
 }
 
 void QtSettingsStore::setAside(std::string problem)

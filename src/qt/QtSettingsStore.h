@@ -2,11 +2,19 @@
 #include <map>
 #include <string>
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/Stores.h"
 
 namespace vantor::qt {
+
+// The values of a settings file's bytes, or what is wrong with them (then no values).
+struct SettingsFileRead {
+    std::map<std::string, std::string, std::less<>> values;
+    std::string problem;
+};
+SettingsFileRead readSettingsFile(const QByteArray& bytes);
 
 // The settings store as a small JSON file of string values (the app's is
 // launch::settingsFilePath()). Every flush replaces the whole file atomically, so a

@@ -6,6 +6,7 @@
 #   bash scripts/fuzz.sh 3600                 # every target for an hour
 #   FUZZ_RUNS=10000000 FUZZ_JOBS=4 bash scripts/fuzz.sh 0 people_reply image_decode
 #                                             # 10 million inputs each, four targets at a time
+# FUZZ_OPTIMIZE (default -O1) sets the optimisation; CI uses -O0, which builds much faster.
 #
 # What a run finds is kept out of the tree: new inputs in build-fuzz/corpus/<target>, a crashing
 # input in build-fuzz/artifacts/<target>/ (copy it into fuzz/corpus/<target>/ with the fix).
@@ -17,8 +18,10 @@ seconds="${1:-5}"
 shift || true
 build="${FUZZ_BUILD:-build-fuzz}"
 jobs="${FUZZ_JOBS:-1}"
+optimize="${FUZZ_OPTIMIZE:--O1}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimize -gline-tables-only" \
       -DVANTOR_FUZZ=ON -DVANTOR_WERROR=ON -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
 

@@ -33,6 +33,8 @@ PACKAGES=(
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests
   python3 python3-requests-oauthlib python3-google-auth-oauthlib python3-pil curl
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes, and the symbolizer for their reports
+  clang libclang-rt-14-dev llvm
   # the art generator (tools/make_art.py): its display faces
   fonts-quicksand fonts-cabinsketch fonts-roboto-slab
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed (apt-get), builds everything with warnings as errors and
 # passes every test: ctest inside a private D-Bus session with an unlocked
-# gnome-keyring and throwaway XDG folders, then the logic's tests once more built
-# alone with AddressSanitizer and UndefinedBehaviorSanitizer.
+# gnome-keyring and throwaway XDG folders (the fault suite's short run among them), then the
+# logic's tests once more built alone with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# service's tests with ThreadSanitizer, and every fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The system's own tools (Debian's python3 with its packages) before anything a user put first.
@@ -32,4 +33,18 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_WERROR=ON -D
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
+
+# The service and its tests once more with ThreadSanitizer: it serves on threads of its own and,
+# in-process, shares its state with the app.
+# -O1 -g1 builds in little more than half the time of -O2 -g and keeps lines in the reports.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+      -DVANTOR_WERROR=ON -DVANTOR_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+cmake --build build-tsan -j"$jobs" --target service_tests vantor-service
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan -L service --output-on-failure -j"$jobs" --timeout 300
+
+# Every fuzz target for a few seconds on its seeds (longer runs: see fuzz/README.md). Unoptimised:
+# it builds in less than half the time, and a few seconds need no speed.
+FUZZ_JOBS="$jobs" FUZZ_OPTIMIZE="-O0" bash scripts/fuzz.sh 4
 echo "All tests passed."

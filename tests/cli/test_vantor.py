@@ -3,6 +3,7 @@
 consent page, renders in every layout, the refresh path, the share texts and the failures,
 over real HTTP against `vantor-service` on 127.0.0.1 and the real keychain."""
 import io
+import json
 import os
 import stat
 import subprocess
@@ -221,6 +222,28 @@ class Share(CliTest):
         self.assertCollage(result, self.box.path("collage.png"))
         self.assertIn(address, text(result))
         self.assertEqual(result.stdout, self.expected(service.people(), 10, 2, service.settings["MAKER_URL"]))
+
+    def test_names_that_would_steer_a_terminal_are_shared_clean(self):
+        # A folder whose people.json gives names with escape sequences, carriage returns and
+        # right-to-left overrides: the service hands them on as they are, the app must not.
+        folder = self.box.path("people")
+        os.mkdir(folder)
+        names = {"a.png": "\x1b[2J\x1b]0;owned\x07Ann", "b.png": "Eve\r\nroot", "c.png": "evil\u202egnp.exe\u2066"}
+        clean = {"a.png": "\ufffd[2J\ufffd]0;owned\ufffdAnn", "b.png": "Eve  root", "c.png": "evil\ufffdgnp.exe\ufffd"}
+        for k, name in enumerate(sorted(names)):
+            Image.new("RGB", (64, 64), (40 * k, 90, 160)).save(os.path.join(folder, name))
+        with open(os.path.join(folder, "people.json"), "w") as f:
+            json.dump([{"file": n, "name": names[n]} for n in sorted(names)], f)
+        service = self.service("--people", folder)
+        self.login(service)
+        self.assertEqual([p["displayName"] for p in service.people()], [names[n] for n in sorted(names)])
+        result, path = self.render(service, "--list", "10", "--share", "2")
+        self.assertCollage(result, path)
+        shared = result.stdout.decode()
+        for k, name in enumerate(sorted(names), 1):
+            self.assertIn("%d.) %s\n" % (k, clean[name]), shared)
+        for steering in ("\x1b", "\r", "\x07", "\u202e", "\u2066"):
+            self.assertNotIn(steering, shared + text(result))
 
 
 class Failures(CliTest):

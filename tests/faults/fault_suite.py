@@ -171,7 +171,7 @@ def main():
         lines.append(text)
 
     failures = []
-    renders = []  # (scenario, ending, seconds, peak MB, peak descriptors)
+    renders = []  # (scenario, ending, seconds, peak MB, peak descriptors, render arguments)
     started = time.monotonic()
     try:
         for s in scenarios:
@@ -182,7 +182,7 @@ def main():
         for run in range(1, args.runs + 1):
             # First every switch in turn, then any service with any list, layout and style.
             if run <= len(singles):
-                scenario, render_args = singles[run - 1], ["--list", "100"]
+                scenario, render_args = singles[run - 1], ["--list", "100", "--layout", "1"]
             else:
                 scenario, render_args = rng.choice(scenarios), random_args(rng)
             if scenario.name == "refresh invalid-grant" and run > len(singles) and rng.random() < 0.5:
@@ -191,7 +191,7 @@ def main():
             out = scenario.box.path("collage.png")
             ending, seconds, peak_mb, peak_fds, err = render(scenario, render_args, out)
             scenario.sample(run)
-            renders.append((scenario, ending, seconds, peak_mb, peak_fds))
+            renders.append((scenario, ending, seconds, peak_mb, peak_fds, render_args))
             if ending != scenario.expect:
                 failures.append("run %d (%s %s): expected a %s, got %s\n%s" % (
                     run, scenario.name, " ".join(render_args), scenario.expect, ending, err[-2000:]))
@@ -211,6 +211,15 @@ def main():
             statistics.median(peaks), max(peaks), statistics.median(peaks[:max(1, len(peaks) // 10)]),
             statistics.median(peaks[-max(1, len(peaks) // 10):])))
         say("render peak descriptors: median %d, max %d" % (statistics.median(fds), max(fds)))
+        # A render starts afresh each time: its peak depends on what it draws, so compare like with like.
+        collages = [r for r in renders if r[1] == "collage"]
+        for layout in ("1", "2", "3", "4"):
+            same = [r[3] for r in collages if r[5][r[5].index("--layout") + 1:][:1] == [layout]]
+            if len(same) >= 2:
+                tenth = max(1, len(same) // 10)
+                say("  collages in layout %s: %d, peak memory median %.1f MB, max %.1f MB; first tenth %.1f MB, "
+                    "last tenth %.1f MB" % (layout, len(same), statistics.median(same), max(same),
+                                            statistics.median(same[:tenth]), statistics.median(same[-tenth:])))
         say("")
         say("%-24s %5s %15s %21s %12s %14s" % ("service", "runs", "fds start/end", "RSS MB start/max/end",
                                                 "fd growth", "RSS growth MB"))

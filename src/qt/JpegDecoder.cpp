@@ -57,7 +57,7 @@ struct Job {
     jpeg_progress_mgr progress{};
     int maxSide = 0;
     int keepSide = 0;
-    bool foreignColours = false;  // CMYK or YCCK: left to a general decoder
+    bool cmyk = false;  // decoded as CMYK, converted to RGB afterwards
     std::string tooLarge;
     collage::Image decoded;  // at the decoder's scale
     Size wanted{0, 0};
@@ -76,12 +76,9 @@ bool run(Job& job, const unsigned char* data, unsigned long size)
         job.tooLarge = "image too large: " + std::to_string(width) + " x " + std::to_string(height);
         return true;
     }
-    if (job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK) {
-        job.foreignColours = true;
-        return true;
-    }
+    job.cmyk = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
     job.wanted = fitInto(width, height, job.keepSide);
-    job.info.out_color_space = kNativeArgb;
+    job.info.out_color_space = job.cmyk ? JCS_CMYK : kNativeArgb;  // four bytes a pixel either way
     job.info.scale_num = 1;
     job.info.scale_denom = 1;
     for (unsigned denominator : {8u, 4u, 2u}) {
@@ -114,7 +111,24 @@ Size fitInto(int width, int height, int side)
     return {fit(width), fit(height)};
 }
 
-std::optional<JpegDecode> decodeJpeg(std::string_view bytes, int maxSide, int keepSide)
+namespace {
+
+// Inverted CMYK bytes, four a pixel, to opaque 0xAARRGGBB words in place.
+void cmykToArgb(collage::Image& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        collage::Pixel* row = image.row(y);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+        for (int x = 0; x < image.width(); ++x) {
+            const unsigned c = bytes[4 * x], m = bytes[4 * x + 1], yellow = bytes[4 * x + 2], k = bytes[4 * x + 3];
+            row[x] = 0xFF000000u | (c * k / 255) << 16 | (m * k / 255) << 8 | (yellow * k / 255);
+        }
+    }
+}
+
+}  // namespace
+
+JpegDecode decodeJpeg(std::string_view bytes, int maxSide, int keepSide)
 {
     Job job;
     job.maxSide = maxSide;
@@ -136,12 +150,12 @@ std::optional<JpegDecode> decodeJpeg(std::string_view bytes, int maxSide, int ke
         result.error = std::string("undecodable image: ") + job.errors.message;
         return result;
     }
-    if (job.foreignColours)
-        return std::nullopt;
     if (!job.tooLarge.empty()) {
         result.error = job.tooLarge;
         return result;
     }
+    if (job.cmyk)
+        cmykToArgb(job.decoded);
     result.image = keptWithin(job.decoded, job.keepSide);
     return result;
 }

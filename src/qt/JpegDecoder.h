@@ -2,7 +2,6 @@
 // JPEG decoding with libjpeg-turbo straight into the app's image type, scaled
 // down while decoding (1/2, 1/4 or 1/8 in the decoder's DCT) when the picture
 // is larger than it needs to be.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +22,9 @@ inline bool isJpeg(std::string_view bytes)
 // Decodes a JPEG of at most `maxSide` pixels a side and keeps it within a
 // `keepSide` square (aspect kept; reduced by the decoder's nearest factor that
 // is not too small, then by area averaging). The decoder's memory is bounded,
-// and so is the number of progressive scans. nullopt: a colour space this path
-// does not convert (CMYK, YCCK), for a general decoder to take.
-std::optional<JpegDecode> decodeJpeg(std::string_view bytes, int maxSide, int keepSide);
+// and so is the number of progressive scans. CMYK and YCCK files are converted
+// as Adobe's applications write them (inverted CMYK).
+JpegDecode decodeJpeg(std::string_view bytes, int maxSide, int keepSide);
 
 // The size of a width x height picture fitted into a `side` square, aspect kept;
 // never larger than it is.

@@ -11,10 +11,10 @@ namespace vantor::qt {
 
 // Loads photos over the Http port and decodes them within fixed bounds: at most
 // 8 MiB of encoded bytes and 4096 pixels a side; JPEG with libjpeg-turbo,
-// scaled down as it is decoded, with bounded decoder memory; other formats with
-// Qt's image readers, at most 4 megapixels. What is kept is never larger than
-// the largest tile. Whatever falls outside, or fails to decode, is reported as
-// a failed load.
+// scaled down as it is decoded, with bounded decoder memory; PNG with libpng,
+// at most 4 megapixels. What is kept is never larger than the largest tile.
+// Another format, whatever falls outside, or fails to decode, is reported as a
+// failed load.
 class QtImageLoader final : public platform::ImageLoader {
 public:
     static constexpr std::size_t kMaxEncodedBytes = 8 * 1024 * 1024;
@@ -28,17 +28,16 @@ private:
 };
 
 inline constexpr int kMaxImageSide = 4096;
-inline constexpr long long kMaxReaderPixels = 2048 * 2048;  // what Qt's readers may decode to, in full
+inline constexpr long long kMaxPngPixels = 2048 * 2048;  // what a PNG may decode to, in full (16 MiB)
 inline constexpr int kMaxKeptSide = 200;                     // the largest tile of every layout
 
-// Decodes encoded image bytes (JPEG, or any format Qt reads) within the bounds
-// above, fitted into a `keepSide` square. Takes any bytes: the decoders' entry
-// for fuzzing.
+// Decodes encoded image bytes (JPEG or PNG) within the bounds above, fitted
+// into a `keepSide` square. Takes any bytes: the decoders' entry for fuzzing.
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide = kMaxKeptSide);
 
 // Converts to ARGB32 (with alpha) or RGB32 (without) and hands the pixels to a
 // collage::Image that keeps the QImage alive: no copy when `image` is the only
-// holder of its pixels and already in one of those formats.
+// holder of its pixels and already in one of those formats. (QtImageWrap.cpp)
 collage::Image wrapImage(QImage image);
 
 }  // namespace vantor::qt

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -296,6 +299,70 @@ TEST(QtImageLoader, HostileJpegsEndBoundedKeptOrRefused)
         EXPECT_FALSE(load.ok);
         EXPECT_TRUE(load.image.isNull());
         EXPECT_NE(load.error.find(c.error), std::string::npos) << load.error;
+    }
+}
+
+// A CMYK JPEG as Adobe's applications write it (inverted, with the Adobe marker
+// libjpeg adds): red is C 0, M 100%, Y 100%, K 0, stored as 255, 0, 0, 255.
+std::string cmykJpeg(int width, int height, const unsigned char (&inverted)[4])
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+    for (int x = 0; x < width; ++x)
+        std::copy(std::begin(inverted), std::end(inverted), row.begin() + 4 * x);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+TEST(QtImageLoader, CmykJpegsAreConvertedAndScaledLikeAnyOther)
+{
+    const unsigned char red[4] = {255, 0, 0, 255};
+    const unsigned char darkBlue[4] = {0, 0, 255, 128};  // C and M full, K half: blue at half strength
+    for (int side : {60, 900}) {
+        SCOPED_TRACE(side);
+        const platform::ImageLoad r = decodeImage(cmykJpeg(side, side, red));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.image.width(), std::min(side, kMaxKeptSide));
+        EXPECT_LE(channelDistance(r.image.pixel(r.image.width() / 2, r.image.height() / 2), qRgb(255, 0, 0)), 6);
+        const platform::ImageLoad b = decodeImage(cmykJpeg(side, side, darkBlue));
+        ASSERT_TRUE(b.ok) << b.error;
+        EXPECT_LE(channelDistance(b.image.pixel(3, 3), qRgb(0, 0, 128)), 6);
+    }
+}
+
+// Formats other than JPEG and PNG are not read.
+TEST(QtImageLoader, OtherFormatsAreNotImagesHere)
+{
+    for (const char* format : {"BMP", "GIF", "PPM"}) {
+        SCOPED_TRACE(format);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!gradient(8, 8, QImage::Format_RGB32).save(&buffer, format))
+            continue;  // no writer for it in this Qt
+        const platform::ImageLoad load = decodeImage(bytes.toStdString());
+        EXPECT_FALSE(load.ok);
+        EXPECT_NE(load.error.find("not an image"), std::string::npos) << load.error;
     }
 }
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         }
     }
 
-    // Nothing here draws on a screen (photos decode with Qt's image readers, the local service
+    // Nothing here draws on a screen (photos decode with libjpeg-turbo and libpng, the local service
     // draws its own portraits), so a core application needs no display and no platform plugin.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantor"));

@@ -1,27 +1,36 @@
 #include "account/RefreshToken.h"
 
+#include "core/AppConfig.h"
+
 namespace vantor::account {
 namespace {
-constexpr const char* kKey = "refresh";
+// The plain settings store's key of a token from before the keychain.
+constexpr std::string_view kPlainKey = "refresh";
 }
 
-RefreshToken::RefreshToken(platform::SettingsStore& settings, platform::SecretStore& secrets)
-    : settings_(settings), secrets_(secrets)
+RefreshToken::RefreshToken(platform::SettingsStore& settings, platform::SecretStore& secrets, std::string entry)
+    : settings_(settings), secrets_(secrets), entry_(std::move(entry))
 {
-    // A token left in the plain store is moved into the keychain; the plain copy goes at once,
-    // whatever the keychain answers, since a credential must not stay in the clear.
-    if (std::optional<std::string> plain = settings_.read(kKey); plain && !plain->empty()) {
-        known_ = true;
-        token_ = *plain;
-        secrets_.write(kKey, *plain, alive_.guard([this](platform::SecretResult result) { writeAnswered(result); }));
-        settings_.remove(kKey);
+    // A token left in the plain store belongs to the default configuration: it moves into that
+    // configuration's keychain entry, and the plain copy goes at once, whatever the keychain
+    // answers, since a credential must not stay in the clear.
+    if (std::optional<std::string> plain = settings_.read(kPlainKey); plain && !plain->empty()) {
+        const bool ours = entry_ == core::kDefaultSignInEntry;
+        secrets_.write(core::kDefaultSignInEntry, *plain, alive_.guard([this, ours](platform::SecretResult result) {
+            if (ours) writeAnswered(result);
+        }));
+        settings_.remove(kPlainKey);
         settings_.flush();
-        return;
+        if (ours) {
+            known_ = true;
+            token_ = *plain;
+            return;
+        }
     } else if (plain) {
-        settings_.remove(kKey);
+        settings_.remove(kPlainKey);
         settings_.flush();
     }
-    secrets_.read(kKey, alive_.guard([this](platform::SecretResult result) {
+    secrets_.read(entry_, alive_.guard([this](platform::SecretResult result) {
         if (result.status == platform::SecretStatus::Ok && result.value && !result.value->empty()) {
             answered(result.value);
         } else {
@@ -54,7 +63,7 @@ void RefreshToken::store(const std::string& token)
     const bool wasKnown = known_;
     token_ = token;
     known_ = true;
-    secrets_.write(kKey, token, alive_.guard([this](platform::SecretResult result) { writeAnswered(result); }));
+    secrets_.write(entry_, token, alive_.guard([this](platform::SecretResult result) { writeAnswered(result); }));
     if (!wasKnown) {
         std::vector<std::function<void()>> waiting;
         waiting.swap(waiting_);
@@ -66,7 +75,7 @@ void RefreshToken::forget()
 {
     token_.reset();
     known_ = true;
-    secrets_.remove(kKey, [](platform::SecretResult) {});
+    secrets_.remove(entry_, [](platform::SecretResult) {});
 }
 
 void RefreshToken::writeAnswered(const platform::SecretResult& result)

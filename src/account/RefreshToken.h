@@ -1,6 +1,7 @@
 #pragma once
-// The stored refresh token: kept in the protected credential store under `refresh`, read once
-// at construction and remembered, so that no handler ever waits on the keychain.
+// The stored refresh token: kept in the protected credential store under the entry of the token
+// endpoint and client it belongs to, read once at construction and remembered, so that no handler
+// ever waits on the keychain.
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@ namespace vantor::account {
 // The app's view of the stored refresh token, with the move of a plain-store value.
 class RefreshToken {
 public:
-    RefreshToken(platform::SettingsStore& settings, platform::SecretStore& secrets);
+    // `entry`: the keychain entry of this configuration's sign-in (core::signInEntry).
+    RefreshToken(platform::SettingsStore& settings, platform::SecretStore& secrets, std::string entry);
 
     // The keychain has answered (or a plain value was found): token() is the stored token.
     bool known() const { return known_; }
@@ -39,6 +41,7 @@ private:
 
     platform::SettingsStore& settings_;
     platform::SecretStore& secrets_;
+    std::string entry_;
     bool known_ = false;
     std::optional<std::string> token_;
     std::vector<std::function<void()>> waiting_;

@@ -25,7 +25,7 @@ struct App::Parts {
           run(c, window),
           composition(c, window, run, std::move(compose)),
           downloader(c, run),
-          token(c.platform.settings, c.platform.secrets),
+          token(c.platform.settings, c.platform.secrets, core::signInEntry(c.config)),
           people(c, run, downloader),
           signIn(c, window, run, token, people),
           runControl(c, window, run, composition, token, signIn),

@@ -33,7 +33,6 @@ namespace vantor::cli {
 
 namespace {
 
-constexpr std::string_view kRefreshKey = "refresh";
 
 // The logic's notices, handed to the session's own handlers.
 struct Notices final : platform::RunListener {
@@ -83,6 +82,7 @@ struct Session::Parts {
     std::unique_ptr<platform::Platform> platform;
     std::unique_ptr<app::App> app;
 
+    std::string refreshKey;  // the keychain entry of this configuration's sign-in
     bool stagesDone = false;       // the runtime's start-up stages have run
     bool refreshAnswered = false;  // the keychain has answered the app's first read
     bool started = false;      // the command's presses are on their way
@@ -121,6 +121,7 @@ std::optional<int> Session::start()
         return 1;
     }
     const core::AppConfig config = *loaded.config;
+    p.refreshKey = core::signInEntry(config);
 
     p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
     if (!p.settings->problem().empty()) {
@@ -141,7 +142,7 @@ std::optional<int> Session::start()
             // The sign-in is done and its refresh token on its way to the keychain; a provider
             // that gave none leaves nothing to keep.
             parts_->loop.post([this] {
-                if (!parts_->finished && !parts_->secrets->writing(kRefreshKey)) {
+                if (!parts_->finished && !parts_->secrets->writing(parts_->refreshKey)) {
                     parts_->terminal.note("vantor: the provider gave no refresh token, so no sign-in can be kept");
                     finish(1);
                 }
@@ -187,16 +188,16 @@ std::optional<int> Session::start()
 
     p.secrets->onSettled = [this] { exitWhenSettled(); };
     p.secrets->onRead = [this](std::string_view key, const platform::SecretResult&) {
-        if (key == kRefreshKey) {
+        if (key == parts_->refreshKey) {
             parts_->refreshAnswered = true;
             parts_->loop.post([this] { afterStartUp(); });
         }
     };
     if (args_.command == Args::Command::Login) {
         // Sign in anew even with a token stored; done once the new one is kept.
-        p.secrets->hide(std::string(kRefreshKey));
+        p.secrets->hide(parts_->refreshKey);
         p.secrets->onWritten = [this](std::string_view key, const platform::SecretResult& result) {
-            if (key != kRefreshKey || parts_->finished)
+            if (key != parts_->refreshKey || parts_->finished)
                 return;
             if (result.status == platform::SecretStatus::Ok) {
                 parts_->terminal.note("Signed in; the sign-in is kept in the keychain.");
@@ -209,7 +210,7 @@ std::optional<int> Session::start()
     }
     if (args_.command == Args::Command::Logout) {
         p.secrets->onRemoved = [this](std::string_view key, const platform::SecretResult&) {
-            if (key == kRefreshKey) {
+            if (key == parts_->refreshKey) {
                 parts_->removed = true;
                 parts_->loop.post([this] { checkSignedOut(); });
             }
@@ -218,7 +219,7 @@ std::optional<int> Session::start()
     // The keychain's round trip for the stored token is the slow part of the start-up: it is
     // asked first, and everything else (the app and its start-up stages) happens meanwhile.
     if (args_.command != Args::Command::Login)
-        p.secrets->prefetch(std::string(kRefreshKey));
+        p.secrets->prefetch(parts_->refreshKey);
     p.loop.post([this, config] { buildApp(config); });
     return std::nullopt;
 }
@@ -251,7 +252,7 @@ void Session::afterStartUp()
     Parts& p = *parts_;
     // The presses wait for the start-up stages and the keychain's first answer, as a user
     // waits for the screen to come up.
-    if (p.started || !p.stagesDone || (p.secrets->asked(kRefreshKey) && !p.refreshAnswered))
+    if (p.started || !p.stagesDone || (p.secrets->asked(parts_->refreshKey) && !p.refreshAnswered))
         return;
     p.started = true;
     switch (args_.command) {
@@ -312,7 +313,7 @@ void Session::runEnded(const platform::RunEnd& end)
         });
         return;
     }
-    if (args_.command == Args::Command::Login && p.secrets->writing(kRefreshKey))
+    if (args_.command == Args::Command::Login && p.secrets->writing(parts_->refreshKey))
         return;  // signed in; the people went wrong, but login ends when the token is kept
     // The run ended with a message (or, for login, before the sign-in was kept). The one of
     // "No Followers Found!" replaces the window's texts without playing it in again.

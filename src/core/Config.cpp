@@ -60,15 +60,6 @@ bool isLoopbackIPv4(std::string_view host)
     return parts[0] == 127;
 }
 
-bool hasControlOrSpace(std::string_view text)
-{
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= 0x20 || byte == 0x7F) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool isLoopbackHost(std::string_view host)
@@ -78,41 +69,42 @@ bool isLoopbackHost(std::string_view host)
     return h == "localhost" || h == "::1" || isLoopbackIPv4(h);
 }
 
+std::optional<std::string> valueProblem(std::string_view setting, std::string_view value)
+{
+    const std::string name(setting);
+    if (value.empty()) return name + " has no value";
+    for (const char ch : value) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) return name + " contains a control character";
+        if (ch == ' ') return name + " contains a space";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> validateConfig(const AppConfig& config)
 {
-    const std::array<std::pair<const char*, const std::string*>, 8> keys{{
-        {"APP_ID", &config.APP_ID},
-        {"APP_SECRET", &config.APP_SECRET},
-        {"AUTH_URL", &config.AUTH_URL},
-        {"TOKEN_URL", &config.TOKEN_URL},
-        {"LOGIN_SCOPE", &config.LOGIN_SCOPE},
-        {"PEOPLE_URL", &config.PEOPLE_URL},
-        {"MAKER_URL", &config.MAKER_URL},
-        {"TIPS_URL", &config.TIPS_URL},
-    }};
-    for (const auto& [key, value] : keys) {
-        if (value->empty()) return std::string(key) + " is missing from the configuration";
-        if (hasControlOrSpace(*value)) return std::string(key) + " must not contain spaces or control characters";
+    for (const Setting& setting : kSettings) {
+        if (auto problem = valueProblem(setting.name, config.*setting.field)) return problem;
     }
-
-    // The endpoints that carry the client secret, codes and tokens.
-    for (const auto& [key, value] : {std::pair{"AUTH_URL", &config.AUTH_URL}, std::pair{"TOKEN_URL", &config.TOKEN_URL},
-                                     std::pair{"PEOPLE_URL", &config.PEOPLE_URL}}) {
-        const std::optional<Address> address = parseAddress(*value);
-        if (!address || (address->scheme != "https" && address->scheme != "http")) {
-            return std::string(key) + " must be an https address, or http on a loopback host "
-                                      "(127.0.0.1, ::1 or localhost)";
-        }
-        if (address->scheme == "http" && !isLoopbackHost(address->host)) {
-            return std::string(key) + " must use https: plain http is allowed only on a loopback host "
-                                      "(127.0.0.1, ::1 or localhost), and this one is \"" + address->host + "\"";
-        }
-    }
-    // The pages opened in the system browser.
-    for (const auto& [key, value] : {std::pair{"MAKER_URL", &config.MAKER_URL}, std::pair{"TIPS_URL", &config.TIPS_URL}}) {
-        const std::optional<Address> address = parseAddress(*value);
-        if (!address || (address->scheme != "https" && address->scheme != "http")) {
-            return std::string(key) + " must be an http or https address";
+    for (const Setting& setting : kSettings) {
+        const std::string name(setting.name);
+        const std::optional<Address> address = parseAddress(config.*setting.field);
+        const bool web = address && (address->scheme == "https" || address->scheme == "http");
+        switch (setting.kind) {
+        case SettingKind::Text:
+            break;
+        case SettingKind::Endpoint:  // carries the client secret, codes or tokens
+            if (!web) {
+                return name + " must be an https address, or http on a loopback host (127.0.0.1, ::1 or localhost)";
+            }
+            if (address->scheme == "http" && !isLoopbackHost(address->host)) {
+                return name + " must use https: plain http is allowed only on a loopback host "
+                              "(127.0.0.1, ::1 or localhost), and this one is \"" + address->host + "\"";
+            }
+            break;
+        case SettingKind::WebPage:  // opened in the system browser
+            if (!web) return name + " must be an http or https address";
+            break;
         }
     }
     return std::nullopt;

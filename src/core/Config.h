@@ -8,6 +8,10 @@
 
 namespace vantor::core {
 
+// The rule every setting's value keeps: one token, present, without spaces or control characters
+// (they would end up in addresses and form fields). None when the value keeps it.
+std::optional<std::string> valueProblem(std::string_view setting, std::string_view value);
+
 // None when the configuration is usable; otherwise a message that names the key at fault.
 // Every key must be present; AUTH_URL, TOKEN_URL and PEOPLE_URL carry secrets and must be
 // https, except on a loopback host (127.0.0.0/8, ::1, localhost), where http is allowed;

@@ -14,23 +14,7 @@ namespace vantor::launch {
 
 namespace {
 
-using Setting = std::string core::AppConfig::*;
-
-struct Key {
-    const char* name;
-    Setting field;
-};
-
-constexpr std::array<Key, 8> kKeys{{
-    {"APP_ID", &core::AppConfig::APP_ID},
-    {"APP_SECRET", &core::AppConfig::APP_SECRET},
-    {"AUTH_URL", &core::AppConfig::AUTH_URL},
-    {"TOKEN_URL", &core::AppConfig::TOKEN_URL},
-    {"LOGIN_SCOPE", &core::AppConfig::LOGIN_SCOPE},
-    {"PEOPLE_URL", &core::AppConfig::PEOPLE_URL},
-    {"MAKER_URL", &core::AppConfig::MAKER_URL},
-    {"TIPS_URL", &core::AppConfig::TIPS_URL},
-}};
+using Key = core::Setting;
 
 // The one optional key: the app's page in a store, which "Rate Now" opens; without it the
 // rating prompt does not offer that choice.
@@ -38,7 +22,7 @@ constexpr std::string_view kStoreUrlKey = "STORE_URL";
 
 bool knownKey(std::string_view name)
 {
-    return name == kStoreUrlKey || std::any_of(kKeys.begin(), kKeys.end(), [&](const Key& k) { return name == k.name; });
+    return name == kStoreUrlKey || core::findSetting(name) != nullptr;
 }
 
 // A configuration file is a few hundred bytes; a big one is not one.
@@ -46,10 +30,7 @@ constexpr qint64 kMaxConfigBytes = 64 * 1024;
 
 const Key* findKey(std::string_view name)
 {
-    for (const Key& key : kKeys)
-        if (name == key.name)
-            return &key;
-    return nullptr;
+    return core::findSetting(name);
 }
 
 std::string_view trim(std::string_view text)
@@ -64,7 +45,7 @@ std::string_view trim(std::string_view text)
 std::string allKeyNames()
 {
     std::string names;
-    for (const Key& key : kKeys)
+    for (const Key& key : core::kSettings)
         names += (names.empty() ? "" : ", ") + std::string(key.name);
     return names + ", and optionally " + std::string(kStoreUrlKey);
 }
@@ -74,23 +55,6 @@ ConfigLoad failure(std::string error)
     ConfigLoad load;
     load.error = std::move(error);
     return load;
-}
-
-// A value is one token: no spaces or control characters, which would end up
-// in addresses and form fields.
-std::optional<std::string> checkValue(std::string_view name, std::string_view value)
-{
-    const std::string key(name);
-    if (value.empty())
-        return key + " has no value";
-    for (const char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            return key + " contains a control character";
-        if (c == ' ')
-            return key + " contains a space";
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -119,7 +83,7 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
         if (seen[name])
             return failure(name + " is given twice");
         seen[name] = true;
-        if (auto problem = checkValue(name, value))
+        if (auto problem = core::valueProblem(name, value))
             return failure(*problem);
         if (name == kStoreUrlKey) {
             if (!value.starts_with("https://"))
@@ -130,8 +94,8 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
         config.*(findKey(name)->field) = value;
     }
     std::string missing;
-    for (const Key& key : kKeys)
-        if (!seen[key.name])
+    for (const Key& key : core::kSettings)
+        if (!seen[std::string(key.name)])
             missing += (missing.empty() ? "" : ", ") + std::string(key.name);
     if (!missing.empty())
         return failure("missing " + std::string(missing.find(',') == std::string::npos ? "key " : "keys ") + missing);
@@ -173,7 +137,7 @@ ConfigLoad parseConfig(std::string_view text)
         if (const auto it = lineOf.find(name); it != lineOf.end())
             return failure(where + name + " is given again (first on line " + std::to_string(it->second) + ")");
         lineOf[name] = lineNumber;
-        if (auto problem = checkValue(name, value))
+        if (auto problem = core::valueProblem(name, value))
             return failure(where + *problem);
         pairs.emplace_back(name, std::string(value));
     }

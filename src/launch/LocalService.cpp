@@ -41,6 +41,8 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath)
     }
     result.config = std::move(loaded.config);
     result.storeUrl = std::move(loaded.storeUrl);
+    // The embedded service's address changes every launch; its sign-in keeps one entry.
+    if (result.local) result.config->signInEntry = std::string(core::kDefaultSignInEntry);
     return result;
 }
 

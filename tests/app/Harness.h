@@ -33,6 +33,9 @@ inline core::AppConfig testConfig()
     c.PEOPLE_URL = "https://www.googleapis.test/plus/v1/people/me/people/visible";
     c.MAKER_URL = "https://maker.test";
     c.TIPS_URL = "https://maker.test/tips";
+    // The tests keep their token under the default configuration's entry, "refresh"; the entries
+    // of other configurations have tests of their own.
+    c.signInEntry = std::string(core::kDefaultSignInEntry);
     return c;
 }
 

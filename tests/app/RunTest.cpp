@@ -393,6 +393,61 @@ TEST(Run, APlainRefreshTokenMovesIntoTheKeychain)
     EXPECT_EQ(formValue(h.p.http.sent[0].request, "refresh_token"), "1/plain");
 }
 
+// Each configuration keeps its own sign-in, keyed by its token endpoint and client: a token is
+// never sent to another server, and a refusal there does not remove another account's token.
+TEST(Run, EveryAccountHasItsOwnStoredSignIn)
+{
+    core::AppConfig team = testConfig();
+    team.signInEntry.clear();
+    team.TOKEN_URL = "https://team.test/o/oauth2/token";
+    team.APP_ID = "team-client";
+    ASSERT_EQ(core::signInEntry(team), "refresh https://team.test/o/oauth2/token team-client");
+
+    Harness h(team);
+    h.p.secrets.values["refresh"] = "1/default-account";  // the embedded default's sign-in
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    EXPECT_TRUE(h.p.signIn.isOpen);  // no token of this account: sign in
+    EXPECT_TRUE(h.p.http.sent.empty());
+    h.consent();
+    h.replyLast(200, tokenJson("a", "1/team"));
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.at(core::signInEntry(team)), "1/team");
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/default-account");
+
+    // The next launch of the same account refreshes its own token; a refusal forgets only it.
+    Harness again(team);
+    again.p.secrets.values = h.p.secrets.values;
+    again.launch();
+    again.app->listPressed(10);
+    again.run();
+    ASSERT_EQ(again.p.http.sent.size(), 1u);
+    EXPECT_EQ(again.p.http.sent[0].request.url, team.TOKEN_URL);
+    EXPECT_EQ(formValue(again.p.http.sent[0].request, "refresh_token"), "1/team");
+    again.replyLast(400, R"({"error":"invalid_grant"})");
+    again.answerKeychainAndRun();
+    EXPECT_EQ(again.p.secrets.values.count(core::signInEntry(team)), 0u);
+    EXPECT_EQ(again.p.secrets.values.at("refresh"), "1/default-account");
+}
+
+// A token of the plain store is the default configuration's: it moves there whatever the
+// configuration of this launch.
+TEST(Run, APlainRefreshTokenMovesToTheDefaultEntryUnderAnyConfiguration)
+{
+    core::AppConfig team = testConfig();
+    team.signInEntry.clear();
+    Harness h(team);
+    h.p.settings.values["refresh"] = "1/plain";
+    h.launch();
+    EXPECT_EQ(h.p.settings.flushed.count("refresh"), 0u);
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/plain");
+    h.app->listPressed(10);
+    h.run();
+    EXPECT_TRUE(h.p.signIn.isOpen);
+    EXPECT_TRUE(h.p.http.sent.empty());
+}
+
 TEST(Run, AKeychainThatCannotKeepTheTokenIsToldOnceAfterTheCollage)
 {
     Harness h;

@@ -179,15 +179,9 @@ TEST_P(Config, RefusesMissingKeysAndSecretsOverPlainHttp)
     const ConfigCase& c = GetParam();
     core::AppConfig config = testConfig();
     const std::string key = c.key;
-    std::string* field = key == "APP_ID"        ? &config.APP_ID
-                         : key == "APP_SECRET"  ? &config.APP_SECRET
-                         : key == "AUTH_URL"    ? &config.AUTH_URL
-                         : key == "TOKEN_URL"   ? &config.TOKEN_URL
-                         : key == "LOGIN_SCOPE" ? &config.LOGIN_SCOPE
-                         : key == "PEOPLE_URL"  ? &config.PEOPLE_URL
-                         : key == "MAKER_URL"   ? &config.MAKER_URL
-                                                : &config.TIPS_URL;
-    *field = c.value;
+    const core::Setting* setting = core::findSetting(key);
+    ASSERT_NE(setting, nullptr) << key;
+    config.*setting->field = c.value;
     const std::optional<std::string> error = core::validateConfig(config);
     if (c.ok) {
         EXPECT_FALSE(error) << *error;

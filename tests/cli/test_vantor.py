@@ -181,6 +181,14 @@ class SignInAndRender(CliTest):
             result = run(self.box, "render", "--list", "10", "--out", "embedded.png")
             self.assertCollage(result, self.box.path("embedded.png"), 289 + 190)
             self.assertEqual(result.stdout, b"", "the local consent is given without asking")
+            if attempt == 0:
+                # A service of one's own between the two (the README's example) signs in on its own:
+                # the embedded default's token is neither sent to it nor lost.
+                service = self.service()
+                result, address = run_interactive(self.box, "render", "--config", service.config, "--list", "10",
+                                                  "--out", "team.png")
+                self.assertTrue(address.startswith(service.settings["AUTH_URL"] + "?"), address)
+                self.assertCollage(result, self.box.path("team.png"), 289 + 190)
         self.assertTrue(any("local-service" in f for f in self.box.files("data")), self.box.files("data"))
 
 

@@ -22,6 +22,7 @@
 #include "launch/ConfigFile.h"
 #include "launch/LocalService.h"
 #include "launch/Paths.h"
+#include "launch/StartUp.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
@@ -237,11 +238,8 @@ void Session::buildApp(const core::AppConfig& config)
                                           int listSize) { return compositor->compose(photos, style, layout, listSize); }));
     p.effects.setListener(p.app.get());
 
-    // The runtime's start-up stages, each its own event.
-    p.loop.post([&p] { p.app->application1_initializeHandler(); });
-    p.loop.post([&p] { p.app->application1_creationCompleteHandler(); });
-    p.loop.post([&p] { p.app->huh_creationCompleteHandler(); });
-    p.loop.post([this] {
+    // The runtime's start-up stages, each its own event, in the screen's order.
+    launch::postStartUpStages(p.loop, *p.app, [this] {
         parts_->stagesDone = true;
         afterStartUp();
     });

@@ -131,8 +131,7 @@ std::optional<int> Session::start()
             note += "; it is kept as " + p.settings->keptAsidePath().toStdString();
         p.terminal.note(note + "; the choices start from the defaults");
     }
-    p.keychain = std::make_unique<qt::QtSecretStore>(
-        launch::keychainService(QString::fromStdString(config.TOKEN_URL), p.local != nullptr));
+    p.keychain = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);

@@ -14,11 +14,6 @@ QString settingsFilePath()
     return userConfigDir() + QStringLiteral("/settings.json");
 }
 
-QString keychainService(const QString& tokenUrl, bool embedded)
-{
-    const QString service = QString::fromLatin1(kKeychainService);
-    return embedded ? service : service + QLatin1Char(' ') + tokenUrl;
-}
 
 QString defaultConfigFilePath()
 {

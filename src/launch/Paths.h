@@ -13,13 +13,8 @@ QString settingsFilePath();  // userConfigDir()/settings.json
 // The app's configuration, when neither --config nor VANTOR_CONFIG names one.
 QString defaultConfigFilePath();  // userConfigDir()/vantor.conf
 
-// The keychain service under which the refresh token of the embedded local service is kept.
+// The keychain service under which the refresh tokens are kept. Each provider has its own item in
+// it (core::signInEntry: its token endpoint and client), so a sign-in is only sent where it was issued.
 inline constexpr const char* kKeychainService = "vantor";
-
-// The keychain service for the refresh token of a provider: kKeychainService for the embedded
-// service (whose address changes at every launch), "vantor <TOKEN_URL>" for a configured one.
-// A refresh token is good only at the endpoint that issued it: kept apart, a sign-in of one
-// provider is never sent to another.
-QString keychainService(const QString& tokenUrl, bool embedded);
 
 }  // namespace vantor::launch

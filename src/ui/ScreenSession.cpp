@@ -153,8 +153,7 @@ std::optional<QString> ScreenSession::start()
 
     // The ports.
     p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
-    p.secrets = std::make_unique<qt::QtSecretStore>(
-        launch::keychainService(QString::fromStdString(p.config.TOKEN_URL), p.local != nullptr));
+    p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
     // The sign-in: the embedded service consents by itself; a configured provider needs a view.

@@ -36,11 +36,11 @@ std::string lower(std::string text)
     return text;
 }
 
-// Files whose nature is that of a descriptor (a pipe, a terminal or a file someone else opened):
-// written in place even when they resolve to a regular file, which cannot be replaced under them.
+// Names of an open descriptor (a pipe, a terminal or a file the shell opened): written in place
+// even when they resolve to a regular file, which cannot be replaced under its holder.
 bool namesADescriptor(const std::string& path)
 {
-    return path.starts_with("/dev/") || path.starts_with("/proc/");
+    return path == "/dev/stderr" || path.starts_with("/dev/fd/") || path.starts_with("/proc/self/fd/");
 }
 
 enum class Existing { Missing, Regular, Folder, Other };

@@ -1,7 +1,7 @@
 #pragma once
 // Where `vantor render --out` puts the collage and in which format. A regular file (or a new one)
 // is replaced atomically, so a failed write never leaves half a picture; any other existing file
-// (a device, a FIFO, a terminal) is written in place, as `cat > FILE` would; "-" and /dev/stdout
+// (a device, a FIFO, a terminal, /dev/fd/N) is written in place, as `cat > FILE` would; "-" and /dev/stdout
 // are standard output. The format follows the extension: .png (or none) PNG, .jpg and .jpeg JPEG.
 #include <cstdint>
 #include <optional>

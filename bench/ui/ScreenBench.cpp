@@ -67,14 +67,17 @@ int main(int argc, char** argv)
     const QByteArray t0Text = qgetenv("VANTOR_BENCH_T0");
     const double launch = t0Text.isEmpty() ? nowMs() : t0Text.toDouble() / 1e6;
 
+    const double entered = nowMs();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     vantor::ui::registerScreen();
     vantor::ui::ScreenSession session;
+    const double starting = nowMs();
     if (auto problem = session.start()) {
         std::fprintf(stderr, "screen bench: %s\n", qPrintable(*problem));
         return 1;
     }
+    const double started = nowMs();
     QQuickWindow* window = session.window();
     double firstFrame = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
@@ -103,8 +106,9 @@ int main(int argc, char** argv)
     runUntil([&] { return drawn > 0; });
 
     QTest::qWait(1500);  // idle, the collage on screen
-    std::printf("{\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
+    std::printf("{\"main_entered_ms\": %.1f, \"start_begins_ms\": %.1f, \"start_returned_ms\": %.1f, "
+                "\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
                 "\"idle_rss_mb\": %.1f}\n",
-                firstFrame - launch, mainScreen - launch, drawn - press, residentMb());
+                entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch, drawn - press, residentMb());
     return 0;
 }

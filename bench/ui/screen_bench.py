@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Screen benchmark: launches of the screen (vantor_bench_screen, the app's own start-up with
 a real click on Top 100) next to `vantor render --list 100` in the same run, each launch with
-fresh XDG folders against its own embedded local service. Medians of N runs.
+fresh XDG folders against its own embedded local service, and without a session bus (so no
+keychain): each signs in through the service's own consent, like a first launch. Medians of N runs.
 
 usage: screen_bench.py SCREEN_BENCH VANTOR VANTOR_SCREEN [--runs N] [--platform offscreen|xcb]"""
 import argparse
@@ -21,6 +22,7 @@ def fresh_env(platform):
         os.makedirs(os.path.join(home, name))
     env.update(XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), HOME=home, QT_QPA_PLATFORM=platform)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     return env
 
 
@@ -42,8 +44,10 @@ def cli_run(vantor):
     proc = subprocess.Popen([vantor, "render", "--list", "100", "--out", out_file], env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     marks = {}
+    lines = []
     for raw in proc.stderr:
         line = raw.decode(errors="replace")
+        lines.append(line)
         if line.startswith("Processing..") and "press" not in marks:
             marks["press"] = time.perf_counter()
         if line.startswith("Collage written"):
@@ -52,7 +56,7 @@ def cli_run(vantor):
     wall = time.perf_counter() - start
     proc.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("vantor render failed")
+        raise RuntimeError("vantor render failed:\n" + "".join(lines))
     return {"wall_ms": wall * 1e3, "press_to_collage_ms": (marks["written"] - marks["press"]) * 1e3,
             "peak_rss_mb": usage.ru_maxrss / 1024.0}
 

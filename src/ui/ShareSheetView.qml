@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Vantor
 
 // The share sheet: what is shared (subject, text, picture) and the ways to pass
@@ -87,7 +86,7 @@ Item {
                 spacing: 10 * view.u
                 SheetButton { id: copyText; objectName: "copyText"; u: view.u; text: "Copy Text"; onActivated: view.sheet.copyText() }
                 SheetButton { objectName: "copyPicture"; u: view.u; text: "Copy Picture"; onActivated: view.sheet.copyPicture() }
-                SheetButton { objectName: "savePictureAs"; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.open() }
+                SheetButton { objectName: "savePictureAs"; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.active = true }
                 SheetButton {
                     objectName: "email"
                     u: view.u
@@ -113,12 +112,16 @@ Item {
 
     Keys.onEscapePressed: view.sheet.close()
 
-    FileDialog {
+    // The file dialog (and the dialogs module) loads only when it is first wanted.
+    Loader {
         id: saveDialog
-        title: "Save Picture As"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["PNG pictures (*.png)"]
-        selectedFile: view.sheet.suggestedFile()
-        onAccepted: view.sheet.savePictureAs(selectedFile)
+        objectName: "saveDialog"
+        active: false
+        source: "SaveDialog.qml"
+        onLoaded: {
+            item.sheet = view.sheet
+            item.closed.connect(function() { saveDialog.active = false })
+            item.open()
+        }
     }
 }

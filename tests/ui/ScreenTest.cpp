@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
+#include <QUrl>
 #include <QQuickItem>
 #include <set>
 
@@ -143,7 +144,19 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         EXPECT_EQ(sheet.width(), 800);
         EXPECT_EQ(sheet.height(), 800);
         EXPECT_EQ(sheet.picture().size(), QSize(411, app().state().shownCollage.height()));
-        if (std::string_view(tag) == "tag1") screenshot(QStringLiteral("share-sheet"));
+        if (std::string_view(tag) == "tag1") {
+            screenshot(QStringLiteral("share-sheet"));
+            // Save Picture As: the file dialog comes up; the sheet writes the picture where it says.
+            click("savePictureAs");
+            QObject* loader = window()->findChild<QObject*>(QStringLiteral("saveDialog"));
+            ASSERT_TRUE(loader);
+            ASSERT_TRUE(runUntil([&] { return loader->property("item").value<QObject*>() != nullptr; }));
+            const QString target = pictures.path() + QStringLiteral("/chosen");
+            ASSERT_TRUE(sheet.savePictureAs(QUrl::fromLocalFile(target)));
+            EXPECT_EQ(QImage(target + QStringLiteral(".png")), sheet.picture().convertToFormat(QImage::Format_RGB32));
+            key(Qt::Key_Escape);
+            settle();
+        }
         click("closeShare");
         EXPECT_FALSE(sheet.isOpen());
     }

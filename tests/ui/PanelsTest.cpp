@@ -109,6 +109,8 @@ TEST_F(SlowDownload, APanelHidesTheProgressWindowAndADoubleTapCancels)
     click("top100");
     ASSERT_TRUE(runUntil([this] { return control("tapClose").text() == QStringLiteral("Double Tap to Cancel"); }));
     ASSERT_FALSE(app().state().isThisEnabled) << "the download ended before the panel could open";
+    ASSERT_TRUE(messageShown());
+    screenshot(QStringLiteral("progress"));
     click("styleButton");
     EXPECT_FALSE(control("tipWindow").visible());
     // The run goes on into the hidden window and the composition leaves it hidden.

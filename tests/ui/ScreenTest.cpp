@@ -70,7 +70,6 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
     for (const char* entry : {"top10", "top25", "top50", "top100"})
         EXPECT_EQ(control(entry).textColor(), QStringLiteral("#C3C3C3")) << entry;
     EXPECT_EQ(control("rec25").backgroundColor(), QStringLiteral("#0095FF"));
-    screenshot(QStringLiteral("progress"));
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
     settle();
 

@@ -50,15 +50,20 @@ public:
 
     ~Session() override
     {
-        // Each goes in a task of its own, after whatever event is being delivered now: the page
-        // first, then the profile it rendered with, then the filter. (deleteLater would wait for
-        // the outermost event loop, which a test or a nested loop may never return to.)
         QPointer<QQuickItem> item = item_;
         QQuickWebEngineProfile* profile = profile_;
         if (item) {
             item->setVisible(false);
             item->setParentItem(nullptr);
         }
+        if (endingNow) {
+            delete item.data();
+            delete profile;
+            return;
+        }
+        // Each goes in a task of its own, after whatever event is being delivered now: the page
+        // first, then the profile it rendered with, then the filter. (deleteLater would wait for
+        // the outermost event loop, which a test or a nested loop may never return to.)
         QMetaObject::invokeMethod(
             profile,
             [item, profile] {
@@ -69,6 +74,8 @@ public:
     }
 
     QQuickItem* item() const { return item_; }
+
+    bool endingNow = false;  // the view itself goes: no event loop may run again to take the page down
 
 public slots:
     // The page asks before each navigation; the profile's filter blocks the rest.
@@ -102,6 +109,8 @@ WebSignInView::WebSignInView(platform::EventLoop& loop, QQuickItem* host) : loop
 WebSignInView::~WebSignInView()
 {
     *alive_ = false;
+    if (session_)
+        session_->endingNow = true;
     session_.reset();
 }
 

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTest>
 
+#include "PageScript.h"
 #include "TestSupport.h"
 #include "account/Crypto.h"
 #include "core/AppConfig.h"
@@ -43,15 +44,6 @@ inline std::vector<std::string> filesLeftOnDisk()
         files.push_back(QDir(scratchRoot).relativeFilePath(it.next()).toStdString());
     return files;
 }
-
-// A JavaScript answer from the page, waited for on the event loop.
-class ScriptAnswer : public QObject {
-    Q_OBJECT
-public:
-    std::optional<QVariant> value;
-public slots:
-    void take(const QVariant& v) { value = v; }
-};
 
 class Host {
 public:
@@ -118,32 +110,8 @@ public:
         return {};
     }
 
-    // Runs a script in the page and waits for its value.
-    QVariant script(const QString& code)
-    {
-        ScriptAnswer answer;
-        QJSEngine* js = window.engine();
-        QQmlEngine::setObjectOwnership(&answer, QQmlEngine::CppOwnership);
-        js->globalObject().setProperty(QStringLiteral("__answer"), js->newQObject(&answer));
-        QJSValue callback = js->evaluate(QStringLiteral("(function (v) { __answer.take(v) })"));
-        QMetaObject::invokeMethod(web(), "runJavaScript", Q_ARG(QString, code), Q_ARG(QJSValue, callback));
-        EXPECT_TRUE(runUntil([&] { return answer.value.has_value(); }));
-        js->globalObject().deleteProperty(QStringLiteral("__answer"));
-        return answer.value.value_or(QVariant());
-    }
-
-    // Where an element of the page is on the window, from its box in the page.
-    QPoint onWindow(const QString& elementId)
-    {
-        const QVariantList box = script(QStringLiteral("(function () { const r = document.getElementById('%1')"
-                                                       ".getBoundingClientRect(); return [r.x + r.width / 2, "
-                                                       "r.y + r.height / 2]; })()")
-                                            .arg(elementId))
-                                     .toList();
-        if (box.size() != 2)
-            return {-1, -1};
-        return web()->mapToScene(QPointF(box[0].toDouble(), box[1].toDouble())).toPoint();
-    }
+    QVariant script(const QString& code) { return runScript(web(), code); }
+    QPoint onWindow(const QString& elementId) { return elementOnWindow(web(), elementId); }
 
     // A user's click at a point of the window.
     void click(QPoint at) { QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at); }

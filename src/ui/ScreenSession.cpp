@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <cstdio>
@@ -28,35 +29,13 @@
 #include "ui/Presentation.h"
 #include "ui/QmlEffects.h"
 #include "ui/ScreenModel.h"
+#include "ui/webview/WebSignInView.h"
 
 // The type registration that qmltyperegistrar generates for the module "Vantor".
 void qml_register_types_Vantor();
 
 namespace vantor::ui {
 namespace {
-
-// A configured provider signs in through a web view. Without one the run ends at once, and the
-// screen says how to sign in instead: `vantor login` on the command line keeps the token in the
-// keychain, and the screen refreshes it from then on.
-class NoSignInView final : public platform::SignInView {
-public:
-    explicit NoSignInView(platform::EventLoop& loop) : loop_(loop) {}
-    void open(const platform::Viewport&, std::function<void(const std::string&)>) override { ++generation_; }
-    void setViewport(const platform::Viewport&) override {}
-    void load(const std::string&) override
-    {
-        loop_.post([this, mine = generation_] {
-            if (mine == generation_ && onAbort_) onAbort_(Abort::ClosedByUser);
-        });
-    }
-    void dispose() override { ++generation_; }
-    void setOnAbort(std::function<void(Abort)> onAbort) override { onAbort_ = std::move(onAbort); }
-
-private:
-    platform::EventLoop& loop_;
-    std::function<void(Abort)> onAbort_;
-    unsigned generation_ = 0;
-};
 
 bool handheld()
 {
@@ -78,20 +57,12 @@ void registerScreen()
                                   families.first());
 }
 
-// What the screen is told of the runs: the collage's description, and the sign-in it cannot give.
+// What the screen is told of the runs: nothing it acts on yet (the screen reads its controls).
 struct ScreenRuns final : platform::RunListener {
-    std::function<void()> onSignInRefused;
-    bool signInWithoutView = false;  // the sign-in asked for has no view to show it in
-    bool signInAsked = false;
-
     void progress(int, int) override {}
-    void runEnded(const platform::RunEnd& end) override
-    {
-        if (signInAsked && end.outcome == platform::RunEnd::Outcome::Failed && onSignInRefused) onSignInRefused();
-        signInAsked = false;
-    }
+    void runEnded(const platform::RunEnd&) override {}
     void signedOut(platform::SignOut) override {}
-    void signInNeeded() override { signInAsked = signInWithoutView; }
+    void signInNeeded() override {}
 };
 
 struct ScreenSession::Parts {
@@ -156,12 +127,16 @@ std::optional<QString> ScreenSession::start()
     p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
-    // The sign-in: the embedded service consents by itself; a configured provider needs a view.
-    if (p.local) {
+    // The sign-in: the embedded service is the user's own and consents by itself (unless the web
+    // view is asked for); a configured provider shows its pages in the web view, whose engine
+    // starts only when a sign-in opens a page.
+    webview::WebSignInView* webSignIn = nullptr;
+    if (p.local && !options_.webSignIn) {
         p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
     } else {
-        p.signIn = std::make_unique<NoSignInView>(p.loop);
-        p.runs.signInWithoutView = true;
+        auto view = std::make_unique<webview::WebSignInView>(p.loop);
+        webSignIn = view.get();
+        p.signIn = std::move(view);
     }
     p.gallery = std::make_unique<qt::QtGallery>(options_.galleryFolder);
     p.shareSheet = std::make_unique<qt::QtShareSheet>();
@@ -183,11 +158,6 @@ std::optional<QString> ScreenSession::start()
     p.model->setDescribeCollage([&p] {
         return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0);
     });
-    p.runs.onSignInRefused = [&p] {
-        p.model->setNotice(QStringLiteral(
-            "This screen cannot show your provider's sign-in page yet. Sign in once in a terminal with "
-            "'vantor login' (the sign-in is kept in your keychain), then press a list here again."));
-    };
     p.effects = std::make_unique<QmlEffects>(p.loop);
 
     p.engine = std::make_unique<QQmlApplicationEngine>();
@@ -201,6 +171,13 @@ std::optional<QString> ScreenSession::start()
     if (!p.window) return QStringLiteral("the screen has no window");
     const auto missing = p.effects->attach(p.window);
     if (!missing.empty()) return QStringLiteral("the screen lacks the effect ") + QString::fromStdString(missing.front());
+    if (webSignIn) {
+        // The page covers the stage in the top-most host item; the logic counts the stage in units.
+        auto* host = p.window->findChild<QQuickItem*>(QStringLiteral("signInHost"));
+        if (!host) return QStringLiteral("the screen has no place for the sign-in page");
+        webSignIn->setHost(host);
+        webSignIn->setUnitScale(p.model->unit());
+    }
     if (options_.show) p.window->show();
 
     p.platform = std::make_unique<platform::Platform>(platform::Platform{

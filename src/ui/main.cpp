@@ -5,9 +5,12 @@
 #include <optional>
 
 #include "ui/ScreenSession.h"
+#include "ui/webview/WebEngineSetup.h"
 
 namespace {
-const char* kUsage = "usage: vantor-screen [--config FILE]\n";
+const char* kUsage =
+    "usage: vantor-screen [--config FILE] [--web-sign-in]\n"
+    "  --web-sign-in  show the sign-in pages even with the embedded local service\n";
 }
 
 int main(int argc, char** argv)
@@ -22,10 +25,15 @@ int main(int argc, char** argv)
             options.configFile = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--web-sign-in") == 0) {
+            options.webSignIn = true;
+            continue;
+        }
         std::fprintf(stderr, "vantor-screen: unknown argument '%s'\n%s", argv[i], kUsage);
         return 2;
     }
 
+    vantor::ui::webview::prepareWebEngine();  // before the application object, as the engine needs
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantor+"));

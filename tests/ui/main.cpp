@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "ui/ScreenSession.h"
+#include "ui/webview/WebEngineSetup.h"
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vantor::ui::webview::prepareWebEngine();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     vantor::ui::registerScreen();

@@ -1,0 +1,292 @@
+// The sign-in on the screen: the real QML screen and the real logic, with a
+// configuration file that names the local service as the provider, the real
+// web engine (offscreen), the real keychain (a private gnome-keyring) and real
+// mouse clicks, on the screen and in the provider's page.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include <vantor/service/Service.h>
+
+#include "PageScript.h"
+#include "app/App.h"
+#include "core/Messages.h"
+#include "ui/ControlState.h"
+#include "ui/ScreenModel.h"
+#include "ui/ScreenSession.h"
+#include "ui/webview/WebSignInView.h"
+
+namespace vantor::ui::webview::test {
+namespace {
+
+bool runUntil(const std::function<bool()>& done, int boundMs = 30000)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QQuickItem* find(QQuickItem* under, const QString& objectName)
+{
+    if (under->objectName() == objectName)
+        return under;
+    for (QQuickItem* child : under->childItems())
+        if (QQuickItem* found = find(child, objectName))
+            return found;
+    return nullptr;
+}
+
+QRectF sceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString header(core::Message message)
+{
+    return QString::fromStdString(std::string(core::messageText(message).header));
+}
+
+class ScreenSignIn : public ::testing::Test {
+protected:
+    // The provider: the local service on its own port, named by a configuration file.
+    void SetUp() override
+    {
+        provider.start();
+        provider.writeAppConfig((folder.path() + QStringLiteral("/provider.conf")).toStdString());
+    }
+
+    // The provider's configuration file unless `options` names another; an empty name: none at all.
+    void start(ScreenOptions options = {})
+    {
+        if (!options.configFile)
+            options.configFile = folder.path() + QStringLiteral("/provider.conf");
+        else if (options.configFile->isEmpty())
+            options.configFile.reset();
+        options.splashMinimumMs = 0;
+        options.galleryFolder = folder.path() + QStringLiteral("/Pictures");
+        session = std::make_unique<ScreenSession>(options);
+        const auto problem = session->start();
+        ASSERT_FALSE(problem) << problem->toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(session->window()));
+        ASSERT_TRUE(runUntil([this] { return session->model().started(); }));
+        ASSERT_TRUE(runUntil([this] { return !item("splash")->isVisible(); }));
+        if (control("tipWindow").visible()) {  // the welcome of the first launch
+            ASSERT_TRUE(runUntil([this] { return control("tipWindow").opacity() == 1.0; }));
+            click(item("tipWindow"));
+            ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+        }
+    }
+
+    QQuickWindow* window() { return session->window(); }
+    app::App& app() { return *session->app(); }
+    ControlState& control(const char* name) { return *session->model().control(QString::fromLatin1(name)); }
+    QQuickItem* item(const char* name) { return find(window()->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* host() { return item("signInHost"); }
+    QQuickItem* page() { return host()->childItems().isEmpty() ? nullptr : host()->childItems().first(); }
+    QQuickItem* web() { return page() ? find(page(), QStringLiteral("signInWeb")) : nullptr; }
+
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    bool entriesIdle()
+    {
+        for (const char* entry : {"top10", "top25", "top50", "top100"})
+            if (control(entry).textColor() != QStringLiteral("#000000"))
+                return false;
+        return app().state().isThisEnabled;
+    }
+
+    // Waits until the provider's consent page is drawn in the view, with its buttons in place.
+    bool consentShown()
+    {
+        return runUntil([this] {
+            if (!web() || !web()->property("title").toString().startsWith(QStringLiteral("Sign in")))
+                return false;
+            return buttonOnWindow(QStringLiteral("allow")).x() > 0;
+        });
+    }
+
+    QPoint buttonOnWindow(const QString& id) { return elementOnWindow(web(), id); }
+
+    void pressInPage(const QString& id)
+    {
+        const QPoint at = buttonOnWindow(id);
+        ASSERT_GT(at.x(), 0) << id.toStdString();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    void screenshot(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(VANTOR_SHOT_DIR));
+        window()->grabWindow().save(QStringLiteral(VANTOR_SHOT_DIR "/") + name + QStringLiteral(".png"));
+    }
+
+    QTemporaryDir folder;
+    service::Service provider;
+    std::unique_ptr<ScreenSession> session;
+};
+
+TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWithoutAPage)
+{
+    start();
+    click(item("top25"));
+    ASSERT_TRUE(consentShown()) << "no consent page";
+    // The page covers the whole stage, above everything, the "Processing.." notice included.
+    EXPECT_EQ(sceneRect(page()), QRectF(QPointF(0, 0), window()->contentItem()->size()));
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Processing.."));
+    QQuickItem* notice = item("tipWindow");
+    const QPointF noticeCentre = notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2));
+    EXPECT_EQ(window()->contentItem()->childAt(noticeCentre.x(), noticeCentre.y()), host());
+    EXPECT_TRUE(page()->isVisible());
+    QTest::qWait(300);  // the page is drawn a frame after it is laid out
+    screenshot(QStringLiteral("sign-in-consent"));
+
+    pressInPage(QStringLiteral("allow"));
+    // The view goes, the app is visible again with its notice, and the run goes on to the collage.
+    ASSERT_TRUE(runUntil([this] { return page() == nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady && entriesIdle(); }));
+    EXPECT_EQ(item("theImage")->width(), 411);
+    QTest::qWait(400);
+    screenshot(QStringLiteral("sign-in-collage"));
+
+    // The sign-in is kept in the keychain: the next launch refreshes it and shows no page.
+    session.reset();
+    start();
+    bool pageSeen = false;
+    click(item("top10"));
+    ASSERT_TRUE(runUntil([&] {
+        pageSeen = pageSeen || page() != nullptr;
+        return app().state().imageReady && entriesIdle();
+    }));
+    EXPECT_FALSE(pageSeen);
+}
+
+// The sign-in ends with its message however the user leaves it, and the list entries take presses again.
+struct LeaveCase {
+    const char* name;
+    enum class How { Deny, Escape, CloseControl } how;
+    core::Message message;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScreenSignInLeft : public ScreenSignIn, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ScreenSignInLeft, EndsTheRunWithItsMessage)
+{
+    start();
+    click(item("top25"));
+    ASSERT_TRUE(consentShown());
+    switch (GetParam().how) {
+    case LeaveCase::How::Deny:
+        pressInPage(QStringLiteral("deny"));
+        break;
+    case LeaveCase::How::Escape:
+        QTest::keyClick(window(), Qt::Key_Escape);
+        break;
+    case LeaveCase::How::CloseControl:
+        click(find(page(), QStringLiteral("signInClose")));
+        break;
+    }
+    ASSERT_TRUE(runUntil([this] { return page() == nullptr && entriesIdle(); }));
+    ASSERT_TRUE(runUntil([this] { return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0; }));
+    EXPECT_EQ(control("tipHeader").text(), header(GetParam().message));
+    EXPECT_FALSE(app().state().imageReady);
+
+    // And the next press signs in anew.
+    click(item("tipWindow"));
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    click(item("top10"));
+    ASSERT_TRUE(consentShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ScreenSignInLeft,
+    ::testing::Values(LeaveCase{"Deny", LeaveCase::How::Deny, core::Message::SignInDenied},
+                      LeaveCase{"Escape", LeaveCase::How::Escape, core::Message::SignInDenied},
+                      LeaveCase{"CloseControl", LeaveCase::How::CloseControl, core::Message::SignInDenied}),
+    [](const ::testing::TestParamInfo<LeaveCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ScreenSignIn, APageThatFailsToLoadEndsTheRun)
+{
+    // The provider named in the configuration is not there any more.
+    provider.stop();
+    start();
+    click(item("top25"));
+    ASSERT_TRUE(runUntil([this] { return entriesIdle() && control("tipWindow").visible(); }));
+    ASSERT_TRUE(runUntil([this] { return page() == nullptr && control("tipWindow").opacity() == 1.0; }));
+    EXPECT_EQ(control("tipHeader").text(), header(core::Message::NetworkFailure));
+}
+
+TEST_F(ScreenSignIn, ARotationDuringTheSignInRefitsTheViewAndTheFontSizes)
+{
+    start();
+    const double unit = session->model().unit();
+    window()->resize(QSize(540, 900) * unit);
+    ASSERT_TRUE(runUntil([this] { return app().state().isThisEnabled && session->model().stageSize().width == 540; }));
+    const int portraitFont = control("top10").fontSize();
+    click(item("top25"));
+    ASSERT_TRUE(consentShown());
+    EXPECT_EQ(sceneRect(page()).size(), QSizeF(540, 900) * unit);
+
+    // Portrait to landscape, across the width of 900 where the font sizes change.
+    window()->resize(QSize(1000, 600) * unit);
+    ASSERT_TRUE(runUntil([this] { return session->model().stageSize().width == 1000; }));
+    ASSERT_TRUE(runUntil([&] { return sceneRect(page()).size() == QSizeF(1000, 600) * unit; }));
+    EXPECT_EQ(sceneRect(page()).topLeft(), QPointF(0, 0));
+    EXPECT_NE(control("top10").fontSize(), portraitFont);
+    // The page is laid out for the new width, and the sign-in still goes through.
+    pressInPage(QStringLiteral("allow"));
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady && entriesIdle(); }));
+}
+
+// Without a configuration file the embedded service is the user's own: it consents by itself, and
+// the web engine is never started.
+TEST_F(ScreenSignIn, TheEmbeddedDefaultConsentsByItselfWithoutAPage)
+{
+    ScreenOptions embedded;
+    embedded.configFile = QString();  // none given: the embedded service (no file in the throwaway folders)
+    start(embedded);
+    bool pageSeen = false;
+    click(item("top25"));
+    ASSERT_TRUE(runUntil([&] {
+        pageSeen = pageSeen || page() != nullptr;
+        return app().state().imageReady && entriesIdle();
+    }));
+    EXPECT_FALSE(pageSeen);
+}
+
+// Asked for, the view shows the embedded service's own consent page.
+TEST_F(ScreenSignIn, TheViewCanBeAskedForWithTheEmbeddedService)
+{
+    ScreenOptions forced;
+    forced.configFile = QString();
+    forced.webSignIn = true;
+    start(forced);
+    click(item("top25"));
+    ASSERT_TRUE(consentShown());
+    pressInPage(QStringLiteral("allow"));
+    ASSERT_TRUE(runUntil([this] { return page() == nullptr && app().state().imageReady && entriesIdle(); }));
+}
+
+}  // namespace
+}  // namespace vantor::ui::webview::test

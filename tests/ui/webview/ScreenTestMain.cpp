@@ -1,0 +1,20 @@
+// The sign-in on the screen: the real QML screen on a real Qt event loop, with
+// the web engine prepared before the application object.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "ui/ScreenSession.h"
+#include "ui/webview/WebEngineSetup.h"
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vantor::ui::webview::prepareWebEngine();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("vantor"));
+    vantor::ui::registerScreen();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

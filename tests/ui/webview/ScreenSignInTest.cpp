@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -51,6 +52,24 @@ QQuickItem* find(QQuickItem* under, const QString& objectName)
 QRectF sceneRect(QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The web engine's helper processes this process started, by their command lines.
+int webEngineProcesses()
+{
+    int count = 0;
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == me.toLatin1() && cmdline.readAll().contains("QtWebEngineProcess"))
+            ++count;
+    }
+    return count;
 }
 
 QString header(core::Message message)
@@ -273,6 +292,7 @@ TEST_F(ScreenSignIn, TheEmbeddedDefaultConsentsByItselfWithoutAPage)
         return app().state().imageReady && entriesIdle();
     }));
     EXPECT_FALSE(pageSeen);
+    EXPECT_EQ(webEngineProcesses(), 0) << "the web engine started without a page to show";
 }
 
 // Asked for, the view shows the embedded service's own consent page.
@@ -284,6 +304,7 @@ TEST_F(ScreenSignIn, TheViewCanBeAskedForWithTheEmbeddedService)
     start(forced);
     click(item("top25"));
     ASSERT_TRUE(consentShown());
+    EXPECT_GT(webEngineProcesses(), 0);
     pressInPage(QStringLiteral("allow"));
     ASSERT_TRUE(runUntil([this] { return page() == nullptr && app().state().imageReady && entriesIdle(); }));
 }

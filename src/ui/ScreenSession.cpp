@@ -92,6 +92,7 @@ struct ScreenSession::Parts {
     {
         if (model) model->setApp(nullptr);
         app.reset();  // the logic goes before the ports it uses
+        signIn.reset();  // a sign-in page still up goes while its QML engine is there
         engine.reset();
         images.reset();
         http.reset();

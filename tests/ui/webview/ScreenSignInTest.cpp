@@ -278,6 +278,18 @@ TEST_F(ScreenSignIn, ARotationDuringTheSignInRefitsTheViewAndTheFontSizes)
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady && entriesIdle(); }));
 }
 
+// The app may end with the page up: the page, its profile and the screen go without a fault.
+TEST_F(ScreenSignIn, TheAppEndsWithThePageUp)
+{
+    start();
+    click(item("top25"));
+    ASSERT_TRUE(consentShown());
+    session.reset();
+    start();  // and the next launch signs in anew, with a page
+    click(item("top25"));
+    ASSERT_TRUE(consentShown());
+}
+
 // Without a configuration file the embedded service is the user's own: it consents by itself, and
 // the web engine is never started.
 TEST_F(ScreenSignIn, TheEmbeddedDefaultConsentsByItselfWithoutAPage)

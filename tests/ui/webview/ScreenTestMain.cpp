@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <cstdio>
 
 #include "ui/ScreenSession.h"
 #include "ui/webview/WebEngineSetup.h"
@@ -16,5 +17,11 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     vantor::ui::registerScreen();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Each ctest entry names its case: a name that matches nothing is a broken entry, not a pass.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fputs("no test case matches the filter\n", stderr);
+        return 1;
+    }
+    return result;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collage/FilterKernels.h"
 #include "collage/Image.h"
 
 namespace vantor::collage {
@@ -79,10 +80,7 @@ private:
     void run(Image& image) override;
 };
 
-// Per-channel offsets added to the luma by `sep`.
-struct SepiaOffsets {
-    int red = 0, green = 0, blue = 0;
-};
+using kernels::SepiaOffsets;
 
 // `sep`: sepia toning. The luma Y = (77 R + 150 G + 29 B + 128) >> 8 (Rec. 601
 // weights in 8-bit fixed point; a grey keeps its level) is tinted along the I
@@ -105,59 +103,42 @@ private:
 // (0..1) between flat areas measures h. With `difference` = (full, threshold),
 // strengths up to `threshold` stay white, from there the line darkens
 // linearly and is black from `full` on: grey = 1 - clamp((s - threshold) /
-// (full - threshold)). Colour is dropped; the image borders repeat their
-// outermost pixels.
+// (full - threshold)), in 16-bit fixed point (the threshold is held to 0..2;
+// a `full` at or below the threshold gives a hard step). Colour is dropped;
+// the image borders repeat their outermost pixels.
 class OutlineFilter final : public Filter {
 public:
     OutlineFilter();
-    // The line colour by gradient g (0..2040), as 0x00gggggg words (alpha left to the image).
-    static std::vector<Pixel> lineCurve(double full, double threshold);
+    static kernels::OutlineLine line(double full, double threshold);
 
 private:
     void run(Image& image) override;
-    std::vector<Pixel> curve_;
-    std::vector<std::uint8_t> luma_;       // three padded rows, reused between builds
-    std::vector<std::uint16_t> gradient_;  // one row
+    std::vector<std::uint8_t> luma_;  // three padded rows, reused between builds
 };
 
 // `bal`: colour balance. `shadows`, `midtones` and `highlights` each shift the
 // three axes cyan-red, magenta-green and yellow-blue (one per channel R, G, B;
-// positive towards red, green, blue). A channel value v (0..1) moves by
-//     amount * (s (1-v)^2 + m 2v(1-v) + h v^2) * kBalanceRange,
+// positive towards red, green, blue). A channel value u (0..1) moves by
+//     amount * (s (1-u)^2 + m 2u(1-u) + h u^2) * kBalanceRange,
 // rounded and clamped: the three weights sum to 1 and peak in the shadows, the
 // midtones and the highlights, and pure black or white moves only by the
-// shadows or highlights component. `amount` 0 changes nothing.
+// shadows or highlights component. `amount` 0 changes nothing. The shifts are
+// held in sixteenths of a level (each product of `amount` and a component to
+// about -15.7..15.7, far beyond where every level clamps); see
+// kernels::balanceRow for the fixed-point form.
 class BalanceFilter final : public Filter {
 public:
     static constexpr double kBalanceRange = 0.5;  // the largest shift, as part of the full scale
     BalanceFilter();
+    static kernels::BalanceShifts shifts(std::span<const double, 3> shadows, std::span<const double, 3> midtones,
+                                         std::span<const double, 3> highlights, double amount);
+    // The transfer of each channel (R, G, B), for inspection.
     static std::array<Curve, 3> curves(std::span<const double, 3> shadows, std::span<const double, 3> midtones,
                                        std::span<const double, 3> highlights, double amount);
 
 private:
     void run(Image& image) override;
 };
-
-// Row kernels. Each `...Scalar` is the reference; the variant without the
-// suffix gives the same result, faster where the build has SIMD (SSE2).
-namespace kernels {
-bool vectorised();  // whether the fast variants use SIMD in this build
-
-void contrastRowScalar(Pixel* row, int width, int factor);
-void contrastRow(Pixel* row, int width, int factor);
-void sepiaRowScalar(Pixel* row, int width, SepiaOffsets offsets);
-void sepiaRow(Pixel* row, int width, SepiaOffsets offsets);
-void lumaRowScalar(const Pixel* row, int width, std::uint8_t* luma);
-void lumaRow(const Pixel* row, int width, std::uint8_t* luma);
-// |Gx| + |Gy| of the 3 x 3 Sobel pair for one row, from the luma of the rows
-// above, at and below it, each padded with one repeated pixel at both ends
-// (index 0 and width + 1).
-void gradientRowScalar(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
-                       std::uint16_t* gradient);
-void gradientRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
-                 std::uint16_t* gradient);
-void curvesRow(Pixel* row, int width, const Curve& red, const Curve& green, const Curve& blue);
-}  // namespace kernels
 
 // The four filters of the app, made once and kept.
 struct FilterSet {

@@ -222,10 +222,24 @@ TEST(BalanceFilter, AmountZeroChangesNothingAndComponentsShiftTheirRange)
     EXPECT_EQ(m[1][0], 0);
     EXPECT_EQ(m[1][255], 255);
     EXPECT_EQ(m[1][128], 128 + 64);  // 2 * 0.5 * 0.5 * 0.5 * 255 = 63.75
+
+    // Far beyond the scale the shifts are held, and every level clamps
+    // instead of wrapping round: black and mid-grey go to full red, white stays.
+    const std::array<double, 3> up{1, -1, 0};
+    const auto held = BalanceFilter::curves(up, up, zero, 1e6);
+    for (int v : {0, 1, 128, 200}) {
+        EXPECT_EQ(held[0][v], 255) << v;
+        EXPECT_EQ(held[1][v], 0) << v;
+        EXPECT_EQ(held[2][v], v) << v;
+    }
+    EXPECT_EQ(held[0][255], 255);
+    EXPECT_EQ(held[1][255], 255);
 }
 
-// Rows of random pixels (random alpha too) at odd widths and offsets, so the
-// SIMD bodies and their scalar tails both run.
+// Every SIMD target of this build against the scalar references, on rows of
+// random pixels (random alpha too) at odd widths, so that the vector bodies
+// and their scalar tails both run at every vector length (4 to 64 words).
+// A target the processor lacks is reported as skipped.
 std::vector<Pixel> randomRow(std::mt19937& random, int width)
 {
     std::vector<Pixel> row(static_cast<std::size_t>(width));
@@ -234,13 +248,25 @@ std::vector<Pixel> randomRow(std::mt19937& random, int width)
     return row;
 }
 
-const int kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 17, 31, 411, 1001};
+const int kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 17, 31, 33, 63, 65, 127, 129, 411, 1001};
 
-TEST(Kernels, FastContrastAndSepiaMatchTheScalarReference)
+class KernelTarget : public ::testing::TestWithParam<kernels::Target> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().runsHere)
+            GTEST_SKIP() << "this processor lacks " << GetParam().name;
+        kernels::useOnly(GetParam().id);
+        ASSERT_EQ(kernels::activeTarget(), GetParam().id) << GetParam().name;
+    }
+    void TearDown() override { kernels::useOnly(0); }
+};
+
+TEST_P(KernelTarget, ContrastAndSepiaMatchTheScalarReference)
 {
     std::mt19937 random(7);
     for (int width : kWidths) {
-        for (double contrast : {1.5, 1.0, 0.0, 0.37, 2.75, -1.0, 127.0, 200.0}) {
+        for (double contrast : {1.5, 1.0, 0.0, 0.37, 2.75, -1.0, 127.0, 200.0, -200.0}) {
             const int k = ContrastFilter::factor(contrast);
             std::vector<Pixel> a = randomRow(random, width), b = a;
             kernels::contrastRow(a.data(), width, k);
@@ -257,9 +283,11 @@ TEST(Kernels, FastContrastAndSepiaMatchTheScalarReference)
     }
 }
 
-TEST(Kernels, FastLumaAndGradientMatchTheScalarReference)
+TEST_P(KernelTarget, LumaAndEdgesMatchTheScalarReference)
 {
     std::mt19937 random(11);
+    const std::pair<double, double> differences[] = {{0.5, 0.06}, {1.0, 0.0}, {2.0, 0.0}, {0.06, 0.5},
+                                                     {0.1, 0.0999}, {2.0, 2.0}, {0.5, -1.0}};
     for (int width : kWidths) {
         const std::vector<Pixel> pixels = randomRow(random, width);
         std::vector<std::uint8_t> fast(static_cast<std::size_t>(width)), slow(fast.size());
@@ -277,13 +305,51 @@ TEST(Kernels, FastLumaAndGradientMatchTheScalarReference)
                                  : pattern == 1 ? static_cast<std::uint8_t>((x + static_cast<std::size_t>(r)) % 2 * 255)
                                                 : static_cast<std::uint8_t>(r == 1 ? 0 : 255);
             }
-            std::vector<std::uint16_t> g1(static_cast<std::size_t>(width)), g2(g1.size());
-            kernels::gradientRow(rows[0].data(), rows[1].data(), rows[2].data(), width, g1.data());
-            kernels::gradientRowScalar(rows[0].data(), rows[1].data(), rows[2].data(), width, g2.data());
-            ASSERT_EQ(g1, g2) << "width " << width << " pattern " << pattern;
+            for (auto [full, threshold] : differences) {
+                const kernels::OutlineLine line = OutlineFilter::line(full, threshold);
+                std::vector<Pixel> a = randomRow(random, width), b = a;
+                kernels::edgeRow(rows[0].data(), rows[1].data(), rows[2].data(), width, line, a.data());
+                kernels::edgeRowScalar(rows[0].data(), rows[1].data(), rows[2].data(), width, line, b.data());
+                ASSERT_EQ(a, b) << "width " << width << " pattern " << pattern << " difference (" << full << ", "
+                                << threshold << ")";
+            }
         }
     }
 }
+
+TEST_P(KernelTarget, BalanceMatchesTheScalarReference)
+{
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> shift(-kernels::BalanceShifts::kBalanceLimit,
+                                             kernels::BalanceShifts::kBalanceLimit);
+    const std::array<double, 3> zero{0, 0, 0}, one{1, 1, 1}, minusOne{-1, -1, -1};
+    std::vector<kernels::BalanceShifts> cases = {
+        BalanceFilter::shifts(std::array<double, 3>{1, 0.34, 1}, zero, std::array<double, 3>{1, 1, -0.06}, 0.5),
+        BalanceFilter::shifts(zero, zero, zero, 1.0),
+        BalanceFilter::shifts(one, minusOne, one, 1000.0),  // held at the limits
+        BalanceFilter::shifts(minusOne, one, minusOne, 1000.0),
+    };
+    for (int i = 0; i < 4; ++i) {
+        kernels::BalanceShifts s;
+        for (std::size_t c = 0; c < 3; ++c) {
+            s.shadows[c] = shift(random);
+            s.midtones[c] = shift(random);
+            s.highlights[c] = shift(random);
+        }
+        cases.push_back(s);
+    }
+    for (int width : kWidths)
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            std::vector<Pixel> a = randomRow(random, width), b = a;
+            kernels::balanceRow(a.data(), width, cases[i]);
+            kernels::balanceRowScalar(b.data(), width, cases[i]);
+            ASSERT_EQ(a, b) << "case " << i << " width " << width;
+        }
+}
+
+std::string targetName(const ::testing::TestParamInfo<kernels::Target>& target) { return target.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Compiled, KernelTarget, ::testing::ValuesIn(kernels::compiledTargets()), targetName);
 
 class StyledFilters : public ::testing::Test {
 protected:
@@ -384,4 +450,10 @@ TEST_F(StyledFilters, ReachTheBandsAndTheBackground)
 }
 
 }  // namespace
+
+namespace kernels {
+// Readable parameters in failure messages.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+}  // namespace kernels
+
 }  // namespace vantor::collage

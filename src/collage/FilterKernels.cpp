@@ -1,0 +1,326 @@
+// The filters' row kernels: the scalar references, and the same arithmetic
+// written once with Highway. Highway compiles this file once per SIMD target
+// (foreach_target.h includes it again for each) and dispatches at run time.
+#include "collage/FilterKernels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "collage/FilterKernels.cpp"
+#include <hwy/foreach_target.h>  // must come before highway.h
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace vantor::collage::kernels {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+// Highway's last resort (one lane, no byte views of a word) where the
+// processor has no SIMD target: the scalar references themselves.
+void ContrastRow(Pixel* row, int width, int factor) { contrastRowScalar(row, width, factor); }
+void SepiaRow(Pixel* row, int width, SepiaOffsets offsets) { sepiaRowScalar(row, width, offsets); }
+void LumaRow(const Pixel* row, int width, std::uint8_t* luma) { lumaRowScalar(row, width, luma); }
+void EdgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
+             OutlineLine line, Pixel* out)
+{
+    edgeRowScalar(above, at, below, width, line, out);
+}
+void BalanceRow(Pixel* row, int width, const BalanceShifts& shifts) { balanceRowScalar(row, width, shifts); }
+#else
+// Pixels are 0xAARRGGBB words; the vectors hold them as 32-bit lanes, and as
+// 16-bit or 8-bit lanes of the same bytes only where the byte order does not
+// matter (every colour byte treated alike, or whole words rebuilt).
+using D32 = hn::ScalableTag<std::uint32_t>;
+using V32 = hn::Vec<D32>;
+
+HWY_INLINE V32 keepAlpha(D32 d, V32 colour, V32 source)  // colour bytes of one, alpha of the other
+{
+    const V32 alpha = hn::Set(d, 0xFF000000u);
+    return hn::Or(hn::And(source, alpha), hn::AndNot(alpha, colour));
+}
+
+HWY_INLINE V32 lumaOf(D32 d, V32 p)
+{
+    const V32 byte = hn::Set(d, 0xFFu);
+    const V32 r = hn::And(hn::ShiftRight<16>(p), byte);
+    const V32 g = hn::And(hn::ShiftRight<8>(p), byte);
+    const V32 b = hn::And(p, byte);
+    const V32 sum = hn::Add(hn::Add(hn::Mul(r, hn::Set(d, 77u)), hn::Mul(g, hn::Set(d, 150u))),
+                            hn::Add(hn::Mul(b, hn::Set(d, 29u)), hn::Set(d, 128u)));
+    return hn::ShiftRight<8>(sum);
+}
+
+void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
+{
+    const D32 d;
+    const hn::Repartition<std::uint16_t, D32> du;
+    const hn::Repartition<std::int16_t, D32> di;
+    // A 16-bit lane holds two colour bytes. For each, in 16 bits,
+    // v * 256 - 32640 = 128 (2v - 255), whose high product with K is
+    // (2v - 255) K >> 9.
+    const auto k = hn::Set(di, static_cast<std::int16_t>(factor));
+    const auto centre = hn::Set(du, std::uint16_t{32640});
+    const auto highByte = hn::Set(du, std::uint16_t{0xFF00});
+    const auto mid = hn::Set(di, std::int16_t{128});
+    const auto zero = hn::Zero(di);
+    const auto top = hn::Set(di, std::int16_t{255});
+    const auto n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        const V32 p = hn::LoadU(d, row + x);
+        const auto pairs = hn::BitCast(du, p);
+        const auto low = hn::BitCast(di, hn::Sub(hn::ShiftLeft<8>(pairs), centre));
+        const auto high = hn::BitCast(di, hn::Sub(hn::And(pairs, highByte), centre));
+        const auto lowOut = hn::Min(hn::Max(hn::Add(hn::MulHigh(low, k), mid), zero), top);
+        const auto highOut = hn::Min(hn::Max(hn::Add(hn::MulHigh(high, k), mid), zero), top);
+        const auto out = hn::Or(hn::ShiftLeft<8>(hn::BitCast(du, highOut)), hn::BitCast(du, lowOut));
+        hn::StoreU(keepAlpha(d, hn::BitCast(d, out), p), d, row + x);
+    }
+    contrastRowScalar(row + x, width - x, factor);
+}
+
+// A 32-bit word with one byte per colour channel, for the saturating adds.
+std::uint32_t channelBytes(int red, int green, int blue)
+{
+    return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 |
+           static_cast<std::uint32_t>(blue);
+}
+
+void SepiaRow(Pixel* HWY_RESTRICT row, int width, SepiaOffsets offsets)
+{
+    const D32 d;
+    const hn::Repartition<std::uint8_t, D32> d8;
+    // Y + offset clamped is a saturating add of the positive part and a
+    // saturating subtraction of the negative part, one of them zero.
+    auto positive = [](int v) { return std::max(v, 0); };
+    auto negative = [](int v) { return std::max(-v, 0); };
+    const auto up = hn::BitCast(
+        d8, hn::Set(d, channelBytes(positive(offsets.red), positive(offsets.green), positive(offsets.blue))));
+    const auto down = hn::BitCast(
+        d8, hn::Set(d, channelBytes(negative(offsets.red), negative(offsets.green), negative(offsets.blue))));
+    const V32 grey = hn::Set(d, 0x010101u);
+    const auto n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        const V32 p = hn::LoadU(d, row + x);
+        const auto levels = hn::BitCast(d8, hn::Mul(lumaOf(d, p), grey));  // Y in each colour byte, alpha 0
+        const auto toned = hn::SaturatedSub(hn::SaturatedAdd(levels, up), down);
+        hn::StoreU(hn::Or(hn::And(p, hn::Set(d, 0xFF000000u)), hn::BitCast(d, toned)), d, row + x);
+    }
+    sepiaRowScalar(row + x, width - x, offsets);
+}
+
+void LumaRow(const Pixel* HWY_RESTRICT row, int width, std::uint8_t* HWY_RESTRICT luma)
+{
+    const D32 d;
+    const hn::RebindToSigned<D32> di;
+    const hn::Rebind<std::uint8_t, D32> d8;
+    const auto n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= width; x += n)
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, lumaOf(d, hn::LoadU(d, row + x)))), d8, luma + x);
+    lumaRowScalar(row + x, width - x, luma + x);
+}
+
+void EdgeRow(const std::uint8_t* HWY_RESTRICT above, const std::uint8_t* HWY_RESTRICT at,
+             const std::uint8_t* HWY_RESTRICT below, int width, OutlineLine line, Pixel* HWY_RESTRICT out)
+{
+    const D32 d;
+    const hn::RebindToSigned<D32> di;
+    const hn::Rebind<std::int16_t, D32> d16;  // the sums of three weighted levels fit 16 bits
+    const hn::Rebind<std::uint8_t, D32> d8;
+    const auto slope = hn::Set(di, line.slope);
+    const auto offset = hn::Set(di, line.offset - (1 << 15));
+    const auto zero = hn::Zero(di);
+    const auto top = hn::Set(di, 255);
+    const auto n = static_cast<int>(hn::Lanes(d));
+    int x = 0;  // output index; the padded inputs are read at x, x + 1, x + 2
+    for (; x + n <= width; x += n) {
+        const auto a0 = hn::PromoteTo(d16, hn::LoadU(d8, above + x));
+        const auto a1 = hn::PromoteTo(d16, hn::LoadU(d8, above + x + 1));
+        const auto a2 = hn::PromoteTo(d16, hn::LoadU(d8, above + x + 2));
+        const auto c0 = hn::PromoteTo(d16, hn::LoadU(d8, at + x));
+        const auto c2 = hn::PromoteTo(d16, hn::LoadU(d8, at + x + 2));
+        const auto b0 = hn::PromoteTo(d16, hn::LoadU(d8, below + x));
+        const auto b1 = hn::PromoteTo(d16, hn::LoadU(d8, below + x + 1));
+        const auto b2 = hn::PromoteTo(d16, hn::LoadU(d8, below + x + 2));
+        const auto right = hn::Add(hn::Add(a2, b2), hn::Add(c2, c2));
+        const auto left = hn::Add(hn::Add(a0, b0), hn::Add(c0, c0));
+        const auto down = hn::Add(hn::Add(b0, b2), hn::Add(b1, b1));
+        const auto up = hn::Add(hn::Add(a0, a2), hn::Add(a1, a1));
+        const auto g = hn::Add(hn::Abs(hn::Sub(right, left)), hn::Abs(hn::Sub(down, up)));
+        const auto darkness = hn::ShiftRight<16>(hn::Sub(hn::Mul(hn::PromoteTo(di, g), slope), offset));
+        const auto grey = hn::Sub(top, hn::Min(hn::Max(darkness, zero), top));
+        const V32 pixel = hn::Mul(hn::BitCast(d, grey), hn::Set(d, 0x010101u));
+        hn::StoreU(keepAlpha(d, pixel, hn::LoadU(d, out + x)), d, out + x);
+    }
+    edgeRowScalar(above + x, at + x, below + x, width - x, line, out + x);
+}
+
+// One channel of `bal`, at bit `kShift` of the word, in 32-bit lanes. The
+// polynomial is evaluated by Horner's rule in wrapping unsigned arithmetic:
+// its value fits 32 signed bits, so the wrapped intermediates do no harm.
+template <int kShift>
+HWY_INLINE V32 BalancedChannel(D32 d, V32 p, std::uint32_t c0, std::uint32_t c1, std::uint32_t c2)
+{
+    const hn::RebindToSigned<D32> di;
+    const V32 v = hn::And(hn::ShiftRight<kShift>(p), hn::Set(d, 0xFFu));
+    const V32 w = hn::Add(v, hn::ShiftRight<7>(v));
+    const V32 total = hn::Add(hn::Mul(hn::Add(hn::Mul(hn::Set(d, c2), w), hn::Set(d, c1)), w), hn::Set(d, c0));
+    const auto level = hn::Add(hn::BitCast(di, v), hn::ShiftRight<20>(hn::BitCast(di, total)));
+    const auto clamped = hn::Min(hn::Max(level, hn::Zero(di)), hn::Set(di, 255));
+    return hn::ShiftLeft<kShift>(hn::BitCast(d, clamped));
+}
+
+void BalanceRow(Pixel* HWY_RESTRICT row, int width, const BalanceShifts& shifts)
+{
+    const D32 d;
+    // s (256 - w)^2 + m 2w(256 - w) + h w^2 + 2^19 = c0 + c1 w + c2 w^2.
+    std::uint32_t c0[3], c1[3], c2[3];
+    for (std::size_t c = 0; c < 3; ++c) {
+        const std::int64_t s = shifts.shadows[c], m = shifts.midtones[c], h = shifts.highlights[c];
+        c0[c] = static_cast<std::uint32_t>(65536 * s + (1 << 19));
+        c1[c] = static_cast<std::uint32_t>(512 * (m - s));
+        c2[c] = static_cast<std::uint32_t>(s - 2 * m + h);
+    }
+    const auto n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        const V32 p = hn::LoadU(d, row + x);
+        const V32 out = hn::Or(hn::Or(BalancedChannel<16>(d, p, c0[0], c1[0], c2[0]),
+                                      BalancedChannel<8>(d, p, c0[1], c1[1], c2[1])),
+                               BalancedChannel<0>(d, p, c0[2], c1[2], c2[2]));
+        hn::StoreU(hn::Or(out, hn::And(p, hn::Set(d, 0xFF000000u))), d, row + x);
+    }
+    balanceRowScalar(row + x, width - x, shifts);
+}
+
+#endif  // HWY_TARGET == HWY_SCALAR
+
+std::int64_t Target() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace vantor::collage::kernels
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vantor::collage::kernels {
+namespace {
+
+constexpr Pixel kAlpha = 0xFF000000u;
+
+inline int clampByte(int v) { return std::clamp(v, 0, 255); }
+
+inline int channel(Pixel p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+inline int lumaOf(Pixel p)
+{
+    return (77 * channel(p, 16) + 150 * channel(p, 8) + 29 * channel(p, 0) + 128) >> 8;
+}
+
+inline Pixel pack(Pixel alphaFrom, int r, int g, int b)
+{
+    return (alphaFrom & kAlpha) | static_cast<Pixel>(r) << 16 | static_cast<Pixel>(g) << 8 | static_cast<Pixel>(b);
+}
+
+}  // namespace
+
+// --- the scalar references --------------------------------------------------
+
+void contrastRowScalar(Pixel* row, int width, int factor)
+{
+    auto level = [factor](Pixel p, int shift) { return clampByte((((2 * channel(p, shift) - 255) * factor) >> 9) + 128); };
+    for (int x = 0; x < width; ++x) {
+        const Pixel p = row[x];
+        row[x] = pack(p, level(p, 16), level(p, 8), level(p, 0));
+    }
+}
+
+void sepiaRowScalar(Pixel* row, int width, SepiaOffsets offsets)
+{
+    for (int x = 0; x < width; ++x) {
+        const Pixel p = row[x];
+        const int y = lumaOf(p);
+        row[x] = pack(p, clampByte(y + offsets.red), clampByte(y + offsets.green), clampByte(y + offsets.blue));
+    }
+}
+
+void lumaRowScalar(const Pixel* row, int width, std::uint8_t* luma)
+{
+    for (int x = 0; x < width; ++x)
+        luma[x] = static_cast<std::uint8_t>(lumaOf(row[x]));
+}
+
+void edgeRowScalar(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
+                   OutlineLine line, Pixel* out)
+{
+    for (int x = 1; x <= width; ++x) {
+        const int gx = (above[x + 1] + 2 * at[x + 1] + below[x + 1]) - (above[x - 1] + 2 * at[x - 1] + below[x - 1]);
+        const int gy = (below[x - 1] + 2 * below[x] + below[x + 1]) - (above[x - 1] + 2 * above[x] + above[x + 1]);
+        const std::int64_t g = std::abs(gx) + std::abs(gy);
+        const auto darkness = static_cast<int>(std::clamp<std::int64_t>(
+            (g * line.slope - line.offset + (1 << 15)) >> 16, 0, 255));
+        out[x - 1] = (out[x - 1] & kAlpha) | static_cast<Pixel>(255 - darkness) * 0x010101u;
+    }
+}
+
+void balanceRowScalar(Pixel* row, int width, const BalanceShifts& shifts)
+{
+    auto level = [&](Pixel p, std::size_t c) {
+        const int v = channel(p, 16 - 8 * static_cast<int>(c));
+        const std::int64_t w = v + (v >> 7);
+        const std::int64_t total = shifts.shadows[c] * (256 - w) * (256 - w) +
+                                   shifts.midtones[c] * 2 * w * (256 - w) + shifts.highlights[c] * w * w;
+        return clampByte(v + static_cast<int>((total + (1 << 19)) >> 20));
+    };
+    for (int x = 0; x < width; ++x) {
+        const Pixel p = row[x];
+        row[x] = pack(p, level(p, 0), level(p, 1), level(p, 2));
+    }
+}
+
+// --- dispatch ---------------------------------------------------------------
+
+HWY_EXPORT(ContrastRow);
+HWY_EXPORT(SepiaRow);
+HWY_EXPORT(LumaRow);
+HWY_EXPORT(EdgeRow);
+HWY_EXPORT(BalanceRow);
+HWY_EXPORT(Target);
+
+void contrastRow(Pixel* row, int width, int factor) { HWY_DYNAMIC_DISPATCH(ContrastRow)(row, width, factor); }
+
+void sepiaRow(Pixel* row, int width, SepiaOffsets offsets) { HWY_DYNAMIC_DISPATCH(SepiaRow)(row, width, offsets); }
+
+void lumaRow(const Pixel* row, int width, std::uint8_t* luma) { HWY_DYNAMIC_DISPATCH(LumaRow)(row, width, luma); }
+
+void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
+             OutlineLine line, Pixel* out)
+{
+    HWY_DYNAMIC_DISPATCH(EdgeRow)(above, at, below, width, line, out);
+}
+
+void balanceRow(Pixel* row, int width, const BalanceShifts& shifts)
+{
+    HWY_DYNAMIC_DISPATCH(BalanceRow)(row, width, shifts);
+}
+
+std::vector<Target> compiledTargets()
+{
+    std::vector<Target> targets;
+    const std::int64_t supported = hwy::SupportedTargets();
+    for (std::int64_t bits = HWY_TARGETS; bits != 0; bits &= bits - 1) {
+        const std::int64_t target = bits & -bits;  // lower bits are the better targets
+        targets.push_back({target, hwy::TargetName(target), (supported & target) != 0});
+    }
+    return targets;
+}
+
+void useOnly(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+
+std::int64_t activeTarget() { return HWY_DYNAMIC_DISPATCH(Target)(); }
+
+}  // namespace vantor::collage::kernels
+#endif  // HWY_ONCE

@@ -29,6 +29,8 @@ PACKAGES=(
   libboost-dev libfreetype-dev libssl-dev
   # HTTP clients of the tests and benchmarks
   libcpp-httplib-dev
+  # the filters' SIMD kernels
+  libhwy-dev
   # images
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests

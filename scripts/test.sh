@@ -3,12 +3,14 @@
 # passes every test: ctest inside a private D-Bus session with an unlocked
 # gnome-keyring and throwaway XDG folders (the fault suite's short run among them), then the
 # logic's tests once more built alone with AddressSanitizer and UndefinedBehaviorSanitizer, the
-# service's tests with ThreadSanitizer, and every fuzz target for a few seconds.
+# service's tests with ThreadSanitizer, every fuzz target for a few seconds, and the logic and the
+# collage module built for 64-bit ARM and tested under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The system's own tools (Debian's python3 with its packages) before anything a user put first.
 export PATH="/usr/sbin:/usr/bin:/sbin:/bin:$PATH"
 bash scripts/install-deps.sh
+bash scripts/install-arm64-deps.sh
 jobs="$(nproc)"
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON
@@ -47,4 +49,17 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # Every fuzz target for a few seconds on its seeds (longer runs: see fuzz/README.md). Unoptimised:
 # it builds in less than half the time, and a few seconds need no speed.
 FUZZ_JOBS="$jobs" FUZZ_OPTIMIZE="-O0" bash scripts/fuzz.sh 4
+
+# The logic and the collage module for 64-bit ARM (Debian's cross compiler and the
+# arm64 libraries of multiarch), their tests under qemu-user: NEON and SVE at
+# qemu's default 512-bit vectors, then the kernels once more at 128, 256 and 2048
+# bits, where the fixed-length SVE targets and the widest vectors run.
+cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DVANTOR_WERROR=ON -DVANTOR_LOGIC_ONLY=ON -DVANTOR_BENCH=OFF
+cmake --build build-arm64 -j"$jobs"
+ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 300
+for bytes in 16 32 256; do
+  qemu-aarch64 -L /usr/aarch64-linux-gnu -cpu max,sve-default-vector-length="$bytes" \
+    build-arm64/tests/collage/vantor_collage_tests --gtest_filter='Compiled/KernelTarget.*' --gtest_brief=1
+done
 echo "All tests passed."

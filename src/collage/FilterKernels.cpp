@@ -41,16 +41,22 @@ HWY_INLINE V32 keepAlpha(D32 d, V32 colour, V32 source)  // colour bytes of one,
     return hn::Or(hn::And(source, alpha), hn::AndNot(alpha, colour));
 }
 
+// (77 R + 150 G + 29 B + 128) >> 8 with 16-bit products, which are cheap
+// everywhere: the 16-bit lanes of B, R and of G (A dropped) are weighed, the
+// two halves of each word added.
 HWY_INLINE V32 lumaOf(D32 d, V32 p)
 {
-    const V32 byte = hn::Set(d, 0xFFu);
-    const V32 r = hn::And(hn::ShiftRight<16>(p), byte);
-    const V32 g = hn::And(hn::ShiftRight<8>(p), byte);
-    const V32 b = hn::And(p, byte);
-    const V32 sum = hn::Add(hn::Add(hn::Mul(r, hn::Set(d, 77u)), hn::Mul(g, hn::Set(d, 150u))),
-                            hn::Add(hn::Mul(b, hn::Set(d, 29u)), hn::Set(d, 128u)));
-    return hn::ShiftRight<8>(sum);
+    const hn::Repartition<std::uint16_t, D32> du;
+    const V32 low = hn::Set(d, 0x00FF00FFu);
+    const auto blueRed = hn::Mul(hn::BitCast(du, hn::And(p, low)), hn::BitCast(du, hn::Set(d, 77u << 16 | 29u)));
+    const auto green = hn::Mul(hn::BitCast(du, hn::And(hn::ShiftRight<8>(p), low)), hn::BitCast(du, hn::Set(d, 150u)));
+    const V32 sums = hn::BitCast(d, hn::Add(blueRed, green));  // 29 B + 150 G below, 77 R above
+    const V32 total = hn::Add(hn::Add(hn::And(sums, hn::Set(d, 0xFFFFu)), hn::ShiftRight<16>(sums)), hn::Set(d, 128u));
+    return hn::ShiftRight<8>(total);
 }
+
+// A level in each colour byte of a word.
+HWY_INLINE V32 greyOf(V32 level) { return hn::Or(hn::Or(level, hn::ShiftLeft<8>(level)), hn::ShiftLeft<16>(level)); }
 
 void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
 {
@@ -63,9 +69,11 @@ void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
     const auto k = hn::Set(di, static_cast<std::int16_t>(factor));
     const auto centre = hn::Set(du, std::uint16_t{32640});
     const auto highByte = hn::Set(du, std::uint16_t{0xFF00});
-    const auto mid = hn::Set(di, std::int16_t{128});
-    const auto zero = hn::Zero(di);
-    const auto top = hn::Set(di, std::int16_t{255});
+    // The product p is -16320..16320; p + 128 clamped to 0..255 is a signed
+    // saturating add of 32640 (the top clamp at 32767), then an unsigned
+    // saturating subtraction of 32512 (the bottom clamp at 0).
+    const auto lift = hn::Set(di, std::int16_t{32640});
+    const auto drop = hn::Set(du, std::uint16_t{32512});
     const auto n = static_cast<int>(hn::Lanes(d));
     int x = 0;
     for (; x + n <= width; x += n) {
@@ -73,9 +81,9 @@ void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
         const auto pairs = hn::BitCast(du, p);
         const auto low = hn::BitCast(di, hn::Sub(hn::ShiftLeft<8>(pairs), centre));
         const auto high = hn::BitCast(di, hn::Sub(hn::And(pairs, highByte), centre));
-        const auto lowOut = hn::Min(hn::Max(hn::Add(hn::MulHigh(low, k), mid), zero), top);
-        const auto highOut = hn::Min(hn::Max(hn::Add(hn::MulHigh(high, k), mid), zero), top);
-        const auto out = hn::Or(hn::ShiftLeft<8>(hn::BitCast(du, highOut)), hn::BitCast(du, lowOut));
+        const auto lowOut = hn::SaturatedSub(hn::BitCast(du, hn::SaturatedAdd(hn::MulHigh(low, k), lift)), drop);
+        const auto highOut = hn::SaturatedSub(hn::BitCast(du, hn::SaturatedAdd(hn::MulHigh(high, k), lift)), drop);
+        const auto out = hn::Or(hn::ShiftLeft<8>(highOut), lowOut);
         hn::StoreU(keepAlpha(d, hn::BitCast(d, out), p), d, row + x);
     }
     contrastRowScalar(row + x, width - x, factor);
@@ -100,12 +108,11 @@ void SepiaRow(Pixel* HWY_RESTRICT row, int width, SepiaOffsets offsets)
         d8, hn::Set(d, channelBytes(positive(offsets.red), positive(offsets.green), positive(offsets.blue))));
     const auto down = hn::BitCast(
         d8, hn::Set(d, channelBytes(negative(offsets.red), negative(offsets.green), negative(offsets.blue))));
-    const V32 grey = hn::Set(d, 0x010101u);
     const auto n = static_cast<int>(hn::Lanes(d));
     int x = 0;
     for (; x + n <= width; x += n) {
         const V32 p = hn::LoadU(d, row + x);
-        const auto levels = hn::BitCast(d8, hn::Mul(lumaOf(d, p), grey));  // Y in each colour byte, alpha 0
+        const auto levels = hn::BitCast(d8, greyOf(lumaOf(d, p)));  // Y in each colour byte, alpha 0
         const auto toned = hn::SaturatedSub(hn::SaturatedAdd(levels, up), down);
         hn::StoreU(hn::Or(hn::And(p, hn::Set(d, 0xFF000000u)), hn::BitCast(d, toned)), d, row + x);
     }
@@ -153,7 +160,7 @@ void EdgeRow(const std::uint8_t* HWY_RESTRICT above, const std::uint8_t* HWY_RES
         const auto g = hn::Add(hn::Abs(hn::Sub(right, left)), hn::Abs(hn::Sub(down, up)));
         const auto darkness = hn::ShiftRight<16>(hn::Sub(hn::Mul(hn::PromoteTo(di, g), slope), offset));
         const auto grey = hn::Sub(top, hn::Min(hn::Max(darkness, zero), top));
-        const V32 pixel = hn::Mul(hn::BitCast(d, grey), hn::Set(d, 0x010101u));
+        const V32 pixel = greyOf(hn::BitCast(d, grey));
         hn::StoreU(keepAlpha(d, pixel, hn::LoadU(d, out + x)), d, out + x);
     }
     edgeRowScalar(above + x, at + x, below + x, width - x, line, out + x);

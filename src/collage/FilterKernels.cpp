@@ -138,10 +138,10 @@ void EdgeRow(const std::uint8_t* HWY_RESTRICT above, const std::uint8_t* HWY_RES
     const hn::RebindToSigned<D32> di;
     const hn::Rebind<std::int16_t, D32> d16;  // the sums of three weighted levels fit 16 bits
     const hn::Rebind<std::uint8_t, D32> d8;
-    const auto slope = hn::Set(di, line.slope);
-    const auto offset = hn::Set(di, line.offset - (1 << 15));
-    const auto zero = hn::Zero(di);
-    const auto top = hn::Set(di, 255);
+    const auto slope = hn::Set(d16, line.slope);
+    const auto origin = hn::Set(d16, line.origin);
+    const auto zero = hn::Zero(d16);
+    const auto top = hn::Set(d16, std::int16_t{255});
     const auto n = static_cast<int>(hn::Lanes(d));
     int x = 0;  // output index; the padded inputs are read at x, x + 1, x + 2
     for (; x + n <= width; x += n) {
@@ -158,48 +158,55 @@ void EdgeRow(const std::uint8_t* HWY_RESTRICT above, const std::uint8_t* HWY_RES
         const auto down = hn::Add(hn::Add(b0, b2), hn::Add(b1, b1));
         const auto up = hn::Add(hn::Add(a0, a2), hn::Add(a1, a1));
         const auto g = hn::Add(hn::Abs(hn::Sub(right, left)), hn::Abs(hn::Sub(down, up)));
-        const auto darkness = hn::ShiftRight<16>(hn::Sub(hn::Mul(hn::PromoteTo(di, g), slope), offset));
+        const auto darkness = hn::MulHigh(hn::Sub(hn::ShiftLeft<4>(g), origin), slope);
         const auto grey = hn::Sub(top, hn::Min(hn::Max(darkness, zero), top));
-        const V32 pixel = greyOf(hn::BitCast(d, grey));
+        const V32 pixel = greyOf(hn::BitCast(d, hn::PromoteTo(di, grey)));
         hn::StoreU(keepAlpha(d, pixel, hn::LoadU(d, out + x)), d, out + x);
     }
     edgeRowScalar(above + x, at + x, below + x, width - x, line, out + x);
 }
 
-// One channel of `bal`, at bit `kShift` of the word, in 32-bit lanes. The
-// polynomial is evaluated by Horner's rule in wrapping unsigned arithmetic:
-// its value fits 32 signed bits, so the wrapped intermediates do no harm.
-template <int kShift>
-HWY_INLINE V32 BalancedChannel(D32 d, V32 p, std::uint32_t c0, std::uint32_t c1, std::uint32_t c2)
+// One colour byte of each 16-bit lane of `bal` (the low one with kHigh
+// false), its channel's coefficients in the lane: v + ((s + q(2b + q(4c, u14),
+// u14) + 4) >> 3), clamped.
+template <bool kHigh, class D16, class V16>
+HWY_INLINE V16 BalancedBytes(D16 d16, V16 lanes, V16 s, V16 b2, V16 c4)
 {
-    const hn::RebindToSigned<D32> di;
-    const V32 v = hn::And(hn::ShiftRight<kShift>(p), hn::Set(d, 0xFFu));
-    const V32 w = hn::Add(v, hn::ShiftRight<7>(v));
-    const V32 total = hn::Add(hn::Mul(hn::Add(hn::Mul(hn::Set(d, c2), w), hn::Set(d, c1)), w), hn::Set(d, c0));
-    const auto level = hn::Add(hn::BitCast(di, v), hn::ShiftRight<20>(hn::BitCast(di, total)));
-    const auto clamped = hn::Min(hn::Max(level, hn::Zero(di)), hn::Set(di, 255));
-    return hn::ShiftLeft<kShift>(hn::BitCast(d, clamped));
+    const hn::RebindToUnsigned<D16> du;
+    const auto bytes = hn::BitCast(du, lanes);
+    const V16 v = hn::BitCast(d16, kHigh ? hn::ShiftRight<8>(bytes) : hn::And(bytes, hn::Set(du, std::uint16_t{0xFF})));
+    const V16 u = hn::ShiftLeft<6>(hn::Add(v, hn::ShiftRight<7>(v)));
+    const V16 shift = hn::Add(s, hn::MulFixedPoint15(hn::Add(b2, hn::MulFixedPoint15(c4, u)), u));
+    const V16 level = hn::Add(v, hn::ShiftRight<3>(shift));
+    return hn::Min(hn::Max(level, hn::Zero(d16)), hn::Set(d16, std::int16_t{255}));
 }
 
 void BalanceRow(Pixel* HWY_RESTRICT row, int width, const BalanceShifts& shifts)
 {
     const D32 d;
-    // s (256 - w)^2 + m 2w(256 - w) + h w^2 + 2^19 = c0 + c1 w + c2 w^2.
-    std::uint32_t c0[3], c1[3], c2[3];
-    for (std::size_t c = 0; c < 3; ++c) {
-        const std::int64_t s = shifts.shadows[c], m = shifts.midtones[c], h = shifts.highlights[c];
-        c0[c] = static_cast<std::uint32_t>(65536 * s + (1 << 19));
-        c1[c] = static_cast<std::uint32_t>(512 * (m - s));
-        c2[c] = static_cast<std::uint32_t>(s - 2 * m + h);
-    }
+    const hn::Repartition<std::int16_t, D32> d16;
+    const hn::RebindToUnsigned<decltype(d16)> du;
+    // A word's low 16-bit lane holds B (low byte) and G, its high lane R and
+    // A; the coefficients follow the same pattern (A with none: unchanged).
+    auto pattern = [&](int red, int green, int blue, bool high) {
+        const int lowLane = high ? green : blue, highLane = high ? 0 : red;
+        return hn::BitCast(d16, hn::Set(d, static_cast<std::uint32_t>(static_cast<std::uint16_t>(highLane)) << 16 |
+                                               static_cast<std::uint16_t>(lowLane)));
+    };
+    auto s = [&](std::size_t c) { return shifts.shadows[c] + 4; };  // with the rounding of the last shift
+    auto b2 = [&](std::size_t c) { return 4 * (shifts.midtones[c] - shifts.shadows[c]); };
+    auto c4 = [&](std::size_t c) { return 4 * (shifts.shadows[c] - 2 * shifts.midtones[c] + shifts.highlights[c]); };
+    const auto sLow = pattern(s(0), 0, s(2), false), sHigh = pattern(0, s(1), 0, true);
+    const auto bLow = pattern(b2(0), 0, b2(2), false), bHigh = pattern(0, b2(1), 0, true);
+    const auto cLow = pattern(c4(0), 0, c4(2), false), cHigh = pattern(0, c4(1), 0, true);
     const auto n = static_cast<int>(hn::Lanes(d));
     int x = 0;
     for (; x + n <= width; x += n) {
         const V32 p = hn::LoadU(d, row + x);
-        const V32 out = hn::Or(hn::Or(BalancedChannel<16>(d, p, c0[0], c1[0], c2[0]),
-                                      BalancedChannel<8>(d, p, c0[1], c1[1], c2[1])),
-                               BalancedChannel<0>(d, p, c0[2], c1[2], c2[2]));
-        hn::StoreU(hn::Or(out, hn::And(p, hn::Set(d, 0xFF000000u))), d, row + x);
+        const auto lanes = hn::BitCast(d16, p);
+        const auto low = hn::BitCast(du, BalancedBytes<false>(d16, lanes, sLow, bLow, cLow));
+        const auto high = hn::BitCast(du, BalancedBytes<true>(d16, lanes, sHigh, bHigh, cHigh));
+        hn::StoreU(keepAlpha(d, hn::BitCast(d, hn::Or(hn::ShiftLeft<8>(high), low)), p), d, row + x);
     }
     balanceRowScalar(row + x, width - x, shifts);
 }
@@ -266,21 +273,21 @@ void edgeRowScalar(const std::uint8_t* above, const std::uint8_t* at, const std:
     for (int x = 1; x <= width; ++x) {
         const int gx = (above[x + 1] + 2 * at[x + 1] + below[x + 1]) - (above[x - 1] + 2 * at[x - 1] + below[x - 1]);
         const int gy = (below[x - 1] + 2 * below[x] + below[x + 1]) - (above[x - 1] + 2 * above[x] + above[x + 1]);
-        const std::int64_t g = std::abs(gx) + std::abs(gy);
-        const auto darkness = static_cast<int>(std::clamp<std::int64_t>(
-            (g * line.slope - line.offset + (1 << 15)) >> 16, 0, 255));
+        const int g = std::abs(gx) + std::abs(gy);
+        const int darkness = clampByte(((16 * g - line.origin) * line.slope) >> 16);
         out[x - 1] = (out[x - 1] & kAlpha) | static_cast<Pixel>(255 - darkness) * 0x010101u;
     }
 }
 
 void balanceRowScalar(Pixel* row, int width, const BalanceShifts& shifts)
 {
+    auto q = [](int a, int b) { return (a * b + (1 << 14)) >> 15; };  // a 15-bit fixed-point product, rounded
     auto level = [&](Pixel p, std::size_t c) {
         const int v = channel(p, 16 - 8 * static_cast<int>(c));
-        const std::int64_t w = v + (v >> 7);
-        const std::int64_t total = shifts.shadows[c] * (256 - w) * (256 - w) +
-                                   shifts.midtones[c] * 2 * w * (256 - w) + shifts.highlights[c] * w * w;
-        return clampByte(v + static_cast<int>((total + (1 << 19)) >> 20));
+        const int u = 64 * (v + (v >> 7));
+        const int s = shifts.shadows[c], m = shifts.midtones[c], h = shifts.highlights[c];
+        const int b = 2 * (m - s), curve = s - 2 * m + h;
+        return clampByte(v + ((s + q(2 * b + q(4 * curve, u), u) + 4) >> 3));
     };
     for (int x = 0; x < width; ++x) {
         const Pixel p = row[x];

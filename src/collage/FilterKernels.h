@@ -22,20 +22,20 @@ struct SepiaOffsets {
     int red = 0, green = 0, blue = 0;
 };
 
-// The outline's line by gradient g (0..2040): darkness
-// d = clamp((g * slope - offset + 2^15) >> 16, 0, 255), grey 255 - d.
-// slope is at most 2^20 and offset 0..2^20 * 2040, so g * slope - offset
-// stays inside 32 bits.
+// The outline's line by gradient g (0..2040), in 16-bit fixed point:
+// darkness d = clamp((16 g - origin) * slope >> 16, 0, 255), grey 255 - d;
+// slope is 4096 times the darkness per gradient unit (0..32767), origin
+// 16 times the gradient where the line starts, less half a level (0..32640).
 struct OutlineLine {
-    std::int32_t slope = 0;
-    std::int32_t offset = 0;
+    std::int16_t slope = 0;
+    std::int16_t origin = 0;
 };
 
 // The shift of `bal` per channel (0 red, 1 green, 2 blue) at full weight of
-// the shadows, midtones and highlights, in sixteenths of a level, each held
-// to -kBalanceLimit..kBalanceLimit.
+// the shadows, midtones and highlights, in eighths of a level, each held to
+// -kBalanceLimit..kBalanceLimit (255 levels).
 struct BalanceShifts {
-    static constexpr int kBalanceLimit = 32000;
+    static constexpr int kBalanceLimit = 2040;
     std::array<int, 3> shadows{}, midtones{}, highlights{};
 };
 
@@ -63,9 +63,11 @@ void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8
              OutlineLine line, Pixel* out);
 
 // Each channel v (0..255) is read as u = w / 256 with w = v + (v >> 7)
-// (white is 256), weighed by (1 - u)^2, 2u(1 - u) and u^2 (they sum to 1
-// exactly), and moves by the weighted shifts, rounded and clamped:
-//     v + ((s (256 - w)^2 + m 2w(256 - w) + h w^2 + 2^19) >> 20).
+// (white is 256) and moves by s (1 - u)^2 + m 2u(1 - u) + h u^2, rounded and
+// clamped, evaluated by Horner's rule as s + u (b + u c) with b = 2 (m - s)
+// and c = s - 2m + h, in 16 bits with rounded products of 15 fractional
+// bits, q(x, y) = (x y + 2^14) >> 15, and u as u14 = 64 w:
+//     v + ((s + q(2b + q(4c, u14), u14) + 4) >> 3).
 void balanceRowScalar(Pixel* row, int width, const BalanceShifts& shifts);
 void balanceRow(Pixel* row, int width, const BalanceShifts& shifts);
 

@@ -109,12 +109,15 @@ OutlineFilter::OutlineFilter() : Filter("outline", {{"difference", {0.5, 0.06}}}
 
 kernels::OutlineLine OutlineFilter::line(double full, double threshold)
 {
-    // Darkness in levels per gradient unit, 16 fractional bits: 255 / ((full - threshold) * 1020).
-    constexpr double kSteepest = 1 << 20;
+    // 4096 times the darkness in levels per gradient unit, 255 / ((full - threshold) * 1020);
+    // the steepest reaches black 32 units after the threshold.
+    constexpr double kSteepest = 32767;
     threshold = std::clamp(threshold, 0.0, 2.0);
-    const double slope = full > threshold ? std::min(16384.0 / (full - threshold), kSteepest) : kSteepest;
-    return {static_cast<std::int32_t>(std::lround(slope)),
-            static_cast<std::int32_t>(std::lround(std::round(slope) * threshold * 1020.0))};
+    const double slope =
+        std::round(full > threshold ? std::min(1024.0 / (full - threshold), kSteepest) : kSteepest);
+    // 16 times the gradient at the threshold, less half a level so that the floor rounds.
+    const double origin = slope > 0 ? 16.0 * 1020.0 * threshold - 8.0 * 4096.0 / slope : 0.0;
+    return {static_cast<std::int16_t>(slope), static_cast<std::int16_t>(std::lround(std::clamp(origin, 0.0, 32640.0)))};
 }
 
 void OutlineFilter::run(Image& image)
@@ -156,8 +159,8 @@ BalanceFilter::BalanceFilter()
 kernels::BalanceShifts BalanceFilter::shifts(std::span<const double, 3> shadows, std::span<const double, 3> midtones,
                                              std::span<const double, 3> highlights, double amount)
 {
-    // Sixteenths of a level: the full scale (255 levels) times the range, times 16.
-    constexpr double kScale = 255.0 * kBalanceRange * 16.0;
+    // Eighths of a level: the full scale (255 levels) times the range, times 8.
+    constexpr double kScale = 255.0 * kBalanceRange * 8.0;
     constexpr double kLimit = kernels::BalanceShifts::kBalanceLimit;
     auto held = [&](double component) {
         return static_cast<int>(std::lround(std::clamp(amount * component * kScale, -kLimit, kLimit)));

@@ -104,7 +104,8 @@ private:
 // strengths up to `threshold` stay white, from there the line darkens
 // linearly and is black from `full` on: grey = 1 - clamp((s - threshold) /
 // (full - threshold)), in 16-bit fixed point (the threshold is held to 0..2;
-// a `full` at or below the threshold gives a hard step). Colour is dropped;
+// a line steeper than black 1/32 after the threshold, or a `full` at or
+// below it, turns black 1/32 after it). Colour is dropped;
 // the image borders repeat their outermost pixels.
 class OutlineFilter final : public Filter {
 public:
@@ -123,9 +124,8 @@ private:
 // rounded and clamped: the three weights sum to 1 and peak in the shadows, the
 // midtones and the highlights, and pure black or white moves only by the
 // shadows or highlights component. `amount` 0 changes nothing. The shifts are
-// held in sixteenths of a level (each product of `amount` and a component to
-// about -15.7..15.7, far beyond where every level clamps); see
-// kernels::balanceRow for the fixed-point form.
+// held in eighths of a level, each product of `amount` and a component to
+// -2..2 (255 levels); see kernels::balanceRow for the fixed-point form.
 class BalanceFilter final : public Filter {
 public:
     static constexpr double kBalanceRange = 0.5;  // the largest shift, as part of the full scale

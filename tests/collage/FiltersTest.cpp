@@ -223,11 +223,11 @@ TEST(BalanceFilter, AmountZeroChangesNothingAndComponentsShiftTheirRange)
     EXPECT_EQ(m[1][255], 255);
     EXPECT_EQ(m[1][128], 128 + 64);  // 2 * 0.5 * 0.5 * 0.5 * 255 = 63.75
 
-    // Far beyond the scale the shifts are held, and every level clamps
-    // instead of wrapping round: black and mid-grey go to full red, white stays.
+    // Far beyond the scale the shifts are held, and the levels clamp instead
+    // of wrapping round: black and mid-grey go to full red, white stays.
     const std::array<double, 3> up{1, -1, 0};
     const auto held = BalanceFilter::curves(up, up, zero, 1e6);
-    for (int v : {0, 1, 128, 200}) {
+    for (int v : {0, 1, 64, 128}) {
         EXPECT_EQ(held[0][v], 255) << v;
         EXPECT_EQ(held[1][v], 0) << v;
         EXPECT_EQ(held[2][v], v) << v;

@@ -66,7 +66,10 @@ void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
     // A 16-bit lane holds two colour bytes. For each, in 16 bits,
     // v * 256 - 32640 = 128 (2v - 255), whose high product with K is
     // (2v - 255) K >> 9.
+    // The alpha byte is the high byte of each word's high 16-bit lane: there
+    // the factor is 256, which maps every level onto itself.
     const auto k = hn::Set(di, static_cast<std::int16_t>(factor));
+    const auto kHigh = hn::BitCast(di, hn::Set(d, 256u << 16 | static_cast<std::uint16_t>(factor)));
     const auto centre = hn::Set(du, std::uint16_t{32640});
     const auto highByte = hn::Set(du, std::uint16_t{0xFF00});
     // The product p is -16320..16320; p + 128 clamped to 0..255 is a signed
@@ -82,9 +85,8 @@ void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
         const auto low = hn::BitCast(di, hn::Sub(hn::ShiftLeft<8>(pairs), centre));
         const auto high = hn::BitCast(di, hn::Sub(hn::And(pairs, highByte), centre));
         const auto lowOut = hn::SaturatedSub(hn::BitCast(du, hn::SaturatedAdd(hn::MulHigh(low, k), lift)), drop);
-        const auto highOut = hn::SaturatedSub(hn::BitCast(du, hn::SaturatedAdd(hn::MulHigh(high, k), lift)), drop);
-        const auto out = hn::Or(hn::ShiftLeft<8>(highOut), lowOut);
-        hn::StoreU(keepAlpha(d, hn::BitCast(d, out), p), d, row + x);
+        const auto highOut = hn::SaturatedSub(hn::BitCast(du, hn::SaturatedAdd(hn::MulHigh(high, kHigh), lift)), drop);
+        hn::StoreU(hn::BitCast(d, hn::Or(hn::ShiftLeft<8>(highOut), lowOut)), d, row + x);
     }
     contrastRowScalar(row + x, width - x, factor);
 }
@@ -206,7 +208,7 @@ void BalanceRow(Pixel* HWY_RESTRICT row, int width, const BalanceShifts& shifts)
         const auto lanes = hn::BitCast(d16, p);
         const auto low = hn::BitCast(du, BalancedBytes<false>(d16, lanes, sLow, bLow, cLow));
         const auto high = hn::BitCast(du, BalancedBytes<true>(d16, lanes, sHigh, bHigh, cHigh));
-        hn::StoreU(keepAlpha(d, hn::BitCast(d, hn::Or(hn::ShiftLeft<8>(high), low)), p), d, row + x);
+        hn::StoreU(hn::BitCast(d, hn::Or(hn::ShiftLeft<8>(high), low)), d, row + x);  // alpha moved by nothing
     }
     balanceRowScalar(row + x, width - x, shifts);
 }

@@ -19,6 +19,8 @@ shift || true
 build="${FUZZ_BUILD:-build-fuzz}"
 jobs="${FUZZ_JOBS:-1}"
 optimize="${FUZZ_OPTIMIZE:--O1}"
+# A smaller quarantine than AddressSanitizer's 256 MB: several targets share the machine.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 
 # Warnings as errors are the gcc build's gate (scripts/test.sh); clang warns about other things.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -290,6 +290,31 @@ class CommandLine(unittest.TestCase):
                     service.stop()
 
 
+class Stop(unittest.TestCase):
+    def test_sigterm_ends_it_while_slow_clients_hold_connections(self):
+        import resource
+        import signal
+        import socket
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 1024)), hard))
+        service = RunningService()
+        self.addCleanup(service.stop)
+        port = int(service.base.rsplit(":", 1)[1])
+        held = []
+        self.addCleanup(lambda: [s.close() for s in held])
+        starts = [b"", b"GET /ab", b"GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a",
+                  b"POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 900\r\n\r\ngrant"]
+        for i in range(500):
+            s = socket.create_connection(("127.0.0.1", port), timeout=30)
+            s.sendall(starts[i % len(starts)])
+            held.append(s)
+        self.assertEqual(requests.get(service.base + "/about", timeout=60).status_code, 200)
+        service.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(service.proc.wait(timeout=60), 0)
+        with self.assertRaises(OSError):
+            socket.create_connection(("127.0.0.1", port), timeout=5).close()
+
+
 class Restart(unittest.TestCase):
     def test_refresh_token_survives_a_restart_with_state(self):
         state_dir = tempfile.mkdtemp(prefix="vantor-state-test-")

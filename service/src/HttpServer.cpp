@@ -27,8 +27,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr int kEventThreads = 2;
-
 bool equalNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -103,7 +101,6 @@ struct HttpServer::Impl {
     // Declared in the order they must be built; torn down in stop() in the reverse order.
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<tcp::acceptor> acceptor;
-    std::unique_ptr<asio::thread_pool> workers;
     std::unique_ptr<asio::steady_timer> acceptPause;
     std::vector<std::thread> threads;
     std::atomic<std::size_t> open{0};
@@ -117,7 +114,7 @@ struct HttpServer::Impl {
     HttpResponse staticFile(const HttpRequest& request) const;
 };
 
-// One client connection: reads a request under the deadline, hands it to the workers, writes
+// One client connection: reads a request under the deadline, has it handled, writes
 // the reply, and reads the next (requests sent ahead wait in the buffer, in order).
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -264,16 +261,12 @@ void HttpServer::Impl::accept() {
 }
 
 void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request) {
-    auto job = [this, connection, request = std::move(request)]() mutable {
-        HttpResponse response = owner.handle(request);
-        asio::post(connection->executor(), [connection, response = std::move(response)]() mutable {
-            connection->reply(std::move(response));
-        });
-    };
-    if (delay.count() <= 0) return asio::post(*workers, std::move(job));
+    // The handler runs on this event thread: any other thread goes on serving every other
+    // connection meanwhile, and a cached reply costs no hand-over between threads.
+    if (delay.count() <= 0) return connection->reply(owner.handle(request));
     auto timer = std::make_shared<asio::steady_timer>(connection->executor(), delay);
-    timer->async_wait([this, timer, job = std::move(job)](beast::error_code ec) mutable {
-        if (!ec) asio::post(*workers, std::move(job));
+    timer->async_wait([this, timer, connection, request = std::move(request)](beast::error_code ec) mutable {
+        if (!ec) connection->reply(owner.handle(request));
     });
 }
 
@@ -334,7 +327,7 @@ void HttpServer::setErrorLog(std::function<void(const std::string&)> log) { impl
 
 std::uint16_t HttpServer::bind(std::uint16_t port) {
     Impl& s = *impl_;
-    s.io = std::make_unique<asio::io_context>(kEventThreads);
+    s.io = std::make_unique<asio::io_context>(static_cast<int>(s.limits.threads));
     s.acceptor = std::make_unique<tcp::acceptor>(*s.io);
     s.acceptPause = std::make_unique<asio::steady_timer>(*s.io);
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -359,9 +352,8 @@ void HttpServer::start() {
     Impl& s = *impl_;
     if (!s.acceptor) throw std::logic_error("the server is not bound");
     s.started = true;
-    s.workers = std::make_unique<asio::thread_pool>(s.limits.workers);
     s.accept();
-    for (int i = 0; i < kEventThreads; ++i) s.threads.emplace_back([&s] { s.io->run(); });
+    for (std::size_t i = 0; i < s.limits.threads; ++i) s.threads.emplace_back([&s] { s.io->run(); });
 }
 
 void HttpServer::stop() {
@@ -372,11 +364,9 @@ void HttpServer::stop() {
     s.io->stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
-    s.workers->join();  // the handlers in flight finish; their replies are never sent
     beast::error_code ignored;
     s.acceptor->close(ignored);
-    // What still holds a connection goes with the pool and the event loop, closing its socket.
-    s.workers.reset();
+    // What still holds a connection goes with the event loop, closing its socket.
     s.acceptPause.reset();
     s.acceptor.reset();
     s.io.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // The service's HTTP/1.1 server: event-driven (Boost.Beast over Asio), so a connection that is
-// idle or sends slowly costs a socket and a few kilobytes, never a thread. Requests are read
-// whole under one deadline on the event threads; the handlers run on a small pool of workers.
+// idle or sends slowly costs a socket and a few kilobytes, never a thread. A few threads share
+// one event loop: each reads a request whole under one deadline and runs its handler, while
+// the others go on serving every other connection.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +54,7 @@ struct HttpLimits {
     std::chrono::milliseconds requestDeadline{10000};
     std::chrono::milliseconds writeDeadline{30000};  // for each piece of a reply
     std::size_t maxConnections = 2048;   // past it a new connection is closed at once
-    std::size_t workers = 4;             // threads that run the handlers
+    std::size_t threads = 4;             // threads of the event loop, which also run the handlers
     std::size_t staticFileBytes = 8u << 20;
 };
 
@@ -82,7 +83,7 @@ public:
     // Closes the port and every connection and joins every thread. Idempotent.
     void stop();
 
-    // The response for a request, as the workers make it (also for tests).
+    // The response for a request, as the event threads make it (also for tests).
     HttpResponse handle(HttpRequest& request) const;
 
 private:

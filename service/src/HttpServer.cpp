@@ -99,7 +99,10 @@ struct HttpServer::Impl {
     std::function<void(const std::string&)> errorLog;
 
     // Declared in the order they must be built; torn down in stop() in the reverse order.
-    std::unique_ptr<asio::io_context> io;
+    // One event loop per thread; a connection stays on the loop it was given at accept.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextLoop = 0;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptPause;
     std::vector<std::thread> threads;
@@ -236,7 +239,8 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    acceptor->async_accept(asio::make_strand(*io), [this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || stopping) return;
         if (ec) {
             // Out of descriptors (or a passing error): try again in a moment instead of spinning.
@@ -261,8 +265,8 @@ void HttpServer::Impl::accept() {
 }
 
 void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request) {
-    // The handler runs on this event thread: any other thread goes on serving every other
-    // connection meanwhile, and a cached reply costs no hand-over between threads.
+    // The handler runs on this connection's loop: a cached reply costs no hand-over between
+    // threads, and the other loops go on serving their connections meanwhile.
     if (delay.count() <= 0) return connection->reply(owner.handle(request));
     auto timer = std::make_shared<asio::steady_timer>(connection->executor(), delay);
     timer->async_wait([this, timer, connection, request = std::move(request)](beast::error_code ec) mutable {
@@ -327,9 +331,11 @@ void HttpServer::setErrorLog(std::function<void(const std::string&)> log) { impl
 
 std::uint16_t HttpServer::bind(std::uint16_t port) {
     Impl& s = *impl_;
-    s.io = std::make_unique<asio::io_context>(static_cast<int>(s.limits.threads));
-    s.acceptor = std::make_unique<tcp::acceptor>(*s.io);
-    s.acceptPause = std::make_unique<asio::steady_timer>(*s.io);
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, s.limits.threads); ++i) {
+        s.loops.push_back(std::make_unique<asio::io_context>(1));
+    }
+    s.acceptor = std::make_unique<tcp::acceptor>(*s.loops[0]);
+    s.acceptPause = std::make_unique<asio::steady_timer>(*s.loops[0]);
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
     beast::error_code ec;
     s.acceptor->open(endpoint.protocol(), ec);
@@ -342,7 +348,7 @@ std::uint16_t HttpServer::bind(std::uint16_t port) {
     if (ec) {
         s.acceptPause.reset();
         s.acceptor.reset();
-        s.io.reset();
+        s.loops.clear();
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
     }
     return s.acceptor->local_endpoint().port();
@@ -353,7 +359,10 @@ void HttpServer::start() {
     if (!s.acceptor) throw std::logic_error("the server is not bound");
     s.started = true;
     s.accept();
-    for (std::size_t i = 0; i < s.limits.threads; ++i) s.threads.emplace_back([&s] { s.io->run(); });
+    for (auto& loop : s.loops) {
+        s.keepRunning.push_back(asio::make_work_guard(*loop));
+        s.threads.emplace_back([&loop = *loop] { loop.run(); });
+    }
 }
 
 void HttpServer::stop() {
@@ -361,15 +370,16 @@ void HttpServer::stop() {
     if (!s.started) return;
     s.started = false;
     s.stopping = true;
-    s.io->stop();
+    for (auto& loop : s.loops) loop->stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
     beast::error_code ignored;
     s.acceptor->close(ignored);
-    // What still holds a connection goes with the event loop, closing its socket.
+    // What still holds a connection goes with the event loops, closing its socket.
+    s.keepRunning.clear();
     s.acceptPause.reset();
     s.acceptor.reset();
-    s.io.reset();
+    s.loops.clear();
 }
 
 HttpResponse HttpServer::handle(HttpRequest& request) const {

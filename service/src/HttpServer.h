@@ -1,8 +1,8 @@
 #pragma once
 // The service's HTTP/1.1 server: event-driven (Boost.Beast over Asio), so a connection that is
-// idle or sends slowly costs a socket and a few kilobytes, never a thread. A few threads share
-// one event loop: each reads a request whole under one deadline and runs its handler, while
-// the others go on serving every other connection.
+// idle or sends slowly costs a socket and a few kilobytes, never a thread. A few event loops,
+// each on its own thread, take the connections in turn; a loop reads a request whole under
+// one deadline and runs its handler.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +54,7 @@ struct HttpLimits {
     std::chrono::milliseconds requestDeadline{10000};
     std::chrono::milliseconds writeDeadline{30000};  // for each piece of a reply
     std::size_t maxConnections = 2048;   // past it a new connection is closed at once
-    std::size_t threads = 4;             // threads of the event loop, which also run the handlers
+    std::size_t threads = 4;             // event loops, each on a thread; they also run the handlers
     std::size_t staticFileBytes = 8u << 20;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the pictures of docs/looks.md with the real command line against the local service.
 
-    tools/make_doc_pictures.py [--vantor PATH]   # Debian's python3 with python3-pil
+    tools/make_doc_pictures.py [--vantor PATH] [--out DIR]   # Debian's python3 with python3-pil
 
 Each picture is a `vantor render` of the demo people, run with no configuration (so against the
 local service that `vantor` starts in-process) in throwaway settings folders, so the user's own
@@ -46,9 +46,10 @@ def find_vantor(given):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vantor", help="the vantor executable (default: the first of %s)" % ", ".join(CANDIDATES))
+    parser.add_argument("--out", default=OUT, help="where the pictures go (default: docs/pictures)")
     args = parser.parse_args()
     vantor = find_vantor(args.vantor)
-    os.makedirs(OUT, exist_ok=True)
+    os.makedirs(args.out, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="vantor-pictures-")
     try:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch}
@@ -62,7 +63,7 @@ def main():
             with Image.open(collage) as image:
                 small = image.convert("RGB").resize((round(image.width * SCALE), round(image.height * SCALE)),
                                                     Image.LANCZOS)
-            target = os.path.join(OUT, name)
+            target = os.path.join(args.out, name)
             small.save(target, "JPEG", quality=QUALITY, optimize=True)
             print("%s (%d x %d, %d bytes)" % (os.path.relpath(target, ROOT), small.width, small.height,
                                              os.path.getsize(target)))

@@ -6,14 +6,17 @@ holds a folder of photos, with the sign-in page answered as a user would answer 
 import glob
 import os
 import re
+import shutil
 import signal
 import subprocess
+import sys
+import tempfile
 import threading
 import unittest
 
 import harness
 from harness import Sandbox, consent, open_png, title_fields
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(harness.VANTOR))))
@@ -84,6 +87,25 @@ class Docs(unittest.TestCase):
             for language, body in code_blocks(read(doc)):
                 for line in command_lines(body) if language == "sh" else []:
                     self.assertFalse(line.startswith(("vantor ", "vantor-service ")), "%s: %s" % (doc, line))
+
+    def test_the_pictures_are_what_the_program_makes_now(self):
+        # The committed script against this build: a changed art, filter or layout shows up here,
+        # a rounding step of a kernel (a level or two in a channel) does not.
+        pictures = os.path.join(ROOT, "docs", "pictures")
+        fresh = tempfile.mkdtemp(prefix="vantor-pictures-")
+        self.addCleanup(shutil.rmtree, fresh, ignore_errors=True)
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_doc_pictures.py"),
+                        "--vantor", harness.VANTOR, "--out", fresh],
+                       check=True, stdout=subprocess.DEVNULL, timeout=harness.TIMEOUT)
+        self.assertEqual(sorted(os.listdir(fresh)), sorted(os.listdir(pictures)))
+        shown = set(re.findall(r"pictures/([\w.-]+\.jpg)", read(os.path.join(ROOT, "docs", "looks.md"))))
+        self.assertEqual(shown, set(os.listdir(pictures)), "docs/looks.md shows every picture")
+        for name in sorted(os.listdir(fresh)):
+            with self.subTest(picture=name), Image.open(os.path.join(pictures, name)) as committed, \
+                    Image.open(os.path.join(fresh, name)) as made:
+                self.assertEqual(committed.size, made.size)
+                difference = ImageStat.Stat(ImageChops.difference(committed.convert("RGB"), made.convert("RGB")))
+                self.assertLess(max(difference.mean), 2.0, "run tools/make_doc_pictures.py")
 
     def test_the_readme_commands_work_as_written(self):
         blocks = [body for language, body in code_blocks(read(DOCS[0])) if runnable(language, body)]

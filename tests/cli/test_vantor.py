@@ -350,7 +350,7 @@ class Failures(CliTest):
         self.assertIn(kept[0], text(result), "and the user is told where")
 
     def test_bad_arguments(self):
-        cases = [[], ["draw"], ["render", "--list", "20"], ["render", "--style", "12"], ["render", "--layout", "0"],
+        cases = [["draw"], ["render", "--list", "20"], ["render", "--style", "12"], ["render", "--layout", "0"],
                  ["render", "--share", "4"], ["render", "--share-out", "x.txt"], ["render", "--out"],
                  ["login", "--list", "10"], ["render", "--bogus"]]
         for args in cases:

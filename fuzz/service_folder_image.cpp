@@ -1,0 +1,49 @@
+// A picture in the service's folder, the way it goes from the file to a photo reply: the header
+// check, the picture kept at start-up, and a photo made from it at one of the tile sizes.
+#include "Check.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "Imaging.h"
+#include "Photos.h"
+
+using namespace vantor;
+
+namespace {
+
+// What the folder keeps as it is (People.cpp); bigger files are made small at start-up.
+constexpr std::size_t kKeptAsIsBytes = 1u << 20;
+constexpr int kSizes[] = {38, 50, 75, 200};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes = fuzz::text(data, size);
+    const int orientation = service::exifOrientation(bytes);
+    fuzz::check(orientation >= 1 && orientation <= 8, "an Exif orientation is one of the eight");
+
+    const auto info = service::probeImage(bytes);
+    if (!info) return 0;
+    fuzz::check(info->width > 0 && info->height > 0, "an accepted header has a size");
+    const auto kept = service::keptPicture(bytes, service::kMaxPhotoSide, kKeptAsIsBytes);
+    if (!kept) return 0;
+    if (*kept != bytes) {
+        const auto small = service::probeImage(*kept);
+        fuzz::check(small && small->width == small->height && small->width <= service::kMaxPhotoSide,
+                    "a picture made small at start-up is a square no larger than the largest photo");
+    }
+
+    const int side = kSizes[size % std::size(kSizes)];
+    const auto source = service::decodeImage(*kept, side);
+    fuzz::check(source.has_value(), "a kept picture decodes again");
+    fuzz::check(source->width > 0 && source->height > 0 &&
+                    source->pixels.size() == static_cast<std::size_t>(source->width) * source->height * 3,
+                "a decoded picture has its pixels");
+    const service::RgbImage photo = service::resample(service::cropCentreSquare(*source), side, side);
+    const auto reply = service::probeImage(service::encodeJpeg(photo));
+    fuzz::check(reply && reply->width == side && reply->height == side, "a photo has the size asked for");
+    return 0;
+}

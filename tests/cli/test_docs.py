@@ -26,6 +26,10 @@ BUILT = re.compile(r"(?<![\w/.-])(?:build|build-release|build-test)/([\w.+-]+(?:
 SOURCE = re.compile(r"(?<![\w/.$~-])((?:scripts|tools|docs|bench|assets|service|src|tests)(?:/[\w.+-]*\w)+)")
 LINK = re.compile(r"\]\(([^)#:\s]+)(?:#[^)]*)?\)")
 PROGRAMS = ("build-release/src/cli/vantor", "build-release/service/vantor-service")
+# The build folders the two commands make; a block may configure more (`cmake -B NAME`) and use them.
+MADE = ("build-release", "build-test")
+FOLDER = re.compile(r"(?:(?<![\w/.$~-])|(?:--build|--test-dir)\s+)(build[\w-]*)(?:/|\s|$)")
+RELEASE = re.compile(r"(?<![\w/.-])build-release/(?:[\w.+-]+/)*([\w.+-]+)")
 
 
 def read(path):
@@ -47,11 +51,16 @@ def command_lines(body):
     return lines
 
 
+def opens_the_screen(line):
+    return line.startswith("build-release/src/ui/") or line.split(" #")[0].strip() == PROGRAMS[0]
+
+
 def runnable(language, body):
-    """The shell blocks that run vantor or vantor-service from the build, and nothing slow."""
+    """The shell blocks that run vantor or vantor-service from the build, and nothing slow. Those that
+    open the screen want a display and a user's clicks (the screen's own tests click through it)."""
     lines = command_lines(body)
     return (language == "sh" and any(l.startswith(PROGRAMS) for l in lines) and
-            not any(l.startswith(("bash ", "cmake", "ctest", "apt-get")) for l in lines))
+            not any(l.startswith(("bash ", "cmake", "ctest", "apt-get")) or opens_the_screen(l) for l in lines))
 
 
 def make_photo_folder(folder, count):
@@ -80,6 +89,21 @@ class Docs(unittest.TestCase):
                 for link in set(LINK.findall(text)):
                     if not link.startswith(("http", "mailto")):
                         self.assertTrue(os.path.exists(os.path.join(os.path.dirname(doc), link)), link)
+
+    def test_every_command_uses_a_build_folder_that_exists_by_then(self):
+        # After the two commands a user has build-release/ and build-test/; any other folder
+        # must be configured in the same block (a user copies a block, not a page).
+        targets = set(re.findall(r"--target ([\w -]+)", read(os.path.join(ROOT, "scripts", "run.sh"))))
+        targets = {name for group in targets for name in group.split()}
+        for doc in DOCS:
+            for language, body in code_blocks(read(doc)):
+                configured = set(MADE)
+                for line in command_lines(body) if language == "sh" else []:
+                    configured.update(re.findall(r"-B\s+(build[\w-]*)", line))
+                    for folder in FOLDER.findall(line):
+                        self.assertIn(folder, configured, "%s: %s" % (os.path.relpath(doc, ROOT), line))
+                    for program in RELEASE.findall(line):
+                        self.assertIn(program, targets, "scripts/run.sh does not build %s" % line)
 
     def test_no_shell_block_calls_a_program_that_is_not_on_the_path(self):
         # `vantor` is not installed anywhere: a command names the built file.

@@ -28,6 +28,7 @@
 #include "collage/Compose.h"
 #include "download/PhotoSizes.h"
 #include "launch/Art.h"
+#include "PngVariants.h"
 #include "qt/PngWriter.h"
 #include "qt/QtImageLoader.h"
 #include "vantor/service/Service.h"
@@ -35,8 +36,9 @@
 namespace {
 
 using vantor::collage::Image;
-using vantor::qt::PngFilter;
-using vantor::qt::PngOptions;
+using vantor::bench::PngDeflater;
+using vantor::bench::PngFilter;
+using vantor::bench::PngOptions;
 
 std::string queryValue(const std::string& title, const std::string& key)
 {
@@ -230,13 +232,33 @@ void BM_QImageSave(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// level 0: zlib run-length; 1-12: libdeflate at that level.
+PngOptions optionsOf(std::int64_t level, std::int64_t filter)
+{
+    return {level == 0 ? PngDeflater::ZlibRle : PngDeflater::Libdeflate, static_cast<int>(level),
+            static_cast<PngFilter>(filter)};
+}
+
+// A variant whose file does not decode to the canvas it was given is not worth timing.
+bool decodesTo(const std::vector<std::uint8_t>& png, const Image& image)
+{
+    const QImage decoded = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG")
+                               .convertToFormat(image.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (decoded.width() != image.width() || decoded.height() != image.height())
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (decoded.pixel(x, y) != (image.pixel(x, y) | (image.hasAlpha() ? 0u : 0xFF000000u)))
+                return false;
+    return true;
+}
+
 void BM_Vantor(benchmark::State& state)
 {
-    const PngOptions options{state.range(1) == 0 ? vantor::qt::PngDeflater::ZlibRle : vantor::qt::PngDeflater::Libdeflate,
-                             static_cast<int>(state.range(1)), static_cast<PngFilter>(state.range(2))};
+    const PngOptions options = optionsOf(state.range(1), state.range(2));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto png = vantor::qt::encodePng(canvas(static_cast<int>(state.range(0))), options);
+        const auto png = vantor::bench::encodePngVariant(canvas(static_cast<int>(state.range(0))), options);
         bytes = png.size();
         benchmark::DoNotOptimize(png.data());
     }
@@ -286,6 +308,14 @@ int main(int argc, char** argv)
         std::cerr << "canvas " << which << ": " << 100.0 * static_cast<double>(same) / (c.width() * c.height())
                   << "% of pixels equal their left neighbour\n";
     }
+    for (int which : {0, 1})
+        for (std::int64_t level : {0, 1, 2, 4, 6})
+            for (std::int64_t filter = 0; filter <= 5; ++filter)
+                if (!decodesTo(vantor::bench::encodePngVariant(canvas(which), optionsOf(level, filter)), canvas(which))) {
+                    std::cerr << "canvas " << which << ", level " << level << ", filter " << filter
+                              << ": the PNG does not decode to the canvas\n";
+                    return 1;
+                }
     std::cerr << "canvas " << image.width() << " x " << image.height() << (image.hasAlpha() ? " RGBA" : " RGB") << "\n";
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,14 @@
 #pragma once
+// The PNG writer of the app: every collage, gallery picture and shared file is written one way,
+// the measured choice for collages (bench/qt, which also holds the other filters and compressors
+// it was measured against): rows unfiltered for drawn art, Paeth for photographs, compressed by
+// libdeflate at its fastest level. Against libpng at zlib level 6 on the 411 x 2132 canvas, about
+// 3 times faster on drawn art (the demo people) and 10 to 15 times on photographs, at 0.85 to 1.11
+// times the size.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,39 +16,36 @@
 
 namespace vantor::qt {
 
-// The row filter. Adaptive picks, for each row, the filter whose output has
-// the smallest sum of magnitudes (what libpng does by default). Auto looks at
-// the picture first: a flat one (drawn art: most pixels equal to their left
-// neighbour) goes unfiltered, anything photographic through Paeth.
-enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive, Auto };
+// The two row filters the app writes with (their PNG filter type bytes).
+enum class PngFilter : std::uint8_t { None = 0, Paeth = 4 };
 
-// What compresses the filtered rows: libdeflate at a level, zlib at level 1,
-// or zlib with run-length matches only (Z_RLE: one pass, no match search).
-enum class PngDeflater { Libdeflate, Zlib, ZlibRle };
-
-// The defaults are the measured choice for collages (bench/qt): against libpng
-// at zlib level 6 on the 411 x 2132 canvas, about 3 times faster on drawn art
-// (the demo people) and 10 to 15 times on photographs, at 0.85 to 1.11 times
-// the size.
-struct PngOptions {
-    PngDeflater deflater = PngDeflater::Libdeflate;
-    int level = 1;  // libdeflate: 1 (fastest) to 12 (smallest); unused by the zlib ones
-    PngFilter filter = PngFilter::Auto;
-};
-
-// The share of pixels equal to their left neighbour from which Auto treats a
-// picture as flat (drawn collages measure above 0.9, photographic ones below 0.35).
+// The share of pixels equal to their left neighbour from which a picture counts as flat and
+// goes unfiltered (drawn collages measure above 0.9, photographic ones below 0.35).
 inline constexpr double kFlatShare = 0.75;
+
+// The filter for a picture: None when it is flat, Paeth otherwise.
+PngFilter chooseFilter(const collage::Image& image);
 
 // Encodes an image as an 8-bit PNG: RGB when it has no alpha, else RGBA
 // (non-premultiplied, as stored), in one IDAT.
 // Empty on a null image.
-std::vector<std::uint8_t> encodePng(const collage::Image& image, const PngOptions& options = {});
+std::vector<std::uint8_t> encodePng(const collage::Image& image);
 
 // Writes the PNG to `path` atomically (a temporary file renamed over the
 // target), so a failed write never leaves half a picture. Returns what went
 // wrong, or nothing when the file is written.
-std::optional<std::string> writePng(const collage::Image& image, const std::string& path,
-                                    const PngOptions& options = {});
+std::optional<std::string> writePng(const collage::Image& image, const std::string& path);
+
+// ---- The pieces of an encoding, shared with the benchmark's other encoders ----
+
+// One row of 0xAARRGGBB words as PNG bytes: R, G, B (and A).
+void unpackRow(const collage::Pixel* pixels, int width, bool alpha, std::uint8_t* out);
+
+// The Paeth residuals of `n` bytes of `row` against `prior` (all zero above the first row),
+// `bpp` bytes per pixel.
+void paethRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp, std::uint8_t* out);
+
+// A whole PNG file around one IDAT chunk of zlib-compressed scanlines.
+std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<const std::uint8_t> idat);
 
 }  // namespace vantor::qt

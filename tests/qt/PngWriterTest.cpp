@@ -48,48 +48,50 @@ QImage decode(const std::vector<std::uint8_t>& png)
     return QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
 }
 
-TEST(PngWriter, EveryFilterRoundTripsToTheSamePixels)
+// Both ways the app writes a picture, unfiltered (flat art) and Paeth (photographs), in every shape.
+TEST(PngWriter, FlatAndPhotographicPicturesRoundTripToTheSamePixels)
 {
     struct Shape {
         int width, height, stride;
         bool alpha;
     };
     const Shape shapes[] = {{411, 37, 411, false}, {37, 23, 40, true}, {1, 1, 1, false}, {1, 9, 3, true}, {5, 1, 5, false}};
-    for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth,
-                             PngFilter::Adaptive, PngFilter::Auto}) {
+    for (bool flat : {true, false}) {
         for (const Shape& s : shapes) {
-            // zlib (level -1: run-length only, 0: level 1), and libdeflate from its fastest level to its smallest.
-            for (int level : {-1, 0, 1, 4, 12}) {
-                SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(filter) << ", " << s.width << "x"
-                                                << s.height << (s.alpha ? " alpha" : "") << ", level " << level);
-                const collage::Image image = pattern(s.width, s.height, s.alpha, s.stride);
-                const PngOptions options{level < 0    ? PngDeflater::ZlibRle
-                                         : level == 0 ? PngDeflater::Zlib
-                                                      : PngDeflater::Libdeflate,
-                                         level, filter};
-                const QImage decoded = decode(encodePng(image, options));
-                ASSERT_FALSE(decoded.isNull());
-                ASSERT_EQ(decoded.width(), s.width);
-                ASSERT_EQ(decoded.height(), s.height);
-                EXPECT_EQ(decoded.hasAlphaChannel(), s.alpha);
-                const QImage argb = decoded.convertToFormat(s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            SCOPED_TRACE(testing::Message() << (flat ? "flat " : "photographic ") << s.width << "x" << s.height
+                                            << (s.alpha ? " alpha" : ""));
+            collage::Image image = pattern(s.width, s.height, s.alpha, s.stride);
+            if (flat) {
+                // Runs of equal pixels, with an edge and a transparent one to keep.
                 for (int y = 0; y < s.height; ++y)
                     for (int x = 0; x < s.width; ++x)
-                        ASSERT_EQ(argb.pixel(x, y), image.pixel(x, y) | (s.alpha ? 0u : 0xFF000000u))
-                            << "at " << x << "," << y;
+                        image.setPixel(x, y, x < s.width / 2 ? 0x00336699u | (s.alpha ? 0u : 0xFF000000u) : 0xFFF0E0D0u);
             }
+            const std::vector<std::uint8_t> png = encodePng(image);
+            if (s.width >= 37) {  // wide enough for the flat share to tell
+                EXPECT_EQ(decodeFirstRowFilter(png), flat ? 0 : 4);
+            }
+            const QImage decoded = decode(png);
+            ASSERT_FALSE(decoded.isNull());
+            ASSERT_EQ(decoded.width(), s.width);
+            ASSERT_EQ(decoded.height(), s.height);
+            EXPECT_EQ(decoded.hasAlphaChannel(), s.alpha);
+            const QImage argb = decoded.convertToFormat(s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    ASSERT_EQ(argb.pixel(x, y), image.pixel(x, y) | (s.alpha ? 0u : 0xFF000000u))
+                        << "at " << x << "," << y;
         }
     }
 }
 
-TEST(PngWriter, AutoLeavesFlatArtUnfilteredAndFiltersPhotographs)
+TEST(PngWriter, FlatArtGoesUnfilteredAndPhotographsThroughPaeth)
 {
+    EXPECT_EQ(chooseFilter(collage::Image::filled(411, 40, false, 0xFF336699)), PngFilter::None);
+    EXPECT_EQ(chooseFilter(pattern(411, 40, false, 411)), PngFilter::Paeth);
     // The filter type byte of the first row sits right after the zlib header of the IDAT data.
-    auto firstFilter = [](const collage::Image& image) {
-        return decodeFirstRowFilter(encodePng(image, {PngDeflater::Zlib, 1, PngFilter::Auto}));
-    };
-    EXPECT_EQ(firstFilter(collage::Image::filled(411, 40, false, 0xFF336699)), 0);  // flat: None
-    EXPECT_EQ(firstFilter(pattern(411, 40, false, 411)), 4);                        // noisy: Paeth
+    EXPECT_EQ(decodeFirstRowFilter(encodePng(collage::Image::filled(411, 40, false, 0xFF336699))), 0);
+    EXPECT_EQ(decodeFirstRowFilter(encodePng(pattern(411, 40, false, 411))), 4);
 }
 
 TEST(PngWriter, WritesTheFileWholeOrNotAtAll)

@@ -105,6 +105,13 @@ class Docs(unittest.TestCase):
                     for program in RELEASE.findall(line):
                         self.assertIn(program, targets, "scripts/run.sh does not build %s" % line)
 
+    def test_the_usage_in_the_readme_is_the_programs(self):
+        usage = [body for language, body in code_blocks(read(DOCS[0])) if body.startswith("usage: vantor ")]
+        self.assertEqual(len(usage), 1)
+        shown = subprocess.run([harness.VANTOR, "--help"], capture_output=True, timeout=harness.TIMEOUT)
+        self.assertEqual(shown.returncode, 0)
+        self.assertTrue(shown.stdout.decode().startswith(usage[0]), shown.stdout.decode())
+
     def test_no_shell_block_calls_a_program_that_is_not_on_the_path(self):
         # `vantor` is not installed anywhere: a command names the built file.
         for doc in DOCS:

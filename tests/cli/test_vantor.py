@@ -191,6 +191,26 @@ class SignInAndRender(CliTest):
                 self.assertCollage(result, self.box.path("team.png"), 289 + 190)
         self.assertTrue(any("local-service" in f for f in self.box.files("data")), self.box.files("data"))
 
+    def test_runs_at_once_on_the_embedded_default_lose_no_sign_in(self):
+        # Four users' runs start together, each with its own keychain, on one local service state file:
+        # every sign-in is still known afterwards, so each user's next run refreshes it.
+        boxes = [self.box]
+        for _ in range(3):
+            box = Sandbox()
+            self.addCleanup(box.close)
+            box.env["XDG_DATA_HOME"] = self.box.dirs["data"]
+            boxes.append(box)
+        runs = [subprocess.Popen([harness.VANTOR, "render", "--list", "10", "--out", "first.png"],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 env=box.env, cwd=box.root) for box in boxes]
+        for proc in runs:
+            _, err = proc.communicate(timeout=harness.TIMEOUT)
+            self.assertEqual(proc.returncode, 0, err.decode(errors="replace"))
+        for index, box in enumerate(boxes):
+            result = run(box, "render", "--list", "10", "--out", "again.png")
+            self.assertNotIn("Sign-in Expired", text(result), "the sign-in of run %d was lost" % index)
+            self.assertCollage(result, box.path("again.png"), 289 + 190)
+
 
 class Share(CliTest):
     def expected(self, people, size, fmt, maker):

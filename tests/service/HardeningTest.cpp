@@ -146,7 +146,7 @@ TEST(Hardening, ManyRangesGetTheWholePhotoOnce) {
     const std::string path = url.substr(h.service().baseUrl().size(), url.find('?') - h.service().baseUrl().size());
     // About 8 KB of ranges, each overlapping the next.
     std::string ranges = "bytes=0-0";
-    for (int i = 1; ranges.size() < 8000; ++i) ranges += "," + std::to_string(i) + "-" + std::to_string(i + 100);
+    for (int i = 1; ranges.size() < 8000; ++i) ranges.append(",").append(std::to_string(i)).append("-").append(std::to_string(i + 100));
     auto whole = h.http().Get(path + "?sz=200");
     auto ranged = h.http().Get(path + "?sz=200", {{"Range", ranges}});
     ASSERT_TRUE(whole);

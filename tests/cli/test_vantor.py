@@ -2,13 +2,17 @@
 """End-to-end tests of the `vantor` command line: the terminal sign-in through the real
 consent page, renders in every layout, the refresh path, the share texts and the failures,
 over real HTTP against `vantor-service` on 127.0.0.1 and the real keychain."""
+import http.server
 import io
 import json
 import os
 import stat
 import subprocess
 import threading
+import time
 import unittest
+import urllib.error
+import urllib.request
 
 from PIL import Image, ImageChops, ImageStat
 
@@ -274,7 +278,93 @@ class Share(CliTest):
             self.assertNotIn(steering, shared + text(result))
 
 
+class TrickleProxy:
+    """Passes the app's token, people and photo requests on to the local service, and trickles the
+    answer of one of them ("token", "people" or "photo", the first person's) back in small pieces
+    over about `seconds`: never silent for long, but far from whole by the app's deadline."""
+
+    def __init__(self, settings, seconds=8.0):
+        proxy = self
+        self.trickled = None
+        self.photo = None  # the first person's real photo address, without its size
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def answer(self, kind, url, body=None):
+                headers = {k: v for k, v in self.headers.items() if k in ("Authorization", "Content-Type")}
+                try:
+                    with urllib.request.urlopen(urllib.request.Request(url, body, headers), timeout=30) as r:
+                        status, data, content_type = r.status, r.read(), r.headers["Content-Type"]
+                except urllib.error.HTTPError as e:
+                    status, data, content_type = e.code, e.read(), e.headers["Content-Type"]
+                if kind == "people":
+                    feed = json.loads(data)
+                    first = feed["items"][0]["image"]
+                    proxy.photo, _, size = first["url"].partition("?")
+                    first["url"] = proxy.base + "/photo?" + size
+                    data = json.dumps(feed).encode()
+                reply = b"HTTP/1.1 %d X\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n" % (
+                    status, content_type.encode(), len(data)) + data
+                pieces = 200 if kind == proxy.trickled else 1
+                step = -(-len(reply) // pieces)
+                try:
+                    for at in range(0, len(reply), step):
+                        self.wfile.write(reply[at:at + step])
+                        self.wfile.flush()
+                        if pieces > 1:
+                            time.sleep(seconds / pieces)
+                except (BrokenPipeError, ConnectionResetError):
+                    self.close_connection = True
+
+            def do_GET(self):
+                path, _, query = self.path.partition("?")
+                if path == "/people":
+                    self.answer("people", settings["PEOPLE_URL"] + "?" + query)
+                else:
+                    self.answer("photo", proxy.photo + "?" + query)
+
+            def do_POST(self):
+                self.answer("token", settings["TOKEN_URL"], self.rfile.read(int(self.headers["Content-Length"])))
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 class Failures(CliTest):
+    def test_replies_that_trickle_end_at_the_whole_reply_deadline(self):
+        # Each reply comes whole after about 8 s, a piece every 40 ms: the silence time-out (5 s)
+        # never falls due, so only the deadline for a whole reply (1.5 s) can end the wait.
+        slow = {"VANTOR_HTTP_TIMEOUT_MS": "5000", "VANTOR_HTTP_DEADLINE_MS": "1500"}
+        for trickled in ("token", "people", "photo"):
+            with self.subTest(trickled):
+                service = self.service()
+                proxy = TrickleProxy(service.settings)
+                self.addCleanup(proxy.close)
+                # Signed in through the proxy, which passes everything on at once until now.
+                service.config = self.box.path("trickle.conf")
+                write_config(service.config, dict(service.settings, TOKEN_URL=proxy.base + "/token",
+                                                  PEOPLE_URL=proxy.base + "/people"))
+                self.login(service)
+                proxy.trickled = trickled
+                result, path = self.render(service, "--list", "10", extra_env=slow)
+                self.assertNotIn(service.settings["AUTH_URL"], text(result), "the kept sign-in was used")
+                if trickled == "photo":
+                    self.assertCollage(result, path)
+                    self.assertIn("1 photo could not be loaded", text(result))
+                    os.remove(path)
+                else:
+                    self.assertEndsWithMessage(result, "Connection Problem")
+
     def signed_in_service(self, *flags):
         service = self.service(*flags)
         self.login(service)

@@ -153,6 +153,33 @@ TEST(Parts, ProbeRefusesWhatWeCannotDecode) {
     const auto phone = probeImage(claiming(16000, 12000));
     ASSERT_TRUE(phone);
     EXPECT_EQ(phone->width, 16000);
+
+    // A PNG is decoded whole: at most kMaxSourcePixels (8192 x 4096), one pixel row more is refused.
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        const auto be32 = [](std::uint32_t v) {
+            std::string out;
+            for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 255);
+            return out;
+        };
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char c : type + data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(~crc);
+    };
+    const auto png = [&](std::uint32_t width, std::uint32_t height) {
+        std::string ihdr;
+        for (std::uint32_t v : {width, height}) {
+            for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>((v >> shift) & 255);
+        }
+        ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+        return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+    };
+    ASSERT_TRUE(probeImage(png(8192, 4096)));
+    EXPECT_EQ(probeImage(png(8192, 4096))->height, 4096);
+    EXPECT_FALSE(probeImage(png(8192, 4097)));
+    EXPECT_FALSE(probeImage(png(8192, 8192)));
 }
 
 TEST(Parts, NamesAndInitials) {

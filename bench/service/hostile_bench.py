@@ -6,7 +6,7 @@
   3. the service's peak memory while 16 hostile clients ask for the worst they can,
   4. what a consent page and a refresh cost after many of them.
 
-    python3 bench/service/hostile_bench.py build/service/vantor-service [--quick]
+    /usr/bin/python3 bench/service/hostile_bench.py build/service/vantor-service [--quick]
 
 Give an older build's executable to compare. Every wait is bounded, so a server that stalls
 shows as time-outs rather than a hung run. Loopback only; ports are picked by the service.
@@ -16,10 +16,12 @@ import base64
 import hashlib
 import html
 import http.client
+import multiprocessing
 import os
 import random
 import re
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -36,7 +38,7 @@ SLOW_STARTS = [
     b"GET /ab",                                                 # in the request line
     b"GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a",   # in the headers
     b"POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-    b"Content-Length: 100000\r\n\r\ngrant_type=",                # in a form body
+    b"Content-Length: 1000\r\n\r\ngrant_type=",                  # in a form body (within its limit)
 ]
 
 
@@ -101,29 +103,63 @@ def refresh_form(service, token):
                                    "client_secret": service.settings["APP_SECRET"]})
 
 
-def hold_slow(port, count):
-    """Opens `count` slow connections; a thread trickles a byte into each every 2 s."""
-    held = []
-    for i in range(count):
-        s = socket.create_connection(("127.0.0.1", port), timeout=10)
-        s.sendall(SLOW_STARTS[i % len(SLOW_STARTS)])
-        held.append((s, i % len(SLOW_STARTS)))
-    stop = threading.Event()
+class SlowClients:
+    """Holds `count` slow connections of one kind: each trickles a byte every `interval` s, and one
+    the service closes (its request deadline) is opened again at once, so `count` stay held."""
 
-    def trickle():
-        while not stop.wait(2):
-            for s, kind in held:
-                if kind:
+    def __init__(self, port, count, kind, interval):
+        self.port, self.kind, self.interval = port, kind, interval
+        self.held = [self.open() for _ in range(count)]
+        self.reopened = 0
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def open(self):
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        s.sendall(SLOW_STARTS[self.kind])
+        s.setblocking(False)
+        return s
+
+    def run(self):
+        next_byte = time.monotonic() + self.interval
+        while not self.stopping.is_set():
+            poll = select.poll()
+            for s in self.held:
+                if s.fileno() >= 0:
+                    poll.register(s, select.POLLIN)
+            by_fd = {s.fileno(): s for s in self.held}
+            for fd, _ in poll.poll(200):  # an answer (408, 400) or the end: the service let it go
+                s = by_fd[fd]
+                if self.stopping.is_set():
+                    break
+                try:
+                    s.recv(65536)
+                except OSError:
+                    pass
+                i = self.held.index(s)
+                s.close()
+                try:
+                    self.held[i] = self.open()
+                    self.reopened += 1
+                except OSError:
+                    pass
+            if self.kind and time.monotonic() >= next_byte:
+                next_byte += self.interval
+                for s in self.held:
                     try:
                         s.send(b"a")
                     except OSError:
                         pass
-    t = threading.Thread(target=trickle, daemon=True)
-    t.start()
-    return held, stop
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join()
+        for s in self.held:
+            s.close()
 
 
-def normal_client(port, rounds, timeout=10):
+def normal_client(port, rounds, spacing=0.0, timeout=10):
     """Each request on a fresh connection (connect included). Gives the times in ms and the failures."""
     times, failures = [], 0
     for _ in range(rounds):
@@ -145,33 +181,142 @@ def normal_client(port, rounds, timeout=10):
             times.append(timeout * 1000.0)
             if failures >= 3:
                 break
+        time.sleep(spacing)
     return times, failures
 
 
-def slow_connections(binary, count, rounds):
-    service = Service(binary)
+def p99(times):
+    ordered = sorted(times)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * 0.99))]
+
+
+def sigterm(service):
+    start = time.perf_counter()
+    service.proc.send_signal(signal.SIGTERM)
     try:
-        held, stop = hold_slow(service.port, count)
-        time.sleep(0.5)
-        times, failures = normal_client(service.port, rounds)
-        start = time.perf_counter()
-        service.proc.send_signal(signal.SIGTERM)
+        service.proc.wait(timeout=30)
+        return time.perf_counter() - start
+    except subprocess.TimeoutExpired:
+        return float("inf")
+
+
+def latency_line(what, times, failures, term):
+    return "%-44s median %6.2f ms, p99 %7.2f ms, worst %7.2f ms (%d requests, %d failed); SIGTERM to exit %.3f s" % (
+        what, statistics.median(times), p99(times), max(times), len(times), failures, term)
+
+
+SLOW_KINDS = ["idle (connected, nothing sent)", "slow request line", "slow headers", "slow form body"]
+
+
+def slow_connections(binary, count, rounds, spacing, interval):
+    """For each kind of slow client: `count` held while a normal client asks `rounds` times."""
+    for kind, name in enumerate(SLOW_KINDS):
+        service = Service(binary)
         try:
-            service.proc.wait(timeout=30)
-            term = time.perf_counter() - start
-        except subprocess.TimeoutExpired:
-            term = float("inf")
+            slow = SlowClients(service.port, count, kind, interval)
+            time.sleep(0.5)
+            times, failures = normal_client(service.port, rounds, spacing)
+            term = sigterm(service)
+            slow.close()
+            print(latency_line("%d %s:" % (count, name), times, failures, term) +
+                  "; %d reopened after the service closed them" % slow.reopened)
+        finally:
+            service.stop()
+
+
+def busy_client(port, stop, answered):
+    """Asks as fast as it can on one kept-alive connection until `stop` is set."""
+    c = connection(port, 30)
+    while not stop.is_set():
+        try:
+            c.request("GET", "/tips")
+            c.getresponse().read()
+            with answered.get_lock():
+                answered.value += 1
+        except (OSError, http.client.HTTPException):
+            c.close()
+            c = connection(port, 30)
+
+
+def busy_clients(binary, count, rounds, spacing):
+    """`count` kept-alive clients asking as fast as they can, each a process of its own (so they
+    take no time from the normal client's interpreter), and a normal client beside them."""
+    service = Service(binary)
+    stop = multiprocessing.Event()
+    answered = multiprocessing.Value("l", 0)
+    try:
+        procs = [multiprocessing.Process(target=busy_client, args=(service.port, stop, answered), daemon=True)
+                 for _ in range(count)]
+        for p in procs:
+            p.start()
+        time.sleep(1.0)
+        times, failures = normal_client(service.port, rounds, spacing)
         stop.set()
-        for s, _ in held:
-            s.close()
-        print("%d slow connections: normal client median %.2f ms, worst %.2f ms over %d requests, %d failed; "
-              "SIGTERM to exit %.3f s" % (count, statistics.median(times), max(times), len(times), failures, term))
+        for p in procs:
+            p.join(10)
+        term = sigterm(service)
+        print(latency_line("%d busy kept-alive clients:" % count, times, failures, term) +
+              "; they made %d requests" % answered.value)
     finally:
         service.stop()
 
 
+def listen_overflows():
+    """The machine's count of connections dropped for a full listen queue (TcpExt ListenOverflows)."""
+    with open("/proc/net/netstat") as f:
+        lines = [l.split() for l in f if l.startswith("TcpExt:")]
+    return int(lines[1][lines[0].index("ListenOverflows")])
+
+
+def listen_backlog(port):
+    """The listen queue's length as the kernel has it (ss shows it as Send-Q of a listening socket)."""
+    out = subprocess.run(["ss", "-Hltn", "sport = :%d" % port], capture_output=True, text=True).stdout.split()
+    return int(out[2]) if len(out) > 2 else -1
+
+
+def idle_burst(binary, count, rounds):
+    """`count` idle connections opened at once, from many threads, then a normal client."""
+    service = Service(binary)
+    held, lock = [], threading.Lock()
+    try:
+        backlog = listen_backlog(service.port)
+        overflows = listen_overflows()
+
+        def opener(n):
+            mine = []
+            for _ in range(n):
+                try:
+                    mine.append(socket.create_connection(("127.0.0.1", service.port), timeout=10))
+                except OSError:
+                    pass
+            with lock:
+                held.extend(mine)
+        start = time.perf_counter()
+        openers = [threading.Thread(target=opener, args=(count // 32,)) for _ in range(32)]
+        for t in openers:
+            t.start()
+        for t in openers:
+            t.join()
+        opened = time.perf_counter() - start
+        times, failures = normal_client(service.port, rounds)
+        overflowed = listen_overflows() - overflows
+        term = sigterm(service)
+        print(latency_line("%d idle connections opened at once:" % count, times, failures, term) +
+              "; all open in %.2f s (%d held); listen backlog %d, %d listen overflows" % (
+                  opened, len(held), backlog, overflowed))
+    finally:
+        for s in held:
+            s.close()
+        service.stop()
+
+
+def sparse(path, size):
+    with open(path, "wb") as f:
+        f.truncate(size)
+
+
 def make_folder(path, quick):
-    """Big pictures: phone JPEGs, a 32-megapixel PNG and a 64-megapixel PNG."""
+    """Big pictures: phone JPEGs, a 32-megapixel PNG, a 64-megapixel PNG and a 512 MiB file."""
     from PIL import Image
     rng = random.Random(7)
     for i in range(4 if quick else 12):
@@ -179,12 +324,22 @@ def make_folder(path, quick):
         img.save(os.path.join(path, "phone_%02d.jpg" % i), quality=90)
     Image.new("RGB", (8000, 4000), (20, 120, 200)).save(os.path.join(path, "wide_32mp.png"))
     Image.new("RGB", (8192, 8192), (200, 120, 20)).save(os.path.join(path, "square_64mp.png"))
+    sparse(os.path.join(path, "huge_512mib.jpg"), 512 << 20)
+
+
+def make_static(path):
+    """The largest file --static serves (8 MiB) and a 512 MiB one."""
+    with open(os.path.join(path, "big.jpg"), "wb") as f:
+        f.write(os.urandom(8 << 20))
+    sparse(os.path.join(path, "huge.jpg"), 512 << 20)
 
 
 def hostile_memory(binary, seconds, quick):
     folder = tempfile.mkdtemp(prefix="vantor-hostile-folder-")
     make_folder(folder, quick)
-    service = Service(binary, "--people", folder)
+    static = tempfile.mkdtemp(prefix="vantor-hostile-static-")
+    make_static(static)
+    service = Service(binary, "--people", folder, "--static", static)
     stop = threading.Event()
     counts = [0] * 16
     try:
@@ -210,8 +365,12 @@ def hostile_memory(binary, seconds, quick):
                     if kind == 0:    # photos at sizes no one asked before, with many ranges
                         c.request("GET", "%s?sz=%d" % (rng.choice(photos), rng.randrange(600, 1025)),
                                   headers={"Range": ranges})
-                    elif kind == 1:  # the biggest photos of the biggest pictures
-                        c.request("GET", "%s?sz=%d" % (photos[-1 - rng.randrange(2)], rng.randrange(900, 1025)))
+                    elif kind == 1:  # the biggest photos of the biggest pictures, the biggest files
+                        if rng.randrange(2):
+                            c.request("GET", "%s?sz=%d" % (photos[-1 - rng.randrange(2)], rng.randrange(900, 1025)))
+                        else:
+                            c.request("GET", rng.choice(["/static/big.jpg", "/static/huge.jpg"]),
+                                      headers={"Range": ranges})
                     elif kind == 2:  # consent pages, never answered
                         c.request("GET", "/o/oauth2/auth?response_type=code&client_id=%s&redirect_uri=urn:ietf:wg:"
                                   "oauth:2.0:oob&scope=%s&code_challenge=%s&code_challenge_method=S256&state=%s" % (
@@ -240,35 +399,38 @@ def hostile_memory(binary, seconds, quick):
     finally:
         service.stop()
         shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(static, ignore_errors=True)
 
 
-def piled_state(binary, entries):
+def piled_state(binary, pages, refreshes):
     service = Service(binary)
     try:
         conn = connection(service.port, 30)
         query = urllib.parse.urlencode({
             "response_type": "code", "client_id": service.settings["APP_ID"], "redirect_uri": "urn:ietf:wg:oauth:2.0:oob",
             "scope": service.settings["LOGIN_SCOPE"], "code_challenge": "c" * 43, "code_challenge_method": "S256"})
+        rss_before = service.rss_kib()
         times = []
-        for _ in range(entries):
+        for _ in range(pages):
             start = time.perf_counter()
             conn.request("GET", "/o/oauth2/auth?" + query)
             conn.getresponse().read()
             times.append((time.perf_counter() - start) * 1000)
-        window = min(1000, entries // 4)
-        print("%d consent pages: median %.3f ms for the first %d, %.3f ms for the last %d; RSS %.0f MiB" % (
-            entries, statistics.median(times[:window]), window, statistics.median(times[-window:]), window,
-            service.rss_kib() / 1024))
+        window = min(1000, pages // 4)
+        print("%d consent pages: median %.3f ms for the first %d, %.3f ms for the last %d; RSS %.0f MiB before, "
+              "%.0f MiB after" % (pages, statistics.median(times[:window]), window, statistics.median(times[-window:]),
+                                  window, rss_before / 1024, service.rss_kib() / 1024))
         refresh = sign_in(service, conn)
         form = refresh_form(service, refresh)
         times = []
-        for _ in range(entries):
+        for _ in range(refreshes):
             start = time.perf_counter()
             conn.request("POST", "/o/oauth2/token", form, {"Content-Type": "application/x-www-form-urlencoded"})
             conn.getresponse().read()
             times.append((time.perf_counter() - start) * 1000)
+        window = min(1000, refreshes // 4)
         print("%d refreshes: median %.3f ms for the first %d, %.3f ms for the last %d; RSS %.0f MiB" % (
-            entries, statistics.median(times[:window]), window, statistics.median(times[-window:]), window,
+            refreshes, statistics.median(times[:window]), window, statistics.median(times[-window:]), window,
             service.rss_kib() / 1024))
     finally:
         service.stop()
@@ -280,13 +442,24 @@ def main():
     parser.add_argument("--quick", action="store_true", help="smaller counts, for a check that it runs")
     parser.add_argument("--skip-memory", action="store_true",
                         help="leave out the memory scenario (an unbounded build can take gigabytes there)")
+    parser.add_argument("--slow", type=int, default=500, help="slow connections held (default 500)")
+    parser.add_argument("--trickle-seconds", type=float, default=4.0,
+                        help="time between the bytes of a slow client (default 4)")
+    parser.add_argument("--pages", type=int, default=57000, help="consent pages opened (default 57,000)")
+    parser.add_argument("--refreshes", type=int, default=50000, help="refreshes made (default 50,000)")
     args = parser.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-    slow_connections(args.binary, 100 if args.quick else 500, 20 if args.quick else 200)
+    slow = 100 if args.quick else args.slow
+    # 300 requests 50 ms apart: the slow clients outlast the service's request deadline (10 s) and
+    # come back while the normal client asks.
+    rounds, spacing = (20, 0.0) if args.quick else (300, 0.05)
+    slow_connections(args.binary, slow, rounds, spacing, args.trickle_seconds)
+    busy_clients(args.binary, 16, rounds, spacing)
+    idle_burst(args.binary, 320 if args.quick else 1600, rounds)
     if not args.skip_memory:
         hostile_memory(args.binary, 5 if args.quick else 20, args.quick)
-    piled_state(args.binary, 2000 if args.quick else 20000)
+    piled_state(args.binary, 2000 if args.quick else args.pages, 2000 if args.quick else args.refreshes)
 
 
 if __name__ == "__main__":

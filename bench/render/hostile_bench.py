@@ -1,20 +1,27 @@
 #!/usr/bin/env python3
-"""The app against a hostile photo and people server: `vantor render --list 100` signed in at the
-local service, with PEOPLE_URL pointing at a server of this script's own on 127.0.0.1 that answers
-the local service's people, their photos replaced. Each scenario gives the exit code, the wall
-time, the peak resident memory and the last line the app printed.
+"""The app against a hostile server: `vantor render --list 100 --share 2` signed in at the local
+service, with PEOPLE_URL (and, for the token scenario, TOKEN_URL) pointing at a server of this
+script's own on 127.0.0.1 that answers the local service's people with hostile replies. Each
+scenario gives the exit code, the wall time, the peak resident memory, whether a collage was
+written, whether the share text kept a control character, and the last line the app printed.
 
-usage: hostile_bench.py VANTOR VANTOR_SERVICE [--deadline-ms N]"""
+A trickling reply sends one byte (status line and headers included) every 10 to 20 s, so the
+30 s silence time-out never falls due and only the whole-reply deadline ends it.
+
+usage: hostile_bench.py VANTOR VANTOR_SERVICE [--deadline-ms N] [--only TEXT]"""
 import argparse
 import http.server
 import io
 import json
 import os
+import random
 import struct
 import subprocess
 import sys
 import threading
 import time
+import unicodedata
+import urllib.request
 
 from PIL import Image
 
@@ -49,20 +56,35 @@ def png(width, height):
 
 
 PNG_2048 = png(2048, 2048)
+STEERING = ["\x1b[2J\x1b]0;owned\x07", "\r\n", "\u202e", "\u2066", "\x9b31m", "\u200f"]
 
-# Scenario: (people reply mode, photo reply for index i or None to trickle)
+# Scenario: what the hostile server does. people: "plain", "trickle" or "steering" (every name
+# carries control and bidirectional characters); photo(i): the reply for photo i, None to trickle;
+# token: True to trickle the token endpoint's reply.
 SCENARIOS = {
-    "100 tiny JPEGs declaring 4096 x 4096": ("plain", lambda i: TINY_4096),
-    "100 progressive JPEGs declaring 4096 x 4096": ("plain", lambda i: PROGRESSIVE_4096),
-    "100 PNGs of 2048 x 2048": ("plain", lambda i: PNG_2048),
-    "people reply trickles a byte a second": ("trickle", lambda i: SMALL),
-    "first 3 photos trickle a byte a second": ("plain", lambda i: None if i < 3 else SMALL),
+    "100 tiny JPEGs declaring 4096 x 4096": ("plain", lambda i: TINY_4096, False),
+    "100 progressive JPEGs declaring 4096 x 4096": ("plain", lambda i: PROGRESSIVE_4096, False),
+    "100 PNGs of 2048 x 2048": ("plain", lambda i: PNG_2048, False),
+    "names with ESC, CR, U+202E and others": ("steering", lambda i: SMALL, False),
+    "people reply trickles (a byte per 10-20 s)": ("trickle", lambda i: SMALL, False),
+    "first 3 photos trickle (a byte per 10-20 s)": ("plain", lambda i: None if i < 3 else SMALL, False),
+    "token reply trickles (a byte per 10-20 s)": ("plain", lambda i: SMALL, True),
+    # Photos are asked for one at a time, so this one takes 100 deadlines: run it with --only and a
+    # short --deadline-ms.
+    "all 100 photos trickle (a byte per 10-20 s)": ("plain", lambda i: None, False),
 }
+ONLY_WHEN_ASKED = {"all 100 photos trickle (a byte per 10-20 s)"}
 
 
-def serve(people_items, scenario):
-    mode, photo = SCENARIOS[scenario]
+def reply_bytes(status, content_type, body):
+    return (b"HTTP/1.1 %d OK\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n" % (
+        status, content_type.encode(), len(body))) + body
+
+
+def serve(people_items, scenario, token_url):
+    mode, photo, trickle_token = SCENARIOS[scenario]
     stop = threading.Event()
+    armed = threading.Event()  # until it is set, every reply comes at once (a sign-in through it)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -70,53 +92,95 @@ def serve(people_items, scenario):
         def log_message(self, *args):
             pass
 
-        def trickle(self, body, content_type):
-            self.send_response(200)
-            self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            for b in body:
-                if stop.wait(1.0):
-                    return
+        def trickle(self, data):
+            """The whole reply, a byte every 10 to 20 s."""
+            if not armed.is_set():
+                self.wfile.write(data)
+                return
+            rng = random.Random(len(data))
+            for b in data:
                 self.wfile.write(bytes([b]))
                 self.wfile.flush()
+                if stop.wait(rng.uniform(10, 20)):
+                    return
+            self.close_connection = True
+
+        def do_POST(self):  # the token endpoint: the local service's answer, trickled
+            try:
+                form = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                request = urllib.request.Request(token_url, data=form, headers={
+                    "Content-Type": self.headers.get("Content-Type", ""),
+                    "Authorization": self.headers.get("Authorization", "")})
+                try:
+                    with urllib.request.urlopen(request, timeout=30) as r:
+                        status, body = r.status, r.read()
+                except urllib.error.HTTPError as e:
+                    status, body = e.code, e.read()
+                self.trickle(reply_bytes(status, "application/json", body))
+            except (BrokenPipeError, ConnectionResetError):
+                pass
 
         def do_GET(self):
             try:
                 if self.path.startswith("/people"):
-                    body = json.dumps({"items": people_items}).encode()
+                    items = people_items
+                    if mode == "steering":
+                        items = [dict(p, displayName=STEERING[i % len(STEERING)] + p["displayName"] +
+                                      STEERING[(i + 1) % len(STEERING)]) for i, p in enumerate(items)]
+                    data = reply_bytes(200, "application/json", json.dumps({"items": items}).encode())
                     if mode == "trickle":
-                        return self.trickle(body, "application/json")
-                    self.send_response(200)
-                    self.send_header("Content-Type", "application/json")
-                    self.send_header("Content-Length", str(len(body)))
-                    self.end_headers()
-                    self.wfile.write(body)
+                        return self.trickle(data)
+                    self.wfile.write(data)
                     return
                 index = int(self.path.split("/")[2].split("?")[0])
-                data = photo(index)
-                if data is None:
-                    return self.trickle(SMALL, "image/jpeg")
-                self.send_response(200)
-                self.send_header("Content-Type", "image/jpeg")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                body = photo(index)
+                if body is None:
+                    return self.trickle(reply_bytes(200, "image/jpeg", SMALL))
+                self.wfile.write(reply_bytes(200, "image/jpeg", body))
             except (BrokenPipeError, ConnectionResetError):
                 pass
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, stop
+    return server, stop, armed
+
+
+def measured(command, env, cwd):
+    """Runs the command: its exit code, wall time in s, peak resident memory in MiB, output and errors."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    streams = {}
+    readers = [threading.Thread(target=lambda n, f: streams.__setitem__(n, f.read()), args=(n, f))
+               for n, f in (("out", proc.stdout), ("err", proc.stderr))]
+    for r in readers:
+        r.start()
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    for r in readers:
+        r.join()
+    proc.stdout.close()
+    proc.stderr.close()
+    return proc.returncode, wall, usage.ru_maxrss / 1024.0, streams["out"], streams["err"]
+
+
+def steering_left(text):
+    """How many control characters (newlines and tabs aside) or bidirectional embeddings, overrides
+    and isolates the text kept. The directional marks (U+200E, U+200F) are meant to stay."""
+    return sum(1 for c in text if (c not in "\n\t" and unicodedata.category(c) == "Cc") or
+               "\u202a" <= c <= "\u202e" or "\u2066" <= c <= "\u2069")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("vantor")
     parser.add_argument("service")
-    parser.add_argument("--deadline-ms", type=int, default=5000,
-                        help="VANTOR_HTTP_DEADLINE_MS for the run (the default deadline is 2 minutes)")
+    parser.add_argument("--deadline-ms", type=int, default=30000,
+                        help="VANTOR_HTTP_DEADLINE_MS for the run; 0 leaves it unset (the app's default "
+                             "deadline is 2 minutes)")
+    parser.add_argument("--only", default="", help="run only the scenarios whose name contains this text")
     args = parser.parse_args()
     harness.VANTOR = os.path.abspath(args.vantor)
     harness.SERVICE = os.path.abspath(args.service)
@@ -128,31 +192,44 @@ def main():
         if result.returncode != 0:
             raise RuntimeError("login failed:\n" + result.stderr.decode())
         people = service.people()[:100]
-        print("deadline %d ms; %d people\n" % (args.deadline_ms, len(people)))
-        print("%-46s %6s %9s %9s  %s" % ("scenario", "exit", "wall s", "peak MB", "last line"))
+        print("deadline %s; %d people\n" % ("%d ms" % args.deadline_ms if args.deadline_ms else "the default",
+                                               len(people)))
+        print("%-44s %4s %7s %8s %7s %8s  %s" % ("scenario", "exit", "wall s", "peak MB", "collage", "steering",
+                                                 "last line"))
         for scenario in SCENARIOS:
+            if args.only not in scenario or (scenario in ONLY_WHEN_ASKED and not args.only):
+                continue
             items = []  # filled once the server's port is known
-            server, stop = serve(items, scenario)
+            server, stop, armed = serve(items, scenario, service.settings["TOKEN_URL"])
             base = "http://127.0.0.1:%d" % server.server_address[1]
             items.extend(dict(p, image={"url": "%s/photo/%d?sz=50" % (base, i)}) for i, p in enumerate(people))
             settings = dict(service.settings, PEOPLE_URL=base + "/people")
+            if SCENARIOS[scenario][2]:
+                settings["TOKEN_URL"] = base + "/token"
             config = box.path("hostile.conf")
             harness.write_config(config, settings)
-            env = dict(box.env, VANTOR_HTTP_DEADLINE_MS=str(args.deadline_ms))
-            start = time.perf_counter()
-            proc = subprocess.Popen([harness.VANTOR, "render", "--list", "100", "--config", config, "--out",
-                                     box.path("hostile.png")], env=env, cwd=box.root, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            err = proc.stderr.read().decode(errors="replace")
-            _, status, usage = os.wait4(proc.pid, 0)
-            wall = time.perf_counter() - start
-            proc.stderr.close()
+            if SCENARIOS[scenario][2]:  # the kept sign-in belongs to its token endpoint: sign in through it
+                result, _ = harness.run_interactive(box, "login", "--config", config)
+                if result.returncode != 0:
+                    raise RuntimeError("login through the hostile server failed:\n" + result.stderr.decode())
+            armed.set()
+            env = dict(box.env)
+            env.pop("VANTOR_HTTP_DEADLINE_MS", None)
+            if args.deadline_ms:
+                env["VANTOR_HTTP_DEADLINE_MS"] = str(args.deadline_ms)
+            out = box.path("hostile.png")
+            if os.path.exists(out):
+                os.remove(out)
+            code, wall, peak, shared, err = measured([harness.VANTOR, "render", "--list", "100", "--share", "2",
+                                                      "--config", config, "--out", out], env, box.root)
             stop.set()
             server.shutdown()
             server.server_close()
-            lines = [l for l in err.replace("\r", "\n").splitlines() if l.strip()]
-            print("%-46s %6d %9.1f %9.1f  %s" % (scenario, os.waitstatus_to_exitcode(status), wall,
-                                                 usage.ru_maxrss / 1024.0, lines[-1] if lines else ""))
+            text = shared.decode(errors="replace") + err.decode(errors="replace")
+            lines = [l for l in err.decode(errors="replace").replace("\r", "\n").splitlines() if l.strip()]
+            print("%-44s %4d %7.1f %8.1f %7s %8d  %s" % (
+                scenario, code, wall, peak, "yes" if os.path.exists(out) else "no",
+                steering_left(text), lines[-1] if lines else ""), flush=True)
     finally:
         box.close()
 

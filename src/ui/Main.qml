@@ -14,7 +14,8 @@ Window {
     required property QtObject rating
     readonly property real u: screen.unit
     readonly property real m: 12 * u          // the margin between things
-    readonly property real barHeight: 64 * u
+    // The bars grow with their captions' size (larger on a wide window), never below 64 units.
+    readonly property real barHeight: Math.max(64, 1.5 * screen.control("top10").fontSize) * u
 
     title: "Vantor+"
     color: "#000000"
@@ -22,6 +23,14 @@ Window {
     height: 900 * u
     minimumWidth: 320 * u
     minimumHeight: 480 * u
+
+    // The least fit of a row's buttons: the scale at which every caption of the row fits.
+    function leastFit(items) {
+        let least = 1
+        for (let i = 0; i < items.length; ++i)
+            if (items[i].fitScale !== undefined) least = Math.min(least, items[i].fitScale)
+        return least
+    }
 
     // ---- The content group: everything the logic lays out ----
     Item {
@@ -44,6 +53,7 @@ Window {
             y: root.m
             spacing: root.m
             readonly property real entryWidth: (huh.width - 5 * root.m) / 4
+            readonly property real fit: root.leastFit(children)
             Repeater {
                 model: [["top10", "rec10"], ["top25", "rec25"], ["top50", "rec50"], ["top100", "rec100"]]
                 TextButton {
@@ -53,6 +63,7 @@ Window {
                     recName: modelData[1]
                     width: lists.entryWidth
                     height: root.barHeight
+                    rowFit: lists.fit
                 }
             }
         }
@@ -93,9 +104,11 @@ Window {
                 Accessible.ignored: !hasImage
             }
 
-            // Nothing made yet: the app's name and where to start.
+            // Nothing made yet: the app's name and where to start, in the upper part of the
+            // view, where the panels that rise from the buttons leave it whole.
             Column {
-                anchors.centerIn: parent
+                x: 2 * root.m
+                y: Math.round((collageArea.height - height) * 0.3)
                 width: collageArea.width - 4 * root.m
                 spacing: 10 * root.u
                 visible: !theImage.hasImage
@@ -128,6 +141,7 @@ Window {
             y: huh.height - root.m - root.barHeight
             spacing: root.m
             readonly property real buttonWidth: (huh.width - 6 * root.m) / 5
+            readonly property real fit: root.leastFit(children)
             Repeater {
                 model: [["moreButton", "morerec"], ["styleButton", "stylerec"], ["gridButton", "gridrec"],
                         ["saveButton", "saverec"], ["shareButton", "sharerec"]]
@@ -138,6 +152,7 @@ Window {
                     recName: modelData[1]
                     width: buttons.buttonWidth
                     height: root.barHeight
+                    rowFit: buttons.fit
                 }
             }
         }
@@ -243,7 +258,8 @@ Window {
             visible: ctl.visible
             opacity: ctl.opacity
             scale: lift
-            width: Math.min(huh.width - 2 * root.m, 640 * root.u)
+            // About 21 characters' widths of its text's size: a phone's width, wider with larger text.
+            width: Math.min(huh.width - 2 * root.m, 21 * root.screen.control("tipText").fontSize * root.u)
             height: tipColumn.height + 40 * root.u
             x: (huh.width - width) / 2
             y: collageArea.y + Math.max(0, (collageArea.height - height) / 2)
@@ -306,7 +322,7 @@ Window {
                     text: ctl.text
                     color: "#0095FF"
                     font.family: "NexaLight"
-                    font.pixelSize: 22 * root.u
+                    font.pixelSize: ctl.fontSize * root.u
                     horizontalAlignment: Text.AlignHCenter
                     Accessible.role: Accessible.Button
                     Accessible.name: text

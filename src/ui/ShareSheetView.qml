@@ -62,9 +62,10 @@ Item {
                     clip: true
                     Accessible.ignored: true
                 }
+                // Whole lines only: the preview ends on a line's bottom, and scrolls for the rest.
                 Flickable {
                     width: parent.width - 124 * view.u
-                    height: Math.min(shareText.implicitHeight, 180 * view.u)
+                    height: Math.min(shareText.implicitHeight, Math.floor(180 * view.u / shareText.lineHeight) * shareText.lineHeight)
                     contentHeight: shareText.implicitHeight
                     clip: true
                     Text {
@@ -74,6 +75,8 @@ Item {
                         text: view.sheet.text
                         color: "#D8D8DC"
                         font.pixelSize: 16 * view.u
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: Math.round(22 * view.u)
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         Accessible.role: Accessible.StaticText
@@ -81,20 +84,23 @@ Item {
                     }
                 }
             }
+            // The ways to pass it on, two to a row, of one width.
             Flow {
+                id: actions
                 width: parent.width
                 spacing: 10 * view.u
-                SheetButton { id: copyText; objectName: "copyText"; u: view.u; text: "Copy Text"; onActivated: view.sheet.copyText() }
-                SheetButton { objectName: "copyPicture"; u: view.u; text: "Copy Picture"; onActivated: view.sheet.copyPicture() }
-                SheetButton { objectName: "savePictureAs"; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.active = true }
+                readonly property real half: (width - spacing) / 2
+                SheetButton { id: copyText; objectName: "copyText"; width: actions.half; u: view.u; text: "Copy Text"; onActivated: view.sheet.copyText() }
+                SheetButton { objectName: "copyPicture"; width: actions.half; u: view.u; text: "Copy Picture"; onActivated: view.sheet.copyPicture() }
+                SheetButton { objectName: "savePictureAs"; width: actions.half; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.active = true }
                 SheetButton {
                     objectName: "email"
+                    width: actions.half
                     u: view.u
                     text: "E-mail"
                     visible: view.sheet.canEmail
                     onActivated: view.sheet.email()
                 }
-                SheetButton { objectName: "closeShare"; u: view.u; primary: true; text: "Done"; onActivated: view.sheet.close() }
             }
             Text {
                 objectName: "shareStatus"
@@ -106,6 +112,14 @@ Item {
                 font.pixelSize: 20 * view.u
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+            SheetButton {
+                objectName: "closeShare"
+                width: parent.width
+                u: view.u
+                primary: true
+                text: "Done"
+                onActivated: view.sheet.close()
             }
         }
     }

@@ -23,6 +23,10 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, button.width - 24 * button.u)
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 14 * button.u
+        horizontalAlignment: Text.AlignHCenter
         text: button.text
         color: button.primary && !mouse.pressed ? "#000000" : "#FFFFFF"
         font.family: "NexaLight"

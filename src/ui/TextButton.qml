@@ -13,6 +13,13 @@ Rectangle {
     readonly property real u: model.unit
     readonly property ControlState ctl: model.control(name)
     readonly property ControlState rec: model.control(recName)
+    readonly property real padding: 10 * u
+    // The caption at the logic's size, and how much of it fits the label; a row of buttons
+    // sets `rowFit` to the least of its buttons' fits, so its captions share one size.
+    readonly property real requestedSize: ctl.fontSize * u
+    readonly property real fitScale: metrics.advanceWidth > 0
+        ? Math.min(1, (width - 2 * padding) / metrics.advanceWidth) : 1
+    property real rowFit: fitScale
 
     objectName: recName
     color: rec.backgroundColor
@@ -29,16 +36,23 @@ Rectangle {
     Keys.onReturnPressed: model.activate(name)
     Keys.onEnterPressed: model.activate(name)
 
+    TextMetrics {
+        id: metrics
+        font.family: "NexaLight"
+        font.pixelSize: button.requestedSize
+        text: button.ctl.text
+    }
+
     Text {
         objectName: button.name
         anchors.fill: parent
-        anchors.leftMargin: 6 * button.u
-        anchors.rightMargin: 6 * button.u
+        anchors.leftMargin: button.padding
+        anchors.rightMargin: button.padding
         text: button.ctl.text
         color: button.ctl.textColor
         opacity: button.ctl.opacity
         font.family: "NexaLight"
-        font.pixelSize: button.ctl.fontSize * button.u
+        font.pixelSize: Math.max(12 * button.u, Math.floor(button.requestedSize * Math.min(1, button.rowFit)))
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 12 * button.u
         horizontalAlignment: Text.AlignHCenter

@@ -1,10 +1,13 @@
 // The panels, the application-wide click rule, the message window and the
 // presentation, with real clicks and keys on the real QML screen.
 #include <QElapsedTimer>
+#include <QFont>
 #include <QQuickItem>
 
 #include "ScreenTestSupport.h"
 #include "qt/QtShareSheet.h"
+
+#include <vector>
 
 namespace vantor::ui::test {
 namespace {
@@ -148,13 +151,38 @@ TEST_F(Presentation, AResizeAcross900ChangesTheFontSizes)
     };
     for (const Case c : {Case{899, 34, 30}, Case{900, 40, 36}, Case{1199, 40, 36}, Case{1200, 50, 46}, Case{640, 34, 30}}) {
         window()->resize(c.width, 900);
-        ASSERT_TRUE(runUntil([&] { return control("top10").fontSize() == c.others; })) << c.width;
+        ASSERT_TRUE(runUntil([&] { return model().stageSize().width == c.width && control("top10").fontSize() == c.others; }))
+            << c.width;
         EXPECT_EQ(control("tipHeader").fontSize(), c.header) << c.width;
         EXPECT_EQ(control("style11").fontSize(), c.others) << c.width;
         EXPECT_EQ(control("tapClose").fontSize(), 30) << "the caption keeps the layout's size";
         // What is drawn follows.
         EXPECT_EQ(item(QStringLiteral("top10"))->property("font").value<QFont>().pixelSize(), c.others) << c.width;
         EXPECT_EQ(item(QStringLiteral("tipHeader"))->property("font").value<QFont>().pixelSize(), c.header) << c.width;
+        if (c.width == 1200) screenshot(QStringLiteral("wide-1200x900"));
+    }
+}
+
+// On a narrow phone the captions of a row that do not fit at the logic's size all shrink
+// together: one size across the row, every caption whole inside its label.
+TEST_F(Presentation, ARowOfCaptionsSharesOneSizeThatFitsEveryLabel)
+{
+    for (const int width : {540, 400, 900}) {
+        window()->resize(width, 900);
+        ASSERT_TRUE(runUntil([&] { return model().stageSize().width == width; })) << width;
+        settle(50);
+        for (const std::vector<const char*>& row : {std::vector<const char*>{"top10", "top25", "top50", "top100"},
+                                                    std::vector<const char*>{"moreButton", "styleButton", "gridButton",
+                                                                             "saveButton", "shareButton"}}) {
+            const int size = item(QString::fromLatin1(row.front()))->property("font").value<QFont>().pixelSize();
+            EXPECT_LE(size, control(row.front()).fontSize()) << width;
+            EXPECT_GE(size, 12) << width;
+            for (const char* name : row) {
+                QQuickItem* caption = item(QString::fromLatin1(name));
+                EXPECT_EQ(caption->property("font").value<QFont>().pixelSize(), size) << name << " at " << width;
+                EXPECT_LE(caption->implicitWidth(), caption->width()) << name << " is cut at " << width;
+            }
+        }
     }
 }
 

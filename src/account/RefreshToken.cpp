@@ -80,7 +80,9 @@ void RefreshToken::forget()
 
 void RefreshToken::writeAnswered(const platform::SecretResult& result)
 {
-    if (result.status != platform::SecretStatus::Ok) notSaved_ = true;
+    if (result.status == platform::SecretStatus::Ok) return;
+    notSaved_ = true;
+    if (onNotSaved_) onNotSaved_();
 }
 
 bool RefreshToken::takeNotSavedNotice()

@@ -34,6 +34,8 @@ public:
     // True once per launch, after the keychain failed to keep a token: the user must be told
     // that the next launch signs in again.
     bool takeNotSavedNotice();
+    // Told when the keychain's refusal arrives, which may be after the collage is shown.
+    void setOnNotSaved(std::function<void()> onNotSaved) { onNotSaved_ = std::move(onNotSaved); }
 
 private:
     void answered(std::optional<std::string> token);
@@ -47,6 +49,7 @@ private:
     std::vector<std::function<void()>> waiting_;
     bool notSaved_ = false;
     bool told_ = false;
+    std::function<void()> onNotSaved_;
     core::Alive alive_;  // last: dropped first
 };
 

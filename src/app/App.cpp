@@ -174,6 +174,12 @@ App::App(platform::Platform& platform, core::AppConfig config, ComposeFunction c
     p.composition.setAfterShown([&p] {
         if (p.token.takeNotSavedNotice()) p.window.show(core::Message::SignInNotSaved);
     });
+    // The keychain may refuse only after a short run has shown its collage: tell the user then,
+    // unless a run or another message is on the screen (the next collage tells instead).
+    p.token.setOnNotSaved([&p] {
+        if (!p.run.busy() && !p.window.isVisible() && p.token.takeNotSavedNotice())
+            p.window.show(core::Message::SignInNotSaved);
+    });
     platform_.effects.setListener(this);
 }
 

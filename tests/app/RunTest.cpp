@@ -487,6 +487,27 @@ TEST(Run, AKeychainThatCannotKeepTheTokenIsToldOnceAfterTheCollage)
     EXPECT_EQ(h.p.effects.count("tipIn"), tipIns + 2);  // "Signed Out" and "Processing.." only
 }
 
+TEST(Run, AKeychainThatRefusesAfterTheCollageIsShownIsToldThen)
+{
+    Harness h;
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    h.consent();
+    h.replyLast(200, tokenJson("a", "r"));
+    h.run();  // the keychain has not answered the write yet
+    h.settle();
+    h.replyLast(200, peopleJson(2));
+    h.loadPhotos();
+    h.settle();
+    ASSERT_EQ(h.calls.size(), 1u);
+    EXPECT_FALSE(h.p.screen.isVisible("tipWindow"));
+
+    h.answerKeychainAndRun(platform::SecretStatus::Unavailable);
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Sign-in Not Saved");
+    EXPECT_EQ(h.p.effects.played.back(), "tipIn");
+}
+
 // A failure on the way to the people list ends the run by itself.
 struct FailureCase {
     const char* name;

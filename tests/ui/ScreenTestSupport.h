@@ -48,7 +48,7 @@ protected:
     {
         ScreenOptions options;
         options.splashMinimumMs = splashMs;
-        options.galleryFolder = pictures.path() + QStringLiteral("/Vantor+");
+        options.galleryFolder = galleryFolder.value_or(pictures.path() + QStringLiteral("/Vantor+"));
         if (serviceOptions) {
             options.localService = std::make_shared<service::Service>(*serviceOptions);
             options.localService->start();
@@ -146,6 +146,8 @@ protected:
     QTemporaryDir pictures;
     // Set before startScreen: the embedded service starts with these (e.g. slowed down).
     std::optional<service::Options> serviceOptions;
+    // Set before startScreen: where Save puts its pictures (else a folder in `pictures`).
+    std::optional<QString> galleryFolder;
     std::unique_ptr<ScreenSession> session;
 };
 

@@ -222,6 +222,11 @@ TEST(Hardening, StaticFilesStayInTheirFolder) {
     std::filesystem::create_symlink(base.path / "secret.txt", served / "link-out.txt");
     std::filesystem::create_directory_symlink(base.path, served / "dir-out");
     std::filesystem::create_symlink(served / "sub" / "inside.txt", served / "link-in.txt");
+    // The largest file served, and one byte more (sparse).
+    std::ofstream(served / "largest.bin").close();
+    std::filesystem::resize_file(served / "largest.bin", 8u << 20);
+    std::ofstream(served / "too-big.bin").close();
+    std::filesystem::resize_file(served / "too-big.bin", (8u << 20) + 1);
     Options o;
     o.staticDir = served;
     Harness h(o);
@@ -233,6 +238,7 @@ TEST(Hardening, StaticFilesStayInTheirFolder) {
         {"/static/sub/inside.txt", 200}, {"/static/link-in.txt", 200},  {"/static/link-out.txt", 404},
         {"/static/dir-out/secret.txt", 404}, {"/static/../secret.txt", 404}, {"/static/%2e%2e/secret.txt", 404},
         {"/static/sub/..%2f..%2fsecret.txt", 404}, {"/static/sub", 404},
+        {"/static/largest.bin", 200}, {"/static/too-big.bin", 413},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -34,6 +34,7 @@ Harness::Harness(Options options, bool withClock)
     service_->start();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", service_->port());
     client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);  // as browsers and curl do: a POST's body is not held back for an ACK
 }
 
 Harness::~Harness() {

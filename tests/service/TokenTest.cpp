@@ -290,6 +290,17 @@ TEST(Token, WaitingConsentPagesAreBounded) {
     EXPECT_EQ(h.approve(openPage(), "deny")->status, 200);
 }
 
+TEST(Token, IssuedCodesAreBounded) {
+    Harness h;
+    const std::string first = freshCode(h);
+    const std::string second = freshCode(h);
+    for (std::size_t i = 2; i < kMaxCodes; ++i) freshCode(h);
+    const std::string last = freshCode(h);  // one past the bound
+    EXPECT_EQ(h.token(h.exchangeForm(first))->status, 400) << "the oldest code made room";
+    EXPECT_EQ(h.token(h.exchangeForm(second))->status, 200) << "within the bound every code counts";
+    EXPECT_EQ(h.token(h.exchangeForm(last))->status, 200);
+}
+
 TEST(Token, AMalformedStateFileStopsTheStart) {
     TempDir dir;
     std::ofstream(dir.path / "state.json") << "{ not json";

@@ -5,8 +5,10 @@ script's own on 127.0.0.1 that answers the local service's people with hostile r
 scenario gives the exit code, the wall time, the peak resident memory, whether a collage was
 written, whether the share text kept a control character, and the last line the app printed.
 
-A trickling reply sends one byte (status line and headers included) every 10 to 20 s, so the
-30 s silence time-out never falls due and only the whole-reply deadline ends it.
+A trickling reply sends its head at once and then one byte of its body every 10 to 20 s, so the
+30 s silence time-out never falls due and only the whole-reply deadline ends it. One case trickles
+the people reply from its status line on: there the app counts only whole header lines as
+something received, and the silence time-out ends it first.
 
 usage: hostile_bench.py VANTOR VANTOR_SERVICE [--deadline-ms N] [--only TEXT]"""
 import argparse
@@ -67,6 +69,7 @@ SCENARIOS = {
     "100 PNGs of 2048 x 2048": ("plain", lambda i: PNG_2048, False),
     "names with ESC, CR, U+202E and others": ("steering", lambda i: SMALL, False),
     "people reply trickles (a byte per 10-20 s)": ("trickle", lambda i: SMALL, False),
+    "people reply trickles from its status line": ("trickle-head", lambda i: SMALL, False),
     "first 3 photos trickle (a byte per 10-20 s)": ("plain", lambda i: None if i < 3 else SMALL, False),
     "token reply trickles (a byte per 10-20 s)": ("plain", lambda i: SMALL, True),
     # Photos are asked for one at a time, so this one takes 100 deadlines: run it with --only and a
@@ -92,11 +95,15 @@ def serve(people_items, scenario, token_url):
         def log_message(self, *args):
             pass
 
-        def trickle(self, data):
-            """The whole reply, a byte every 10 to 20 s."""
+        def trickle(self, data, from_head=False):
+            """The reply's body (or, from_head, all of it) a byte every 10 to 20 s."""
             if not armed.is_set():
                 self.wfile.write(data)
                 return
+            if not from_head:
+                head = data.index(b"\r\n\r\n") + 4
+                self.wfile.write(data[:head])
+                data = data[head:]
             rng = random.Random(len(data))
             for b in data:
                 self.wfile.write(bytes([b]))
@@ -128,8 +135,8 @@ def serve(people_items, scenario, token_url):
                         items = [dict(p, displayName=STEERING[i % len(STEERING)] + p["displayName"] +
                                       STEERING[(i + 1) % len(STEERING)]) for i, p in enumerate(items)]
                     data = reply_bytes(200, "application/json", json.dumps({"items": items}).encode())
-                    if mode == "trickle":
-                        return self.trickle(data)
+                    if mode.startswith("trickle"):
+                        return self.trickle(data, mode == "trickle-head")
                     self.wfile.write(data)
                     return
                 index = int(self.path.split("/")[2].split("?")[0])

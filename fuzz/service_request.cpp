@@ -53,6 +53,10 @@ std::string exchange(std::string_view request)
     std::string reply;
     char buffer[16384];
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+    // Closed at once, without TIME_WAIT (the reply has been read): a run opens hundreds of
+    // thousands of connections, more than there are ephemeral ports.
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     ::close(fd);
     return reply;
 }

@@ -39,11 +39,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The service and its tests once more with ThreadSanitizer: it serves on threads of its own and,
 # in-process, shares its state with the app.
 # -O1 -g1 builds in little more than half the time of -O2 -g and keeps lines in the reports.
+# gcc warns that ThreadSanitizer does not see Asio's fences (-Wtsan); Asio hands a handler from
+# thread to thread under a mutex, which it does see. tests/service/tsan.supp says what it hides.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
       -DVANTOR_WERROR=ON -DVANTOR_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+      -DCMAKE_CXX_FLAGS="-fsanitize=thread -Wno-tsan" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
 cmake --build build-tsan -j"$jobs" --target service_tests vantor-service
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/service/tsan.supp" \
   ctest --test-dir build-tsan -L service --output-on-failure -j"$jobs" --timeout 300
 
 # Every fuzz target for a few seconds on its seeds (longer runs: see fuzz/README.md). Unoptimised:

@@ -69,7 +69,8 @@ std::string Harness::authorizationUrl(const std::map<std::string, std::string>& 
 namespace {
 std::string titleOf(const std::string& html) {
     std::smatch m;
-    if (!std::regex_search(html, m, std::regex("<title>([^<]*)</title>"))) return {};
+    static const std::regex title("<title>([^<]*)</title>");  // compiled once (see decide)
+    if (!std::regex_search(html, m, title)) return {};
     return htmlUnescape(m[1]);
 }
 }  // namespace
@@ -106,8 +107,11 @@ Decision Harness::decide(const std::string& authorizationUrl, bool allow) {
     auto page = client_->Get(target);
     if (!page) return {};
     if (page->status != 200) return {page->status, titleOf(page->body), page->body};
+    // Compiled once: libstdc++ fills its character tables while compiling a pattern, unguarded,
+    // so tests signing in on several threads at once raced on them.
+    static const std::regex requestField("name=\"request\" value=\"([^\"]+)\"");
     std::smatch m;
-    if (!std::regex_search(page->body, m, std::regex("name=\"request\" value=\"([^\"]+)\""))) return {};
+    if (!std::regex_search(page->body, m, requestField)) return {};
     auto result = approve(htmlUnescape(m[1]), allow ? "allow" : "deny");
     if (!result) return {};
     return {result->status, titleOf(result->body), result->body};

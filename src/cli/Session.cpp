@@ -90,7 +90,6 @@ struct Session::Parts {
     bool removed = false;      // logout: the keychain has answered the removal
     bool signedOut = false;    // logout: the app has signed out
     bool finished = false;
-    bool notSavedTold = false;  // "Sign-in Not Saved" has reached the terminal
     std::optional<int> exitCode;
     std::optional<int> shareExit;
 
@@ -169,8 +168,6 @@ std::optional<int> Session::start()
         const std::string& header = parts_->screen.control("tipHeader").text;
         if (!worthShowing(header))
             return;
-        if (header == core::messageText(platform::Message::SignInNotSaved).header)
-            parts_->notSavedTold = true;
         parts_->terminal.message(header, parts_->screen.control("tipText").text);
     };
     p.notices.onProgress = [&p](int handled, int total) { p.terminal.progress(handled, total); };
@@ -209,22 +206,6 @@ std::optional<int> Session::start()
                 parts_->terminal.note("vantor: the keychain could not keep the sign-in");
                 finish(1);
             }
-        };
-    }
-    if (args_.command == Args::Command::Render) {
-        // The app tells of an unkept sign-in once the collage shows; a keychain that answers
-        // only after that (a slow or absent one) must still be told of before the process ends,
-        // which waits for the answer.
-        p.secrets->onWritten = [this](std::string_view key, const platform::SecretResult& result) {
-            Parts& q = *parts_;
-            if (key != q.refreshKey || result.status == platform::SecretStatus::Ok || q.notSavedTold ||
-                !q.app || !q.app->state().imageReady)
-                return;
-            const core::MessageText notSaved = core::messageText(platform::Message::SignInNotSaved);
-            if (!worthShowing(notSaved.header))
-                return;
-            q.notSavedTold = true;
-            q.terminal.message(notSaved.header, notSaved.text);
         };
     }
     if (args_.command == Args::Command::Logout) {

@@ -81,6 +81,7 @@ struct Session::Parts {
     qt::QtRandom random;
     Notices notices;
     std::unique_ptr<platform::Platform> platform;
+    std::shared_ptr<collage::Compositor> compositor;  // the app's, kept to prepare the style's art
     std::unique_ptr<app::App> app;
 
     std::string refreshKey;  // the keychain entry of this configuration's sign-in
@@ -133,6 +134,11 @@ std::optional<int> Session::start()
     }
     p.keychain = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
+    // The keychain's round trip for the stored token is the slow part of the start-up: it is
+    // asked before anything else is made, and the rest (the network client, the app and its
+    // start-up stages, the style's art) happens meanwhile.
+    if (args_.command != Args::Command::Login)
+        p.secrets->prefetch(parts_->refreshKey);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
     platform::Http* http = p.http.get();
@@ -216,10 +222,6 @@ std::optional<int> Session::start()
             }
         };
     }
-    // The keychain's round trip for the stored token is the slow part of the start-up: it is
-    // asked first, and everything else (the app and its start-up stages) happens meanwhile.
-    if (args_.command != Args::Command::Login)
-        p.secrets->prefetch(parts_->refreshKey);
     p.loop.post([this, config] { buildApp(config); });
     return std::nullopt;
 }
@@ -231,6 +233,7 @@ void Session::buildApp(const core::AppConfig& config)
     // the catalogue's 22. A build without its art still makes a collage.
     auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
         [&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
+    p.compositor = compositor;
     p.app = std::make_unique<app::App>(
         *p.platform, config,
         app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout,
@@ -239,7 +242,14 @@ void Session::buildApp(const core::AppConfig& config)
 
     // The runtime's start-up stages, each its own event, in the screen's order.
     launch::postStartUpStages(p.loop, *p.app, [this] {
-        parts_->stagesDone = true;
+        Parts& parts = *parts_;
+        parts.stagesDone = true;
+        // The style is known now (given, or the one kept in the settings): its two pictures are
+        // decoded while the keychain answers rather than when the collage is composed.
+        if (args_.command == Args::Command::Render && !parts.refreshAnswered) {
+            const int style = args_.style.value_or(parts.app->state().theStyle);
+            parts.compositor->prepareArt(style, args_.list);
+        }
         afterStartUp();
     });
 }

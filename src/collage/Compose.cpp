@@ -158,6 +158,25 @@ Build Compositor::composeUnfiltered(std::span<const Image> photos, int style, in
     return make(photos, style, layout, listSize, false);
 }
 
+Image Compositor::artFor(const ArtRef& ref, int listSize)
+{
+    if (ref.none())
+        return Image{};
+    const std::string name = ref.nameFor(listSize);
+    auto it = art_.find(name);
+    if (it == art_.end() && source_)
+        it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
+    return it == art_.end() ? Image{} : it->second;
+}
+
+void Compositor::prepareArt(int style, int listSize)
+{
+    if (const Style* row = styleTable(style)) {
+        artFor(row->header, listSize);
+        artFor(row->footer, listSize);
+    }
+}
+
 Build Compositor::make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters)
 {
     const Style* row = styleTable(style);
@@ -169,17 +188,8 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     build.headerSize = row->headerSize;
     build.footerSize = row->footerSize;
     build.canvas = Image::filled(kCanvasWidth, body + row->headerSize + row->footerSize, false, row->background);
-    auto findArt = [&](const ArtRef& ref) {
-        if (ref.none())
-            return Image{};
-        const std::string name = ref.nameFor(listSize);
-        auto it = art_.find(name);
-        if (it == art_.end() && source_)
-            it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
-        return it == art_.end() ? Image{} : it->second;
-    };
-    build.theHeader = findArt(row->header);
-    build.theFooter = findArt(row->footer);
+    build.theHeader = artFor(row->header, listSize);
+    build.theFooter = artFor(row->footer, listSize);
 
     // Every parameter a style lists is set before its filters run, so no value
     // left by an earlier build can show.

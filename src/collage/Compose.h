@@ -27,6 +27,7 @@
 namespace vantor::collage {
 
 class Filter;
+struct ArtRef;
 
 // The header and footer art by catalogue name ("header10", "footer1", "thinfoot", ...).
 using ArtCatalog = std::map<std::string, Image, std::less<>>;
@@ -84,6 +85,10 @@ public:
     // in `imageFilters` but not run (for measuring the drawing alone).
     Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize);
 
+    // Asks the source now for the two pictures a build of `style` at `listSize` will use, so a
+    // caller with idle time (waiting on the keychain) spares the build their decoding.
+    void prepareArt(int style, int listSize);
+
     const ArtCatalog& art() const { return art_; }  // the pictures decoded so far
 
     // One of the four filters by name, or nullptr.
@@ -91,6 +96,7 @@ public:
 
 private:
     Build make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters);
+    Image artFor(const ArtRef& ref, int listSize);
 
     ArtCatalog art_;
     ArtSource source_;

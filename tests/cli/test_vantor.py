@@ -575,6 +575,34 @@ class Output(CliTest):
         self.assertNotIn("Collage written", text(result))
         self.assertTrue(stat.S_ISCHR(os.stat(full).st_mode), "the device is still a device")
 
+    def test_a_name_of_an_open_descriptor_writes_to_it_and_other_names_under_dev_are_files(self):
+        # `--out /dev/fd/N` (as a shell's `>(...)` gives) is the descriptor the caller opened; a new
+        # name under /dev/shm is an ordinary file, replaced atomically like any other.
+        for name in ("/dev/fd/%d", "/proc/self/fd/%d"):
+            with self.subTest(name):
+                read_end, write_end = os.pipe()
+                with open(read_end, "rb") as reader:
+                    proc = subprocess.Popen([harness.VANTOR, "render", "--list", "10", "--out", name % write_end],
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE, env=self.box.env, cwd=self.box.root,
+                                            pass_fds=(write_end,))
+                    os.close(write_end)
+                    got = reader.read()
+                    self.assertEqual(proc.wait(timeout=harness.TIMEOUT), 0, proc.stderr.read())
+                    proc.stderr.close()
+                self.assertTrue(got.startswith(b"\x89PNG"), got[:16])
+        if not os.path.isdir("/dev/shm"):
+            return
+        shm = "/dev/shm/%s.png" % os.path.basename(self.box.root)
+        self.addCleanup(lambda: os.path.exists(shm) and os.remove(shm))
+        for attempt in range(2):  # created, then replaced
+            before = os.stat(shm).st_ino if os.path.exists(shm) else None
+            result = self.embedded("--out", shm)
+            self.assertEqual(result.returncode, 0, text(result))
+            self.assertTrue(stat.S_ISREG(os.stat(shm).st_mode))
+            self.assertNotEqual(os.stat(shm).st_ino, before, "a new file took its place")
+            self.assertEqual(open_png(shm).width, 411)
+
     def test_an_unwritable_collage_is_refused_before_any_download(self):
         service = self.service()
         os.mkdir(self.box.path("folder"))

@@ -17,6 +17,7 @@ import io
 import json
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -188,6 +189,7 @@ def main():
                         help="VANTOR_HTTP_DEADLINE_MS for the run; 0 leaves it unset (the app's default "
                              "deadline is 2 minutes)")
     parser.add_argument("--only", default="", help="run only the scenarios whose name contains this text")
+    parser.add_argument("--keep", default="", help="a folder to copy each scenario's collage into, to look at")
     args = parser.parse_args()
     harness.VANTOR = os.path.abspath(args.vantor)
     harness.SERVICE = os.path.abspath(args.service)
@@ -230,6 +232,9 @@ def main():
             code, wall, peak, shared, err = measured([harness.VANTOR, "render", "--list", "100", "--share", "2",
                                                       "--config", config, "--out", out], env, box.root)
             stop.set()
+            if args.keep and os.path.exists(out):
+                os.makedirs(args.keep, exist_ok=True)
+                shutil.copy(out, os.path.join(args.keep, "%d.png" % list(SCENARIOS).index(scenario)))
             server.shutdown()
             server.server_close()
             text = shared.decode(errors="replace") + err.decode(errors="replace")

@@ -94,9 +94,21 @@ int main(int argc, char** argv)
     click(window, "tipWindow");
     runUntil([&] { return !tip->visible(); });
 
+    // How much of the run the frames take: the scene graph renders on this thread offscreen.
+    int framesDuringRun = 0;
+    double renderMs = 0;
+    double renderStart = 0;
+    bool running = true;
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, [&] { renderStart = nowMs(); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (!running || renderStart == 0) return;
+        ++framesDuringRun;
+        renderMs += nowMs() - renderStart;
+    });
     const double press = nowMs();
     click(window, "top100");
     if (!runUntil([&] { return session.app()->state().imageReady; })) return 1;
+    running = false;
     // Shown means drawn: the next frame after the collage reached the view.
     double drawn = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
@@ -108,7 +120,8 @@ int main(int argc, char** argv)
     QTest::qWait(1500);  // idle, the collage on screen
     std::printf("{\"main_entered_ms\": %.1f, \"start_begins_ms\": %.1f, \"start_returned_ms\": %.1f, "
                 "\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
-                "\"idle_rss_mb\": %.1f}\n",
-                entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch, drawn - press, residentMb());
+                "\"frames_during_run\": %d, \"render_ms_during_run\": %.1f, \"idle_rss_mb\": %.1f}\n",
+                entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch, drawn - press,
+                framesDuringRun, renderMs, residentMb());
     return 0;
 }

@@ -91,6 +91,8 @@ def main():
     sp = median(screens, "press_to_collage_ms")
     cp = median(clis, "press_to_collage_ms")
     print("  press Top 100 to collage     %7.1f ms   command line: %.1f ms, ratio %.2f (goal: 1.25)" % (sp, cp, sp / cp))
+    print("    of which frames drawn      %7.1f ms   (%d frames; offscreen they are drawn on the app's own thread)"
+          % (median(screens, "render_ms_during_run"), median(screens, "frames_during_run")))
     print("  idle with a collage (RSS)    %7.1f MB   (goal: under 100 MB)" % median(screens, "idle_rss_mb"))
     print("command line, median of %d:" % args.runs)
     print("  vantor render --list 100     %7.1f ms   peak %.1f MB" % (median(clis, "wall_ms"), median(clis, "peak_rss_mb")))

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Hostile clients against a vantor-service executable, with the figures of docs/service.md:
 
-  1. a normal client's latency (median and worst) while 500 slow connections are held,
+  1. a normal client's latency (median, p99, worst) while 500 slow connections of each kind are
+     held, beside 16 busy kept-alive clients, and after 1,600 idle connections opened at once
+     (with the listen queue's length and its overflows),
   2. the time from SIGTERM to the process's exit with those connections still open,
   3. the service's peak memory while 16 hostile clients ask for the worst they can,
   4. what a consent page and a refresh cost after many of them.

@@ -19,7 +19,10 @@
 
 #include "PageScript.h"
 #include "app/App.h"
+#include "core/AppConfig.h"
 #include "core/Messages.h"
+#include "launch/Paths.h"
+#include "qt/QtSecretStore.h"
 #include "ui/ControlState.h"
 #include "ui/ScreenModel.h"
 #include "ui/ScreenSession.h"
@@ -183,6 +186,15 @@ TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWitho
     EXPECT_EQ(item("theImage")->width(), 411);
     QTest::qWait(400);
     screenshot(QStringLiteral("sign-in-collage"));
+
+    // The refresh token is in the keychain (the private gnome-keyring), under this provider's entry.
+    std::optional<platform::SecretResult> stored;
+    qt::QtSecretStore keychain(QString::fromLatin1(launch::kKeychainService));
+    keychain.read(core::signInEntry(session->config()), [&](platform::SecretResult r) { stored = std::move(r); });
+    ASSERT_TRUE(runUntil([&] { return stored.has_value(); }));
+    EXPECT_EQ(stored->status, platform::SecretStatus::Ok);
+    ASSERT_TRUE(stored->value);
+    EXPECT_FALSE(stored->value->empty());
 
     // The sign-in is kept in the keychain: the next launch refreshes it and shows no page.
     session.reset();

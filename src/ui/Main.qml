@@ -112,6 +112,8 @@ Window {
                 width: collageArea.width - 4 * root.m
                 spacing: 10 * root.u
                 visible: !theImage.hasImage
+                // Under the message window it gives way, so no edge of it shows around the window.
+                opacity: tipWindow.visible ? 1 - tipWindow.opacity : 1
                 Text {
                     width: parent.width
                     text: "Vantor+"

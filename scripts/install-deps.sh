@@ -37,6 +37,8 @@ PACKAGES=(
   python3 python3-requests-oauthlib python3-google-auth-oauthlib python3-pil curl
   # fuzzing: clang with libFuzzer and the sanitizer runtimes, and the symbolizer for their reports
   clang libclang-rt-14-dev llvm
+  # house style as tooling: clang-tidy's performance checks (scripts/tidy.sh), clang-format (scripts/format.sh)
+  clang-tidy clang-format
   # the art generator (tools/make_art.py): its display faces
   fonts-quicksand fonts-cabinsketch fonts-roboto-slab
 )

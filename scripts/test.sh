@@ -13,7 +13,8 @@ bash scripts/install-deps.sh
 bash scripts/install-arm64-deps.sh
 jobs="$(nproc)"
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON
+# The compile commands are for scripts/tidy.sh, run by hand (see README).
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build-test -j"$jobs"
 
 scratch="$(mktemp -d)"

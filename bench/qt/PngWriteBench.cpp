@@ -153,6 +153,7 @@ const Image& canvas(int which = 0)
     static const Image photoLike = [] {
         vantor::collage::Compositor compositor(vantor::launch::loadArt().art);
         std::vector<Image> photos;
+        photos.reserve(100);
         for (int i = 0; i < 100; ++i)
             photos.push_back(photoLikeTile(vantor::download::photoSide(4, i), static_cast<std::uint32_t>(i + 1)));
         return compositor.compose(photos, benchStyle(), 4, 100).canvas;

@@ -322,6 +322,7 @@ void Authority::forgetAccess(const std::string& hash, const Access& access) {
     if (it->second.empty()) accessOfGrant_.erase(it);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a copy, since a caller may pass a key of grants_
 void Authority::revoke(std::string grantId) {
     const auto it = grants_.find(grantId);
     if (it == grants_.end()) return;

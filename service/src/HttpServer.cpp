@@ -205,7 +205,7 @@ private:
                                  });
     }
 
-    void writePiece(std::shared_ptr<HttpResponse> r, std::size_t offset, bool keep) {
+    void writePiece(const std::shared_ptr<HttpResponse>& r, std::size_t offset, bool keep) {
         if (offset >= r->streamLength) return afterReply({}, keep);
         piece_ = r->streamPiece(offset);
         if (piece_.empty()) return close();

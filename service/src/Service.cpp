@@ -507,7 +507,12 @@ std::vector<std::pair<std::string, std::string>> Service::appConfig() const {
 
 void Service::writeAppConfig(const std::filesystem::path& file) const {
     std::string text;
-    for (const auto& [key, value] : appConfig()) text += key + "=" + value + "\n";
+    for (const auto& [key, value] : appConfig()) {
+        text += key;
+        text += '=';
+        text += value;
+        text += '\n';
+    }
     const std::string tmp = file.string() + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

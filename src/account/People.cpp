@@ -13,7 +13,7 @@ void People::request(const Tokens& tokens)
                                                    "&expires_in=" + percentEncode(tokens.expiresIn));
     req.headers.emplace_back("Authorization", tokens.tokenType + " " + tokens.accessToken);
     const std::uint64_t series = run_.series();
-    c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
+    c_.platform.http.send(std::move(req), alive_.guard([this, series](const platform::HttpResponse& reply) {
         handleComplete2(series, reply);
     }));
 }

@@ -139,7 +139,7 @@ void SignIn::onTitle(std::uint64_t series, const std::string& title)
         {"code_verifier", verifier_},
     };
     verifier_.clear();
-    c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
+    c_.platform.http.send(std::move(req), alive_.guard([this, series](const platform::HttpResponse& reply) {
         onCodeExchanged(series, reply);
     }));
 }
@@ -184,7 +184,7 @@ void SignIn::refresh()
         {"client_secret", c_.config.APP_SECRET},
     };
     const std::uint64_t series = run_.series();
-    c_.platform.http.send(std::move(req), alive_.guard([this, series](platform::HttpResponse reply) {
+    c_.platform.http.send(std::move(req), alive_.guard([this, series](const platform::HttpResponse& reply) {
         handleComplete3(series, reply);
     }));
 }

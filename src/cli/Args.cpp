@@ -143,7 +143,8 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
                            (render && (option == "--list" || option == "--style" || option == "--layout" ||
                                        option == "--out" || option == "--share" || option == "--share-out"));
         if (!known) {
-            result.error = "unknown option '" + option + "' for " + command;
+            result.error = "unknown option '" + option;
+            result.error += "' for " + command;
             return result;
         }
         const auto text = takeValue();

@@ -55,6 +55,7 @@ int openScreen(const std::vector<std::string>& words)
         std::vector<std::string> args{candidate.string()};
         args.insert(args.end(), words.begin(), words.end());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         ::execv(candidate.c_str(), argv.data());

@@ -60,7 +60,7 @@ void TerminalSignIn::open(const platform::Viewport&, std::function<void(const st
 std::string TerminalSignIn::titleFor(const std::string& authorizationUrl, const std::string& typed)
 {
     const std::string state = queryValue(authorizationUrl, "state");
-    const std::string code = trim(typed);
+    std::string code = trim(typed);
     if (code.empty())
         return state.empty() ? "Denied error=access_denied" : "Denied error=access_denied&state=" + state;
     // The whole title pasted from the provider's page is taken as it is.

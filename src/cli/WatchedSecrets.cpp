@@ -5,7 +5,7 @@ namespace vantor::cli {
 void WatchedSecrets::read(std::string_view key, std::function<void(platform::SecretResult)> done)
 {
     asked_.emplace(key);
-    auto answer = [this, key = std::string(key), done = std::move(done)](platform::SecretResult result) {
+    auto answer = [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
         done(result);
         if (onRead)
             onRead(key, result);
@@ -31,7 +31,7 @@ void WatchedSecrets::prefetch(std::string key)
     auto fetch = std::make_shared<Prefetch>();
     fetch->key = std::move(key);
     prefetch_ = fetch;
-    inner_.read(fetch->key, [fetch](platform::SecretResult result) {
+    inner_.read(fetch->key, [fetch](const platform::SecretResult& result) {
         // The answer arrives as its own event; whoever asked meanwhile gets it now.
         fetch->answer = result;
         for (auto& waiting : fetch->waiting)
@@ -45,7 +45,7 @@ void WatchedSecrets::write(std::string_view key, std::string_view value,
 {
     ++pending_;
     writing_.emplace(key);
-    inner_.write(key, value, [this, key = std::string(key), done = std::move(done)](platform::SecretResult result) {
+    inner_.write(key, value, [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
         writing_.erase(writing_.find(key));
         done(result);
         if (onWritten)
@@ -57,7 +57,7 @@ void WatchedSecrets::write(std::string_view key, std::string_view value,
 void WatchedSecrets::remove(std::string_view key, std::function<void(platform::SecretResult)> done)
 {
     ++pending_;
-    inner_.remove(key, [this, key = std::string(key), done = std::move(done)](platform::SecretResult result) {
+    inner_.remove(key, [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
         done(result);
         if (onRemoved)
             onRemoved(key, result);

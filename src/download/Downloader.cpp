@@ -46,7 +46,7 @@ void Downloader::requestCurrent()
         c_.platform.loop.post(alive_.guard([this, series] { handleError(series); }));
         return;
     }
-    c_.platform.images.load(base + *s.sizeVar, alive_.guard([this, series](platform::ImageLoad load) {
+    c_.platform.images.load(base + *s.sizeVar, alive_.guard([this, series](const platform::ImageLoad& load) {
         if (load.ok && !load.image.isNull()) {
             onLoad(series, load.image);
         } else {

@@ -31,6 +31,7 @@ public:
     // Optional: reports, later and as an event, a view that ends without an answer, so the run
     // can end with a message instead of waiting. Set before open(); a view that never reports
     // leaves the sign-in to its titles.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): a sink, kept by the views that report aborts
     virtual void setOnAbort(std::function<void(Abort)> onAbort) { (void)onAbort; }
 };
 

@@ -376,7 +376,8 @@ void QtHttp::start(Transfer& t)
 
     for (const auto& [name, value] : t.request.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        std::string line = name + (value.empty() ? ";" : ": ");
+        line += value;
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
     if (t.request.method == HttpRequest::Method::PostForm) {

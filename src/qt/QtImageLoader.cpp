@@ -21,7 +21,7 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
     platform::HttpRequest request;
     request.url = url;
     request.maxBodyBytes = kMaxEncodedBytes;
-    http_.send(std::move(request), [done = std::move(done)](platform::HttpResponse response) {
+    http_.send(std::move(request), [done = std::move(done)](const platform::HttpResponse& response) {
         using Outcome = platform::HttpResponse::Outcome;
         if (response.outcome != Outcome::Completed) {
             done(failure(response.error));

@@ -269,6 +269,7 @@ TEST_F(ComposeTest, BuildRecordsArtAndFiltersAndChangesNoInput)
     const std::vector<Image> tiles = solidTiles(1);
     const std::vector<Image> before = [&] {
         std::vector<Image> copies;
+        copies.reserve(tiles.size());
         for (const Image& t : tiles)
             copies.push_back(t.clone());
         return copies;

@@ -18,6 +18,7 @@ struct Group {
 std::vector<double> steps(double start, double step, int count)
 {
     std::vector<double> v;
+    v.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         v.push_back(start + step * i);
     return v;
@@ -26,6 +27,7 @@ std::vector<double> steps(double start, double step, int count)
 std::vector<int> rowsFrom(int start, int step, int count)
 {
     std::vector<int> v;
+    v.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         v.push_back(start + step * i);
     return v;

@@ -153,7 +153,7 @@ TEST(QtHttp, SequentialRequestsReuseOneConnection)
     std::function<void(int)> next = [&](int i) {
         HttpRequest request;
         request.url = server.url("/photo/" + std::to_string(i));
-        http.send(request, [&, i](HttpResponse response) {
+        http.send(request, [&, i](const HttpResponse& response) {
             if (response.outcome == Outcome::Completed && response.status == 200)
                 ++completed;
             if (i + 1 < 20)
@@ -545,7 +545,7 @@ TEST(QtHttp, DestroyingTheClientDropsWhatIsInFlight)
         QtHttp http;
         HttpRequest request;
         request.url = server.url("/slow");
-        http.send(request, [&](HttpResponse) { answered = true; });
+        http.send(request, [&](const HttpResponse&) { answered = true; });
         runUntil([] { return false; }, std::chrono::milliseconds(100));  // let the request go out
     }
     server.release();

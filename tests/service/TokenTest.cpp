@@ -230,9 +230,11 @@ TEST(Token, ServicesSharingAStateFileLoseNoGrant) {
     o.stateFile = dir.path / "state.json";
     constexpr int kServices = 4, kSignIns = 6;
     std::vector<std::unique_ptr<Harness>> services;
+    services.reserve(kServices);
     for (int i = 0; i < kServices; ++i) services.push_back(std::make_unique<Harness>(o));
     std::vector<std::vector<std::string>> refresh(kServices);
     std::vector<std::thread> runs;
+    runs.reserve(kServices);
     for (int i = 0; i < kServices; ++i) {
         runs.emplace_back([&, i] {
             for (int k = 0; k < kSignIns; ++k) refresh[i].push_back(services[i]->signIn().refreshToken);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# clang-tidy's performance checks over the project's own C++ sources, every finding an error.
+#   scripts/tidy.sh [BUILD_DIR]   (default build-test; configured and built here when it has no
+#                                  compile_commands.json, so generated headers exist)
+# JOBS sets the parallel runs (default: the processor count).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="${1:-build-test}"
+jobs="${JOBS:-$(nproc)}"
+if [ ! -f "$build/compile_commands.json" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON \
+        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+fi
+# Generated sources (moc, resources, embedded files) must exist before their includers are read.
+cmake --build "$build" -j"$jobs"
+# Our own sources: not what CMake generates into the build folder.
+mapfile -t sources < <(python3 - "$build/compile_commands.json" "$root" <<'PY'
+import json, os, sys
+root = sys.argv[2]
+seen = set()
+for entry in json.load(open(sys.argv[1])):
+    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    rel = os.path.relpath(path, root)
+    if rel.split(os.sep)[0] in ("src", "service", "tests", "bench", "fuzz") and path not in seen:
+        seen.add(path)
+        print(path)
+PY
+)
+echo "clang-tidy (performance-*) over ${#sources[@]} files, $jobs at a time"
+# The compiler's own warnings are the g++ build's business (-Werror there), so clang's are off here;
+# our headers only, never Qt's or the system's.
+run-clang-tidy -quiet -p "$build" -j "$jobs" -config="{Checks: '-*,performance-*', WarningsAsErrors: 'performance-*'}" \
+  -header-filter="^$root/(src|service|tests|bench|fuzz)/" -extra-arg=-Wno-everything \
+  "${sources[@]}"

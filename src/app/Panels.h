@@ -18,6 +18,8 @@ public:
     void styleButton_clickHandler();
     void gridButton_clickHandler();
     void openSharePanel();  // the share button, once a collage is ready
+    // A click anywhere in the application (`application1`): it closes the open panels, unless
+    // this same click opened one.
     void application1_clickHandler();
 
     void inStarted(Panel panel);

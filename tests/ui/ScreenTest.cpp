@@ -166,5 +166,32 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
     EXPECT_EQ(maker.count(QLatin1Char('\n')), 2);
 }
 
+using CollageArea = ScreenFixture;
+
+// A collage taller than the view (Top 100 on the phone size) scrolls under a drag, within its bounds.
+TEST_F(CollageArea, ATallerCollageScrollsUnderADrag)
+{
+    dismissWelcome();
+    makeCollage("top100");
+    QQuickItem* area = item(QStringLiteral("collageArea"));
+    QQuickItem* view = item(QStringLiteral("theImage"));
+    ASSERT_TRUE(area && view);
+    ASSERT_GT(view->height(), area->height()) << "the collage fits: nothing to scroll";
+    EXPECT_EQ(area->property("contentHeight").toReal(), view->height());
+    EXPECT_EQ(area->property("contentY").toReal(), 0);
+
+    // A finger's drag upwards, in small steps.
+    const QPoint start = area->mapToScene(QPointF(area->width() / 2, area->height() * 0.8)).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(window(), start - QPoint(0, step * 30), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 600), 10);
+    ASSERT_TRUE(runUntil([&] { return !area->property("moving").toBool(); }));
+    const qreal scrolled = area->property("contentY").toReal();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_LE(scrolled, view->height() - area->height());
+    screenshot(QStringLiteral("collage-top100-scrolled"));
+}
+
 }  // namespace
 }  // namespace vantor::ui::test

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QUrl>
+
+#include "core/Config.h"
 
 namespace vantor::qt {
 
@@ -53,24 +53,6 @@ struct QtHttp::Transfer {
 
 namespace {
 
-// localhost, 127.0.0.0/8 or ::1 (QUrl gives IPv6 hosts without brackets).
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QByteArray text = host.toLatin1();
-    unsigned char address[16] = {};
-    if (inet_pton(AF_INET, text.constData(), address) == 1)
-        return address[0] == 127;
-    if (inet_pton(AF_INET6, text.constData(), address) == 1) {
-        static constexpr unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        static constexpr unsigned char kMapped4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-        return std::memcmp(address, kLoopback6, 16) == 0 ||
-               (std::memcmp(address, kMapped4, 12) == 0 && address[12] == 127);
-    }
-    return false;
-}
-
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
@@ -95,7 +77,7 @@ bool redirectAllowed(const QUrl& from, const QUrl& to, HttpRequest::Method metho
         return false;
     if (to.scheme() == QLatin1String("https"))
         return true;
-    return sameOrigin(from, to) && isLoopbackHost(from.host());
+    return sameOrigin(from, to) && core::isLoopbackHost(from.host().toStdString());
 }
 
 bool isRedirectStatus(int status)

@@ -4,39 +4,10 @@
 
 #include "app/Harness.h"
 #include "download/Downloader.h"
-#include "download/PhotoSizes.h"
+#include "collage/Layouts.h"
 
 namespace vantor::testing {
 namespace {
-
-struct SizeCase {
-    int layout;
-    int first;
-    int last;
-    int side;
-};
-
-class Sizes : public ::testing::TestWithParam<SizeCase> {};
-
-TEST_P(Sizes, DependOnlyOnLayoutAndIndex)
-{
-    const SizeCase& c = GetParam();
-    for (int i = c.first; i <= c.last; ++i) {
-        EXPECT_EQ(download::photoSide(c.layout, i), c.side) << "layout " << c.layout << " photo " << i;
-    }
-    EXPECT_EQ(download::sizeSuffix(c.layout, c.first), "?sz=" + std::to_string(c.side));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Sizes,
-                         ::testing::Values(SizeCase{1, 0, 0, 200}, SizeCase{1, 1, 4, 98}, SizeCase{1, 5, 14, 75},
-                                           SizeCase{1, 15, 99, 38}, SizeCase{2, 0, 3, 200}, SizeCase{2, 4, 9, 130},
-                                           SizeCase{2, 10, 49, 75}, SizeCase{2, 50, 99, 38}, SizeCase{3, 0, 99, 38},
-                                           SizeCase{4, 0, 99, 75}),
-                         [](const ::testing::TestParamInfo<SizeCase>& param) {
-                             const SizeCase& c = param.param;
-                             return "Layout" + std::to_string(c.layout) + "Photos" + std::to_string(c.first) + "To" +
-                                    std::to_string(c.last);
-                         });
 
 // Launch with a stored token in `layout`, press `size`, and let `people` people come back.
 void startDownload(Harness& h, int people, int layout = 1, int size = 10)
@@ -55,6 +26,24 @@ std::vector<int> sides(const Harness& h, std::size_t from = 0)
     std::vector<int> out;
     for (std::size_t i = from; i < h.p.images.asked.size(); ++i) out.push_back(Harness::sideOf(h.p.images.asked[i].url));
     return out;
+}
+
+// The one cross-check of the photo sizes: every photo of every layout is asked for at the side of
+// its slot in the layout table (whose sides tests/collage/LayoutsTest.cpp holds to the design).
+TEST(Download, EveryPhotoIsAskedAtTheSideOfItsSlot)
+{
+    for (int layout = 1; layout <= 4; ++layout) {
+        Harness h;
+        startDownload(h, 100, layout);
+        h.loadPhotos();
+        const std::vector<int> asked = sides(h);
+        ASSERT_EQ(asked.size(), 100u) << "layout " << layout;
+        for (int i = 0; i < 100; ++i) {
+            const collage::RowGroup* slot = collage::rowGroup(layout, i);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(asked[static_cast<std::size_t>(i)], slot->side) << "layout " << layout << " photo " << i;
+        }
+    }
 }
 
 TEST(Download, ShowcaseHundredPeopleRequestsEachAtItsTileSize)

@@ -28,6 +28,11 @@ void EdgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8
     edgeRowScalar(above, at, below, width, line, out);
 }
 void BalanceRow(Pixel* row, int width, const BalanceShifts& shifts) { balanceRowScalar(row, width, shifts); }
+void OpaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
+                int height)
+{
+    opaqueCopyScalar(from, fromStride, to, toStride, width, height);
+}
 #else
 // Pixels are 0xAARRGGBB words; the vectors hold them as 32-bit lanes, and as
 // 16-bit or 8-bit lanes of the same bytes only where the byte order does not
@@ -213,6 +218,21 @@ void BalanceRow(Pixel* HWY_RESTRICT row, int width, const BalanceShifts& shifts)
     balanceRowScalar(row + x, width - x, shifts);
 }
 
+// A whole rectangle per call, so the dispatch is paid once per tile rather than once per row.
+void OpaqueCopy(const Pixel* HWY_RESTRICT from, std::ptrdiff_t fromStride, Pixel* HWY_RESTRICT to,
+                std::ptrdiff_t toStride, int width, int height)
+{
+    const D32 d;
+    const V32 alpha = hn::Set(d, 0xFF000000u);
+    const auto n = static_cast<int>(hn::Lanes(d));
+    for (int y = 0; y < height; ++y, from += fromStride, to += toStride) {
+        int x = 0;
+        for (; x + n <= width; x += n)
+            hn::StoreU(hn::Or(hn::LoadU(d, from + x), alpha), d, to + x);
+        opaqueCopyScalar(from + x, 0, to + x, 0, width - x, 1);
+    }
+}
+
 #endif  // HWY_TARGET == HWY_SCALAR
 
 std::int64_t Target() { return HWY_TARGET; }
@@ -297,6 +317,14 @@ void balanceRowScalar(Pixel* row, int width, const BalanceShifts& shifts)
     }
 }
 
+void opaqueCopyScalar(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
+                      int height)
+{
+    for (int y = 0; y < height; ++y, from += fromStride, to += toStride)
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x] | kAlpha;
+}
+
 // --- dispatch ---------------------------------------------------------------
 
 HWY_EXPORT(ContrastRow);
@@ -304,6 +332,7 @@ HWY_EXPORT(SepiaRow);
 HWY_EXPORT(LumaRow);
 HWY_EXPORT(EdgeRow);
 HWY_EXPORT(BalanceRow);
+HWY_EXPORT(OpaqueCopy);
 HWY_EXPORT(Target);
 
 void contrastRow(Pixel* row, int width, int factor) { HWY_DYNAMIC_DISPATCH(ContrastRow)(row, width, factor); }
@@ -321,6 +350,12 @@ void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8
 void balanceRow(Pixel* row, int width, const BalanceShifts& shifts)
 {
     HWY_DYNAMIC_DISPATCH(BalanceRow)(row, width, shifts);
+}
+
+void opaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
+                int height)
+{
+    HWY_DYNAMIC_DISPATCH(OpaqueCopy)(from, fromStride, to, toStride, width, height);
 }
 
 std::vector<Target> compiledTargets()

@@ -9,6 +9,7 @@
 // The arithmetic is integer throughout, so every target agrees exactly.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8
 //     v + ((s + q(2b + q(4c, u14), u14) + 4) >> 3).
 void balanceRowScalar(Pixel* row, int width, const BalanceShifts& shifts);
 void balanceRow(Pixel* row, int width, const BalanceShifts& shifts);
+
+// Not a filter: `Image::copyFrom` onto an opaque image. Each of `height` rows
+// of `width` words (strides in words) is copied with its alpha byte set to 0xFF.
+void opaqueCopyScalar(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
+                      int height);
+void opaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
+                int height);
 
 // The SIMD targets this build holds, best first, for the tests that compare
 // each of them with the scalar references.

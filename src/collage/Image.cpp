@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "collage/FilterKernels.h"
+
 namespace vantor::collage {
 
 Image Image::filled(int width, int height, bool hasAlpha, Pixel argb)
@@ -64,16 +66,14 @@ void Image::copyFrom(const Image& source, int x, int y)
         return;
     const auto count = static_cast<std::size_t>(right - left);
     const auto sourceX = static_cast<std::ptrdiff_t>(left - x);
-    for (long long dy = top; dy < bottom; ++dy) {
-        const Pixel* from = source.row(static_cast<int>(dy - y)) + sourceX;
-        Pixel* to = row(static_cast<int>(dy)) + left;
-        if (hasAlpha_) {
-            std::memcpy(to, from, count * sizeof(Pixel));
-        } else {
-            for (std::size_t i = 0; i < count; ++i)
-                to[i] = from[i] | 0xFF000000u;
-        }
+    const Pixel* from = source.row(static_cast<int>(top - y)) + sourceX;
+    Pixel* to = row(static_cast<int>(top)) + left;
+    if (!hasAlpha_) {
+        kernels::opaqueCopy(from, source.stride(), to, stride_, static_cast<int>(count), static_cast<int>(bottom - top));
+        return;
     }
+    for (long long dy = top; dy < bottom; ++dy, from += source.stride(), to += stride_)
+        std::memcpy(to, from, count * sizeof(Pixel));
 }
 
 }  // namespace vantor::collage

@@ -317,6 +317,25 @@ TEST_P(KernelTarget, LumaAndEdgesMatchTheScalarReference)
     }
 }
 
+// The copy onto an opaque image: every row of the rectangle, alpha set, nothing beside it touched
+// (strides wider than the rows, so a write past a row's end shows).
+TEST_P(KernelTarget, OpaqueCopyMatchesTheScalarReference)
+{
+    std::mt19937 random(17);
+    for (int width : kWidths) {
+        for (int height : {1, 3}) {
+            const int fromStride = width + 3, toStride = width + 5;
+            const std::vector<Pixel> from = randomRow(random, fromStride * height);
+            std::vector<Pixel> fast = randomRow(random, toStride * height), slow = fast;
+            kernels::opaqueCopy(from.data(), fromStride, fast.data(), toStride, width, height);
+            kernels::opaqueCopyScalar(from.data(), fromStride, slow.data(), toStride, width, height);
+            ASSERT_EQ(fast, slow) << "width " << width << " height " << height;
+            ASSERT_EQ(slow[static_cast<std::size_t>(toStride) * (height - 1)],
+                      from[static_cast<std::size_t>(fromStride) * (height - 1)] | 0xFF000000u);
+        }
+    }
+}
+
 TEST_P(KernelTarget, BalanceMatchesTheScalarReference)
 {
     std::mt19937 random(13);

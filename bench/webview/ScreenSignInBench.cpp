@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         const QByteArray line = launch.readAllStandardOutput().trimmed().split('\n').last();
         std::printf("launch %d: %s\n", i + 1, line.constData());
         // {"key": value, ...}: flat numbers only.
-        for (QByteArray pair : line.mid(1, line.size() - 2).split(',')) {
+        for (const QByteArray& pair : line.mid(1, line.size() - 2).split(',')) {
             const QList<QByteArray> kv = pair.split(':');
             figures[kv[0].trimmed().replace("\"", "").toStdString()].push_back(kv[1].trimmed().toDouble());
         }

@@ -225,11 +225,13 @@ void OpaqueCopy(const Pixel* HWY_RESTRICT from, std::ptrdiff_t fromStride, Pixel
     const D32 d;
     const V32 alpha = hn::Set(d, 0xFF000000u);
     const auto n = static_cast<int>(hn::Lanes(d));
-    for (int y = 0; y < height; ++y, from += fromStride, to += toStride) {
+    for (int y = 0; y < height; ++y) {
+        const Pixel* source = from + y * fromStride;
+        Pixel* target = to + y * toStride;
         int x = 0;
         for (; x + n <= width; x += n)
-            hn::StoreU(hn::Or(hn::LoadU(d, from + x), alpha), d, to + x);
-        opaqueCopyScalar(from + x, 0, to + x, 0, width - x, 1);
+            hn::StoreU(hn::Or(hn::LoadU(d, source + x), alpha), d, target + x);
+        opaqueCopyScalar(source + x, 0, target + x, 0, width - x, 1);
     }
 }
 
@@ -320,9 +322,9 @@ void balanceRowScalar(Pixel* row, int width, const BalanceShifts& shifts)
 void opaqueCopyScalar(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
                       int height)
 {
-    for (int y = 0; y < height; ++y, from += fromStride, to += toStride)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            to[x] = from[x] | kAlpha;
+            to[y * toStride + x] = from[y * fromStride + x] | kAlpha;
 }
 
 // --- dispatch ---------------------------------------------------------------

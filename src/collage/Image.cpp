@@ -72,8 +72,8 @@ void Image::copyFrom(const Image& source, int x, int y)
         kernels::opaqueCopy(from, source.stride(), to, stride_, static_cast<int>(count), static_cast<int>(bottom - top));
         return;
     }
-    for (long long dy = top; dy < bottom; ++dy, from += source.stride(), to += stride_)
-        std::memcpy(to, from, count * sizeof(Pixel));
+    for (long long dy = 0; dy < bottom - top; ++dy)
+        std::memcpy(to + dy * stride_, from + dy * source.stride(), count * sizeof(Pixel));
 }
 
 }  // namespace vantor::collage

@@ -28,7 +28,7 @@ struct App::Parts {
           token(c.platform.settings, c.platform.secrets, core::signInEntry(c.config)),
           people(c, run, downloader),
           signIn(c, window, run, token, people),
-          runControl(c, window, run, composition, token, signIn),
+          runControl(c, run, composition, token, signIn),
           panels(c, window),
           selection(c, composition, downloader),
           presentation(c),

@@ -4,7 +4,6 @@
 #include "account/SignIn.h"
 #include "app/Composition.h"
 #include "core/Context.h"
-#include "core/MessageWindow.h"
 #include "core/Run.h"
 
 namespace vantor::app {
@@ -12,9 +11,9 @@ namespace vantor::app {
 // Accepts or ignores list presses and continues a run in one of its three ways.
 class RunControl {
 public:
-    RunControl(core::Context context, core::MessageWindow& window, core::Run& run, Composition& composition,
+    RunControl(core::Context context, core::Run& run, Composition& composition,
                account::RefreshToken& token, account::SignIn& signIn)
-        : c_(context), window_(window), run_(run), composition_(composition), token_(token), signIn_(signIn) {}
+        : c_(context), run_(run), composition_(composition), token_(token), signIn_(signIn) {}
 
     void listPressed(int size);
     // Re-compose, sign in, or refresh. Until the keychain has said whether a token is stored,
@@ -23,7 +22,6 @@ public:
 
 private:
     core::Context c_;
-    core::MessageWindow& window_;
     core::Run& run_;
     Composition& composition_;
     account::RefreshToken& token_;

@@ -260,7 +260,7 @@ TEST(SignInViewPage, OpensNoWindowDownloadsNothingAndReadsNoLocalFile)
 // the engine itself keeps a web page from opening a local file, and the page stays.
 struct SentAwayCase {
     const char* name;
-    const char* how;  // what the page's script does, or "redirect" for the server's own redirect
+    const char* how;  // what the page's script does
     bool ends;        // the sign-in ends; otherwise the engine itself keeps the page where it is
 };
 
@@ -277,7 +277,7 @@ TEST_P(SentAway, EndsTheSignIn)
     server.server.set_keep_alive_timeout(0);  // the engine keeps its connection; stop without waiting on it
     const std::string how = GetParam().how;
     server.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><title>page</title><a id='go' href='/redirect'>go</a><script>"
+        res.set_content("<!DOCTYPE html><title>page</title><script>"
                         "function go() {" + how + "}</script>", "text/html");
     });
     server.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
@@ -287,10 +287,7 @@ TEST_P(SentAway, EndsTheSignIn)
     host.open(480, 800);
     host.view->load(server.url("/page"));
     ASSERT_TRUE(host.waitForTitleStarting("page"));
-    if (how == "redirect")
-        host.click(host.onWindow(QStringLiteral("go")));
-    else
-        host.script(QStringLiteral("go()"));
+    host.script(QStringLiteral("go()"));
     if (GetParam().ends) {
         ASSERT_TRUE(runUntil([&] { return !host.aborts.empty(); }));
         EXPECT_EQ(host.aborts.front(), Abort::LoadFailed);
@@ -304,7 +301,7 @@ TEST_P(SentAway, EndsTheSignIn)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SentAway,
-    ::testing::Values(SentAwayCase{"ServerRedirectToAnotherMachine", "redirect", true},
+    ::testing::Values(SentAwayCase{"ServerRedirectToAnotherMachine", "location.href = '/redirect'", true},
                       SentAwayCase{"ScriptToPlainHttpElsewhere", "location.href = 'http://192.0.2.1/'", true},
                       SentAwayCase{"ScriptToAFile", "location.href = 'file:///etc/hostname'", false},
                       SentAwayCase{"FormPostToPlainHttpElsewhere",

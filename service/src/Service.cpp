@@ -56,7 +56,7 @@ std::string page(const std::string& title, const std::string& body) {
            "main{max-width:26rem;margin:3rem auto;background:#fff;border-radius:8px;padding:2rem;"
            "box-shadow:0 1px 3px rgba(0,0,0,.2)}h1{font-size:1.4rem;font-weight:normal}"
            ".user{font-weight:bold}.actions{display:flex;justify-content:flex-end;gap:1rem;margin-top:2rem}"
-           "button{font-size:1rem;padding:.6rem 1.4rem;border-radius:4px;border:1px solid #dadce0;background:#fff}"
+           "button{font:inherit;font-size:1rem;padding:.6rem 1.4rem;border-radius:4px;border:1px solid #dadce0;background:#fff}"
            "button.allow{background:#1a73e8;color:#fff;border-color:#1a73e8}"
            "input.code{width:100%;font-family:monospace;font-size:1rem;padding:.4rem;box-sizing:border-box}"
            "</style></head><body><main>" + body + "</main></body></html>\n";

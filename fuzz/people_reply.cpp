@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             fuzz::check(account::cleanDisplayName(person.displayName) == person.displayName,
                         "a display name comes out clean");
-            fuzz::check(person.imageUrl.find("?sz=50") == std::string::npos ||
-                            person.imageUrl.size() + 6 <= reply.body.size(),
-                        "the photo address is no longer than the reply");
+            fuzz::check(
+                person.imageUrl.find("?sz=50") == std::string::npos || person.imageUrl.size() + 6 <= reply.body.size(),
+                "the photo address is no longer than the reply");
         }
     }
     // Any name at all, not only what JSON lets through (invalid UTF-8 included).

@@ -54,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A grant made the ordinary way, and one more code waiting for its exchange.
     service::Form exchange;
-    exchange.fields = {{"grant_type", "authorization_code"}, {"code", authority.issueCode(requestFor())},
-                       {"client_id", kClient}, {"client_secret", kSecret}, {"redirect_uri", kOob},
+    exchange.fields = {{"grant_type", "authorization_code"},
+                       {"code", authority.issueCode(requestFor())},
+                       {"client_id", kClient},
+                       {"client_secret", kSecret},
+                       {"redirect_uri", kOob},
                        {"code_verifier", kVerifier}};
     const service::TokenReply granted = authority.token(exchange, "");
     fuzz::check(granted.status == 200, "the ordinary exchange works");

@@ -108,9 +108,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // One sign-in the ordinary way, for a token the people feed accepts.
     const std::string verifier(64, 'v');
     const std::string title = running->consent(
-        running->baseUrl() + "/o/oauth2/auth?response_type=code&state=s&client_id=" +
-            service::percentEncode(service::kDefaultClientId) + "&redirect_uri=" +
-            service::percentEncode(service::kOobRedirect) + "&scope=" + service::percentEncode(service::kLoginScope) +
+        running->baseUrl() +
+            "/o/oauth2/auth?response_type=code&state=s&client_id=" + service::percentEncode(service::kDefaultClientId) +
+            "&redirect_uri=" + service::percentEncode(service::kOobRedirect) +
+            "&scope=" + service::percentEncode(service::kLoginScope) +
             "&code_challenge_method=S256&code_challenge=" + service::pkceChallenge(verifier),
         true);
     const std::size_t at = title.find("code=");

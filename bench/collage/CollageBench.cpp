@@ -50,8 +50,7 @@ ArtCatalog art()
     for (const ArtPicture& picture : artCatalogue()) {
         Image image = Image::filled(picture.width, picture.height, false, 0x202020);
         for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; x += 3)
-                image.setPixel(x, y, 0xFFE0D0C0u);
+            for (int x = 0; x < picture.width; x += 3) image.setPixel(x, y, 0xFFE0D0C0u);
         catalog.emplace(std::string(picture.name), image);
     }
     return catalog;
@@ -59,9 +58,9 @@ ArtCatalog art()
 
 void perPixel(benchmark::State& state, const Image& canvas)
 {
-    state.counters["per_px"] = benchmark::Counter(static_cast<double>(canvas.width()) * canvas.height(),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters["per_px"] =
+        benchmark::Counter(static_cast<double>(canvas.width()) * canvas.height(),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["px"] = static_cast<double>(canvas.width()) * canvas.height();
 }
 
@@ -79,9 +78,18 @@ void composeBench(benchmark::State& state, int style, int layout, bool filtered)
     perPixel(state, build.canvas);
 }
 
-void BM_ComposeBig100Style10(benchmark::State& state) { composeBench(state, 10, 4, true); }
-void BM_ComposeTall100Style9(benchmark::State& state) { composeBench(state, 9, 1, true); }
-void BM_ComposeTall100Style9Unfiltered(benchmark::State& state) { composeBench(state, 9, 1, false); }
+void BM_ComposeBig100Style10(benchmark::State& state)
+{
+    composeBench(state, 10, 4, true);
+}
+void BM_ComposeTall100Style9(benchmark::State& state)
+{
+    composeBench(state, 9, 1, true);
+}
+void BM_ComposeTall100Style9Unfiltered(benchmark::State& state)
+{
+    composeBench(state, 9, 1, false);
+}
 
 // The physical limit of the largest compose: a new canvas, a fill, and
 // memcpy of every row of the two pictures and the 100 tiles.
@@ -149,8 +157,7 @@ void scalarBench(benchmark::State& state, RowKernel kernel)
         state.PauseTiming();
         std::memcpy(canvas.row(0), master.row(0), static_cast<std::size_t>(master.stride()) * master.height() * 4);
         state.ResumeTiming();
-        for (int y = 0; y < canvas.height(); ++y)
-            kernel(canvas.row(y), canvas.width());
+        for (int y = 0; y < canvas.height(); ++y) kernel(canvas.row(y), canvas.width());
         benchmark::DoNotOptimize(canvas.row(0));
         benchmark::ClobberMemory();
     }
@@ -169,10 +176,22 @@ void BM_FilterSepScalar(benchmark::State& state)
     scalarBench(state, [o](Pixel* row, int width) { kernels::sepiaRowScalar(row, width, o); });
 }
 
-void BM_FilterCon(benchmark::State& state) { filterBench(state, "con"); }
-void BM_FilterSep(benchmark::State& state) { filterBench(state, "sep"); }
-void BM_FilterOutline(benchmark::State& state) { filterBench(state, "outline"); }
-void BM_FilterBal(benchmark::State& state) { filterBench(state, "bal"); }
+void BM_FilterCon(benchmark::State& state)
+{
+    filterBench(state, "con");
+}
+void BM_FilterSep(benchmark::State& state)
+{
+    filterBench(state, "sep");
+}
+void BM_FilterOutline(benchmark::State& state)
+{
+    filterBench(state, "outline");
+}
+void BM_FilterBal(benchmark::State& state)
+{
+    filterBench(state, "bal");
+}
 
 BENCHMARK(BM_FillAndMemcpyBig100Style10);
 BENCHMARK(BM_ComposeBig100Style10);

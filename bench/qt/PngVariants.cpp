@@ -23,24 +23,19 @@ void applyFilter(PngFilter filter, const std::uint8_t* row, const std::uint8_t* 
     switch (filter) {
     case PngFilter::None:
     case PngFilter::Adaptive:
-    case PngFilter::Auto:
-        std::copy(row, row + n, out);
-        break;
+    case PngFilter::Auto: std::copy(row, row + n, out); break;
     case PngFilter::Sub:
         for (std::size_t i = 0; i < n; ++i)
             out[i] = static_cast<std::uint8_t>(row[i] - (i >= step ? row[i - step] : 0));
         break;
     case PngFilter::Up:
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
         break;
     case PngFilter::Average:
         for (std::size_t i = 0; i < n; ++i)
             out[i] = static_cast<std::uint8_t>(row[i] - ((i >= step ? row[i - step] : 0) + prior[i]) / 2);
         break;
-    case PngFilter::Paeth:
-        qt::paethRow(row, prior, n, step, out);
-        break;
+    case PngFilter::Paeth: qt::paethRow(row, prior, n, step, out); break;
     }
 }
 
@@ -74,21 +69,18 @@ std::optional<Bytes> deflateLibdeflate(const std::uint8_t* raw, std::size_t size
 {
     const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
-    if (!compressor)
-        return std::nullopt;
+    if (!compressor) return std::nullopt;
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
     const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);
     const std::size_t written = libdeflate_zlib_compress(compressor.get(), raw, size, out.get(), bound);
-    if (written == 0)
-        return std::nullopt;
+    if (written == 0) return std::nullopt;
     return Bytes(out.get(), out.get() + written);
 }
 
 std::optional<Bytes> deflateZlib(const std::uint8_t* raw, std::size_t size, int level, int strategy)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 9, strategy) != Z_OK)
-        return std::nullopt;
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 9, strategy) != Z_OK) return std::nullopt;
     const uLong bound = deflateBound(&stream, static_cast<uLong>(size));
     const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);
     stream.next_in = const_cast<Bytef*>(raw);
@@ -98,8 +90,7 @@ std::optional<Bytes> deflateZlib(const std::uint8_t* raw, std::size_t size, int 
     const int status = deflate(&stream, Z_FINISH);
     const auto written = static_cast<std::size_t>(stream.total_out);
     deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        return std::nullopt;
+    if (status != Z_STREAM_END) return std::nullopt;
     return Bytes(out.get(), out.get() + written);
 }
 
@@ -107,8 +98,7 @@ std::optional<Bytes> deflateZlib(const std::uint8_t* raw, std::size_t size, int 
 
 std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const PngOptions& requested)
 {
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     PngOptions options = requested;
     if (options.filter == PngFilter::Auto)
         options.filter = qt::chooseFilter(image) == qt::PngFilter::None ? PngFilter::None : PngFilter::Paeth;
@@ -155,8 +145,7 @@ std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const Pn
         compressed = deflateZlib(raw.get(), rawSize, 1, Z_DEFAULT_STRATEGY);
     else
         compressed = deflateZlib(raw.get(), rawSize, Z_DEFAULT_COMPRESSION, Z_RLE);
-    if (!compressed)
-        return {};
+    if (!compressed) return {};
     return qt::pngFile(image.width(), image.height(), alpha, *compressed);
 }
 

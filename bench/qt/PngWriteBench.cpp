@@ -35,16 +35,15 @@
 
 namespace {
 
-using vantor::collage::Image;
 using vantor::bench::PngDeflater;
 using vantor::bench::PngFilter;
 using vantor::bench::PngOptions;
+using vantor::collage::Image;
 
 std::string queryValue(const std::string& title, const std::string& key)
 {
     const auto at = title.find(key + "=");
-    if (at == std::string::npos)
-        throw std::runtime_error("no " + key + " in \"" + title + "\"");
+    if (at == std::string::npos) throw std::runtime_error("no " + key + " in \"" + title + "\"");
     const auto start = at + key.size() + 1;
     const auto value = title.substr(start, title.find('&', start) - start);
     return vantor::account::percentDecode(value).value_or(value);
@@ -59,42 +58,36 @@ std::vector<Image> downloadPhotos()
     std::map<std::string, std::string> config(pairs.begin(), pairs.end());
     using vantor::account::percentEncode;
     const std::string verifier = "bench-verifier-0123456789-0123456789-0123456789";
-    const std::string title =
-        service.consent(config["AUTH_URL"] + "?response_type=code&client_id=" + percentEncode(config["APP_ID"]) +
-                            "&redirect_uri=" + percentEncode(vantor::core::APP_URL) + "&scope=" +
-                            percentEncode(config["LOGIN_SCOPE"]) + "&state=bench&code_challenge=" +
-                            vantor::account::pkceChallenge(verifier) + "&code_challenge_method=S256",
-                        true);
+    const std::string title = service.consent(
+        config["AUTH_URL"] + "?response_type=code&client_id=" + percentEncode(config["APP_ID"]) +
+            "&redirect_uri=" + percentEncode(vantor::core::APP_URL) + "&scope=" + percentEncode(config["LOGIN_SCOPE"]) +
+            "&state=bench&code_challenge=" + vantor::account::pkceChallenge(verifier) + "&code_challenge_method=S256",
+        true);
     httplib::Client client(service.baseUrl());
     client.set_keep_alive(true);
-    const auto token = client.Post("/o/oauth2/token",
-                                   httplib::Params{{"grant_type", "authorization_code"},
-                                                   {"code", queryValue(title, "code")},
-                                                   {"client_id", config["APP_ID"]},
-                                                   {"client_secret", config["APP_SECRET"]},
-                                                   {"redirect_uri", vantor::core::APP_URL},
-                                                   {"code_verifier", verifier}});
-    if (!token || token->status != 200)
-        throw std::runtime_error("token exchange failed");
+    const auto token = client.Post("/o/oauth2/token", httplib::Params{{"grant_type", "authorization_code"},
+                                                                      {"code", queryValue(title, "code")},
+                                                                      {"client_id", config["APP_ID"]},
+                                                                      {"client_secret", config["APP_SECRET"]},
+                                                                      {"redirect_uri", vantor::core::APP_URL},
+                                                                      {"code_verifier", verifier}});
+    if (!token || token->status != 200) throw std::runtime_error("token exchange failed");
     const std::string access = nlohmann::json::parse(token->body).at("access_token");
     const std::string peoplePath = config["PEOPLE_URL"].substr(service.baseUrl().size());
     const auto people = client.Get(peoplePath + "?maxResults=100&orderBy=best",
                                    httplib::Headers{{"Authorization", "Bearer " + access}});
-    if (!people || people->status != 200)
-        throw std::runtime_error("people request failed");
+    if (!people || people->status != 200) throw std::runtime_error("people request failed");
     std::vector<Image> photos;
     int index = 0;
     for (const auto& item : nlohmann::json::parse(people->body).at("items")) {
         std::string url = item.at("image").at("url");
         url = url.substr(0, url.find("?sz=50")) + vantor::download::sizeSuffix(4, index++);
         const auto photo = client.Get(url.substr(service.baseUrl().size()));
-        if (!photo || photo->status != 200)
-            throw std::runtime_error("photo failed: " + url);
+        if (!photo || photo->status != 200) throw std::runtime_error("photo failed: " + url);
         photos.push_back(vantor::qt::decodeImage(photo->body).image);
     }
     service.stop();
-    while (photos.size() < 100)
-        photos.push_back(Image::filled(1, 1, true, 0x00000000));
+    while (photos.size() < 100) photos.push_back(Image::filled(1, 1, true, 0x00000000));
     return photos;
 }
 
@@ -158,13 +151,11 @@ const Image& canvas(int which = 0)
             photos.push_back(photoLikeTile(vantor::download::photoSide(4, i), static_cast<std::uint32_t>(i + 1)));
         return compositor.compose(photos, benchStyle(), 4, 100).canvas;
     }();
-    if (which == 1)
-        return photoLike;
+    if (which == 1) return photoLike;
     static const Image image = [] {
         if (const char* file = std::getenv("VANTOR_BENCH_CANVAS")) {
             QImage picture(QString::fromLocal8Bit(file));
-            if (picture.isNull())
-                throw std::runtime_error(std::string("cannot read ") + file);
+            if (picture.isNull()) throw std::runtime_error(std::string("cannot read ") + file);
             return vantor::qt::wrapImage(std::move(picture));
         }
         vantor::collage::Compositor compositor(vantor::launch::loadArt().art);
@@ -180,8 +171,7 @@ std::vector<unsigned char> libpngLevel6(const Image& image)
     std::vector<unsigned char> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-        throw std::runtime_error("libpng failed");
+    if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng failed");
     png_set_write_fn(
         png, &out,
         [](png_structp p, png_bytep data, png_size_t size) {
@@ -192,15 +182,13 @@ std::vector<unsigned char> libpngLevel6(const Image& image)
     png_set_compression_level(png, 6);
     const bool alpha = image.hasAlpha();
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     // 0xAARRGGBB words, little-endian in memory: B, G, R, A.
     png_set_bgr(png);
-    if (!alpha)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < image.height(); ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(image.row(y)));
+    if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < image.height(); ++y) png_write_row(png, reinterpret_cast<png_const_bytep>(image.row(y)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -220,8 +208,8 @@ void BM_Libpng_Zlib6(benchmark::State& state)
 void BM_QImageSave(benchmark::State& state)
 {
     const Image& image = canvas(static_cast<int>(state.range(0)));
-    const QImage view(reinterpret_cast<const uchar*>(image.row(0)), image.width(), image.height(),
-                      image.stride() * 4, image.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage view(reinterpret_cast<const uchar*>(image.row(0)), image.width(), image.height(), image.stride() * 4,
+                      image.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     std::size_t bytes = 0;
     for (auto _ : state) {
         QByteArray png;
@@ -245,12 +233,10 @@ bool decodesTo(const std::vector<std::uint8_t>& png, const Image& image)
 {
     const QImage decoded = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG")
                                .convertToFormat(image.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (decoded.width() != image.width() || decoded.height() != image.height())
-        return false;
+    if (decoded.width() != image.width() || decoded.height() != image.height()) return false;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (decoded.pixel(x, y) != (image.pixel(x, y) | (image.hasAlpha() ? 0u : 0xFF000000u)))
-                return false;
+            if (decoded.pixel(x, y) != (image.pixel(x, y) | (image.hasAlpha() ? 0u : 0xFF000000u))) return false;
     return true;
 }
 
@@ -297,22 +283,23 @@ int main(int argc, char** argv)
     const Image& image = canvas();
     if (const char* save = std::getenv("VANTOR_BENCH_SAVE_CANVAS")) {
         for (int which : {0, 1})
-            if (auto error = vantor::qt::writePng(canvas(which), std::string(save) + "-" + std::to_string(which) + ".png"))
+            if (auto error =
+                    vantor::qt::writePng(canvas(which), std::string(save) + "-" + std::to_string(which) + ".png"))
                 std::cerr << *error << "\n";
     }
     for (int which : {0, 1}) {
         const Image& c = canvas(which);
         std::size_t same = 0;
         for (int y = 0; y < c.height(); ++y)
-            for (int x = 1; x < c.width(); ++x)
-                same += c.row(y)[x] == c.row(y)[x - 1] ? 1u : 0u;
+            for (int x = 1; x < c.width(); ++x) same += c.row(y)[x] == c.row(y)[x - 1] ? 1u : 0u;
         std::cerr << "canvas " << which << ": " << 100.0 * static_cast<double>(same) / (c.width() * c.height())
                   << "% of pixels equal their left neighbour\n";
     }
     for (int which : {0, 1})
         for (std::int64_t level : {0, 1, 2, 4, 6})
             for (std::int64_t filter = 0; filter <= 5; ++filter)
-                if (!decodesTo(vantor::bench::encodePngVariant(canvas(which), optionsOf(level, filter)), canvas(which))) {
+                if (!decodesTo(vantor::bench::encodePngVariant(canvas(which), optionsOf(level, filter)),
+                               canvas(which))) {
                     std::cerr << "canvas " << which << ", level " << level << ", filter " << filter
                               << ": the PNG does not decode to the canvas\n";
                     return 1;

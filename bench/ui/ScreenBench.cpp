@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     std::printf("{\"main_entered_ms\": %.1f, \"start_begins_ms\": %.1f, \"start_returned_ms\": %.1f, "
                 "\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
                 "\"frames_during_run\": %d, \"render_ms_during_run\": %.1f, \"idle_rss_mb\": %.1f}\n",
-                entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch, drawn - press,
-                framesDuringRun, renderMs, residentMb());
+                entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch,
+                drawn - press, framesDuringRun, renderMs, residentMb());
     return 0;
 }

@@ -31,8 +31,7 @@ inline long rollupKb(int pid, const std::string& field)
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     return 0;
 }
 
@@ -42,14 +41,12 @@ inline std::map<int, int> parents()
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
+        if (!number) continue;
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
         std::string stat;
         std::getline(in, stat);
         const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
+        if (close == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 2));
         char state;
         int ppid;
@@ -66,8 +63,7 @@ inline Memory measure(int skip)
     std::vector<int> family{static_cast<int>(::getpid())};
     for (std::size_t i = 0; i < family.size(); ++i)
         for (const auto& [pid, ppid] : parentOf)
-            if (ppid == family[i] && pid != skip)
-                family.push_back(pid);
+            if (ppid == family[i] && pid != skip) family.push_back(pid);
     Memory m;
     if (qEnvironmentVariableIsSet("VANTOR_BENCH_VERBOSE"))
         for (int pid : family) {
@@ -75,9 +71,9 @@ inline Memory measure(int skip)
             std::string c;
             std::getline(cmd, c);
             for (char& ch : c)
-                if (ch == '\0')
-                    ch = ' ';
-            std::printf("    %d %6.1f MB PSS  %.100s\n", pid, static_cast<double>(rollupKb(pid, "Pss")) / 1024.0, c.c_str());
+                if (ch == '\0') ch = ' ';
+            std::printf("    %d %6.1f MB PSS  %.100s\n", pid, static_cast<double>(rollupKb(pid, "Pss")) / 1024.0,
+                        c.c_str());
         }
     for (int pid : family) {
         m.rssMb += static_cast<double>(rollupKb(pid, "Rss")) / 1024.0;
@@ -90,16 +86,14 @@ inline Memory measure(int skip)
 inline void runFor(std::chrono::milliseconds span)
 {
     QDeadlineTimer deadline(span);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 inline bool runUntil(const std::function<bool()>& done)
 {
     QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -107,8 +101,7 @@ inline bool runUntil(const std::function<bool()>& done)
 
 inline double median(std::vector<double> v)
 {
-    if (v.empty())
-        return 0;
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }

@@ -30,11 +30,9 @@ using namespace vantor::bench;
 
 QQuickItem* find(QQuickItem* under, const QString& name)
 {
-    if (under->objectName() == name)
-        return under;
+    if (under->objectName() == name) return under;
     for (QQuickItem* child : under->childItems())
-        if (QQuickItem* found = find(child, name))
-            return found;
+        if (QQuickItem* found = find(child, name)) return found;
     return nullptr;
 }
 
@@ -54,7 +52,8 @@ int oneLaunch(int& argc, char** argv)
     QTemporaryDir scratch;
     const QString config = scratch.path() + QStringLiteral("/provider.conf");
     QProcess provider;
-    provider.start(QStringLiteral(VANTOR_SERVICE_EXE), {QStringLiteral("--quiet"), QStringLiteral("--write-app-config"), config});
+    provider.start(QStringLiteral(VANTOR_SERVICE_EXE),
+                   {QStringLiteral("--quiet"), QStringLiteral("--write-app-config"), config});
     if (!provider.waitForReadyRead(10000)) {
         std::fprintf(stderr, "vantor-service did not start\n");
         return 1;
@@ -73,8 +72,7 @@ int oneLaunch(int& argc, char** argv)
     QQuickWindow* window = session.window();
     auto& model = session.model();
     QQuickItem* root = window->contentItem();
-    if (!runUntil([&] { return model.started() && !find(root, QStringLiteral("splash"))->isVisible(); }))
-        return 1;
+    if (!runUntil([&] { return model.started() && !find(root, QStringLiteral("splash"))->isVisible(); })) return 1;
     auto* tip = model.control(QStringLiteral("tipWindow"));
     runUntil([&] { return tip->visible() && tip->opacity() == 1.0; });
     click(window, find(root, QStringLiteral("tipWindow")));  // the welcome of a first launch
@@ -102,17 +100,19 @@ int oneLaunch(int& argc, char** argv)
     runFor(std::chrono::seconds(1));
     const Memory during = measure(providerPid);
 
-    QMetaObject::invokeMethod(web(), "runJavaScript", Q_ARG(QString, QStringLiteral("document.getElementById('allow').click()")));
+    QMetaObject::invokeMethod(web(), "runJavaScript",
+                              Q_ARG(QString, QStringLiteral("document.getElementById('allow').click()")));
     if (!runUntil([&] { return host->childItems().isEmpty() && session.app()->state().imageReady; })) {
         std::fprintf(stderr, "no collage after the sign-in\n");
         return 1;
     }
     runFor(std::chrono::seconds(5));
     const Memory after = measure(providerPid);
-    std::printf("{\"consent_ms\": %.1f, \"idle_rss\": %.1f, \"idle_pss\": %.1f, \"during_rss\": %.1f, \"during_pss\": %.1f, "
-                "\"during_processes\": %d, \"after_rss\": %.1f, \"after_pss\": %.1f, \"after_processes\": %d}\n",
-                consentMs, idle.rssMb, idle.pssMb, during.rssMb, during.pssMb, during.processes, after.rssMb, after.pssMb,
-                after.processes);
+    std::printf(
+        "{\"consent_ms\": %.1f, \"idle_rss\": %.1f, \"idle_pss\": %.1f, \"during_rss\": %.1f, \"during_pss\": %.1f, "
+        "\"during_processes\": %d, \"after_rss\": %.1f, \"after_pss\": %.1f, \"after_processes\": %d}\n",
+        consentMs, idle.rssMb, idle.pssMb, during.rssMb, during.pssMb, during.processes, after.rssMb, after.pssMb,
+        after.processes);
     provider.terminate();
     provider.waitForFinished(5000);
     return 0;
@@ -122,8 +122,7 @@ int oneLaunch(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--one") == 0)
-        return oneLaunch(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--one") == 0) return oneLaunch(argc, argv);
     const int launches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QCoreApplication application(argc, argv);
     std::map<std::string, std::vector<double>> figures;
@@ -156,14 +155,16 @@ int main(int argc, char** argv)
         }
     }
     auto m = [&](const char* key) { return median(figures[key]); };
-    std::printf("screen sign-in, median of %d launches (offscreen, all processes of the app, the provider not counted):\n",
-                launches);
+    std::printf(
+        "screen sign-in, median of %d launches (offscreen, all processes of the app, the provider not counted):\n",
+        launches);
     std::printf("  press Top 25 to consent page drawn  %7.1f ms   (goal: within 1500 ms)\n", m("consent_ms"));
-    std::printf("  idle before the sign-in             %7.1f MB RSS  %7.1f MB PSS   (goal: under 100 MB)\n", m("idle_rss"),
-                m("idle_pss"));
-    std::printf("  while the consent page shows        %7.1f MB RSS  %7.1f MB PSS   (%.0f processes)\n", m("during_rss"),
-                m("during_pss"), m("during_processes"));
-    std::printf("  5 s after the view is disposed      %7.1f MB RSS  %7.1f MB PSS   (%.0f processes; %+.1f MB PSS, %+.1f MB RSS "
+    std::printf("  idle before the sign-in             %7.1f MB RSS  %7.1f MB PSS   (goal: under 100 MB)\n",
+                m("idle_rss"), m("idle_pss"));
+    std::printf("  while the consent page shows        %7.1f MB RSS  %7.1f MB PSS   (%.0f processes)\n",
+                m("during_rss"), m("during_pss"), m("during_processes"));
+    std::printf("  5 s after the view is disposed      %7.1f MB RSS  %7.1f MB PSS   (%.0f processes; %+.1f MB PSS, "
+                "%+.1f MB RSS "
                 "from idle; goal: within 20 MB)\n",
                 m("after_rss"), m("after_pss"), m("after_processes"), m("after_pss") - m("idle_pss"),
                 m("after_rss") - m("idle_rss"));

@@ -53,8 +53,7 @@ int main(int argc, char** argv)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, folder.toLocal8Bit());
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     vantor::ui::webview::prepareWebEngine();
     QGuiApplication app(argc, argv);
 
@@ -92,19 +91,20 @@ int main(int argc, char** argv)
     for (int i = 0; i < signIns; ++i) {
         titles.clear();
         const std::string verifier = "bench-verifier-0123456789abcdefghijklmnopqrstuvwxyz";
-        const std::string url = base + "/o/oauth2/auth?response_type=code&client_id=" +
-                                vantor::account::percentEncode(
-                                    "318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com") +
-                                "&redirect_uri=" + vantor::account::percentEncode(vantor::core::APP_URL) +
-                                "&scope=" + vantor::account::percentEncode("https://www.googleapis.com/auth/plus.login") +
-                                "&state=s" + std::to_string(i) + "&code_challenge=" +
-                                vantor::account::pkceChallenge(verifier) + "&code_challenge_method=S256";
+        const std::string url =
+            base + "/o/oauth2/auth?response_type=code&client_id=" +
+            vantor::account::percentEncode("318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com") +
+            "&redirect_uri=" + vantor::account::percentEncode(vantor::core::APP_URL) +
+            "&scope=" + vantor::account::percentEncode("https://www.googleapis.com/auth/plus.login") + "&state=s" +
+            std::to_string(i) + "&code_challenge=" + vantor::account::pkceChallenge(verifier) +
+            "&code_challenge_method=S256";
         const auto pressed = Clock::now();
         view.open({0, 0, 480, 800}, [&](const std::string& t) { titles.push_back(t); });
         view.load(url);
         bool frame = false;
         const bool consent = runUntil([&] {
-            return std::any_of(titles.begin(), titles.end(), [](const std::string& t) { return t.rfind("Sign in", 0) == 0; });
+            return std::any_of(titles.begin(), titles.end(),
+                               [](const std::string& t) { return t.rfind("Sign in", 0) == 0; });
         });
         // Shown means drawn: wait for the next frame after the page has its title.
         auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { frame = true; });
@@ -122,7 +122,8 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(view.page()->findChild<QQuickItem*>(QStringLiteral("signInWeb")), "runJavaScript",
                                   Q_ARG(QString, QStringLiteral("document.getElementById('allow').click()")));
         runUntil([&] {
-            return std::any_of(titles.begin(), titles.end(), [](const std::string& t) { return t.rfind("Success", 0) == 0; });
+            return std::any_of(titles.begin(), titles.end(),
+                               [](const std::string& t) { return t.rfind("Success", 0) == 0; });
         });
         view.dispose();
         runFor(std::chrono::seconds(5));
@@ -133,11 +134,10 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> later(shownMs.begin() + 1, shownMs.end());
-    std::printf("press to consent page: first %.0f ms (the engine starts), later ones median %.0f ms\n", shownMs.front(),
-                median(later));
+    std::printf("press to consent page: first %.0f ms (the engine starts), later ones median %.0f ms\n",
+                shownMs.front(), median(later));
     std::vector<double> duringPss, afterPss, afterRss;
-    for (const auto& m : during)
-        duringPss.push_back(m.pssMb);
+    for (const auto& m : during) duringPss.push_back(m.pssMb);
     for (const auto& m : after) {
         afterPss.push_back(m.pssMb);
         afterRss.push_back(m.rssMb);

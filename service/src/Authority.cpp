@@ -23,9 +23,13 @@ constexpr const char* kOob = "urn:ietf:wg:oauth:2.0:oob";
 // Scopes a client may ask for besides the login scope.
 constexpr const char* kAlsoAllowed[] = {"https://www.googleapis.com/auth/plus.me"};
 
-std::string hashHex(std::string_view token) { return toHex(sha256(token)); }
+std::string hashHex(std::string_view token)
+{
+    return toHex(sha256(token));
+}
 
-TokenReply error(int status, const char* code, std::string description) {
+TokenReply error(int status, const char* code, std::string description)
+{
     TokenReply r;
     r.status = status;
     r.body["error"] = code;
@@ -33,24 +37,25 @@ TokenReply error(int status, const char* code, std::string description) {
     return r;
 }
 
-std::set<std::string> words(const std::string& text) {
+std::set<std::string> words(const std::string& text)
+{
     std::set<std::string> out;
     std::istringstream in(text);
     for (std::string w; in >> w;) out.insert(w);
     return out;
 }
 
-bool isUnreservedText(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-    });
+bool isUnreservedText(const std::string& s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; });
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 }  // namespace
@@ -59,7 +64,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 // until every other holder, in this process or another, has let go.
 class Authority::FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& stateFile) {
+    explicit FileLock(const std::filesystem::path& stateFile)
+    {
         if (stateFile.empty()) return;
         const std::string name = stateFile.string() + ".lock";
         fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -71,7 +77,8 @@ public:
             }
         }
     }
-    ~FileLock() {
+    ~FileLock()
+    {
         if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
     }
     FileLock(const FileLock&) = delete;
@@ -81,7 +88,8 @@ private:
     int fd_ = -1;
 };
 
-Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings)) {
+Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings))
+{
     if (settings_.stateFile.empty()) return;
     FileLock lock(settings_.stateFile);
     auto grants = readStateFile();
@@ -89,14 +97,17 @@ Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings)
     adoptGrants(std::move(*grants));
 }
 
-Authority::TimePoint Authority::now() const {
+Authority::TimePoint Authority::now() const
+{
     return settings_.clock ? settings_.clock() : std::chrono::system_clock::now();
 }
 
-std::variant<AuthorizationRequest, AuthorizationError> Authority::checkAuthorization(const Form& query) const {
+std::variant<AuthorizationRequest, AuthorizationError> Authority::checkAuthorization(const Form& query) const
+{
     if (!query.valid) return AuthorizationError{400, "invalid_request", "A parameter is malformed or repeated."};
     // Client and redirect first: with either wrong nothing may go back to the client.
-    if (!query.has("client_id")) return AuthorizationError{400, "invalid_request", "Missing required parameter: client_id"};
+    if (!query.has("client_id"))
+        return AuthorizationError{400, "invalid_request", "Missing required parameter: client_id"};
     if (query.get("client_id") != settings_.clientId) {
         return AuthorizationError{401, "invalid_client", "The OAuth client was not found."};
     }
@@ -124,7 +135,8 @@ std::variant<AuthorizationRequest, AuthorizationError> Authority::checkAuthoriza
         return AuthorizationError{400, "invalid_request", "The state parameter is too long."};
     }
     const std::string challenge = query.get("code_challenge");
-    if (challenge.empty()) return AuthorizationError{400, "invalid_request", "Missing required parameter: code_challenge"};
+    if (challenge.empty())
+        return AuthorizationError{400, "invalid_request", "Missing required parameter: code_challenge"};
     if (query.get("code_challenge_method") != "S256") {
         return AuthorizationError{400, "invalid_request", "code_challenge_method must be S256."};
     }
@@ -140,7 +152,8 @@ std::variant<AuthorizationRequest, AuthorizationError> Authority::checkAuthoriza
     return r;
 }
 
-std::string Authority::holdForConsent(const AuthorizationRequest& request) {
+std::string Authority::holdForConsent(const AuthorizationRequest& request)
+{
     std::lock_guard lock(mutex_);
     purgeExpired();
     std::string reference = randomToken();
@@ -148,7 +161,8 @@ std::string Authority::holdForConsent(const AuthorizationRequest& request) {
     return reference;
 }
 
-std::optional<AuthorizationRequest> Authority::takeHeldConsent(const std::string& reference) {
+std::optional<AuthorizationRequest> Authority::takeHeldConsent(const std::string& reference)
+{
     std::lock_guard lock(mutex_);
     purgeExpired();  // an ended page is gone before it is looked for
     auto held = held_.take(reference);
@@ -156,7 +170,8 @@ std::optional<AuthorizationRequest> Authority::takeHeldConsent(const std::string
     return std::move(held->request);
 }
 
-std::string Authority::issueCode(const AuthorizationRequest& request) {
+std::string Authority::issueCode(const AuthorizationRequest& request)
+{
     std::lock_guard lock(mutex_);
     purgeExpired();
     std::string code = "4/" + randomToken();
@@ -164,7 +179,8 @@ std::string Authority::issueCode(const AuthorizationRequest& request) {
     return code;
 }
 
-TokenReply Authority::token(const Form& form, const std::string& authorizationHeader) {
+TokenReply Authority::token(const Form& form, const std::string& authorizationHeader)
+{
     if (!form.valid) return error(400, "invalid_request", "A parameter is malformed or repeated.");
     // Client authentication: HTTP Basic (RFC 6749 section 2.3.1) or the form's two fields.
     std::string clientId = form.get("client_id");
@@ -204,7 +220,8 @@ TokenReply Authority::token(const Form& form, const std::string& authorizationHe
     return error(400, "unsupported_grant_type", "Invalid grant_type: " + grantType);
 }
 
-TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId) {
+TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId)
+{
     for (const char* field : {"code", "redirect_uri", "code_verifier"}) {
         if (!form.has(field)) return error(400, "invalid_request", std::string("Missing required parameter: ") + field);
     }
@@ -225,9 +242,11 @@ TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId
     }
     code->used = true;  // any attempt uses the code up, a failed one included
     if (now() >= *ends) return error(400, "invalid_grant", "Code has expired.");
-    if (code->request.clientId != clientId) return error(400, "invalid_grant", "The code was issued to another client.");
+    if (code->request.clientId != clientId)
+        return error(400, "invalid_grant", "The code was issued to another client.");
     if (form.get("redirect_uri") != code->request.redirectUri) {
-        return error(400, "invalid_grant", "redirect_uri_mismatch: the redirect URI differs from the authorization request.");
+        return error(400, "invalid_grant",
+                     "redirect_uri_mismatch: the redirect URI differs from the authorization request.");
     }
     const std::string verifier = form.get("code_verifier");
     if (verifier.size() < 43 || verifier.size() > 128 || !isUnreservedText(verifier) ||
@@ -252,7 +271,8 @@ TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId
     return TokenReply{200, std::move(body), false};
 }
 
-TokenReply Authority::refresh(const Form& form, const std::string& clientId) {
+TokenReply Authority::refresh(const Form& form, const std::string& clientId)
+{
     if (!form.has("refresh_token")) return error(400, "invalid_request", "Missing required parameter: refresh_token");
     if (settings_.refuseRefresh) return error(400, "invalid_grant", "Token has been expired or revoked.");
     const std::string hash = hashHex(form.get("refresh_token"));
@@ -294,7 +314,8 @@ TokenReply Authority::refresh(const Form& form, const std::string& clientId) {
     return TokenReply{200, std::move(body), false};
 }
 
-nlohmann::ordered_json Authority::issueAccess(const std::string& grantId, const std::string& scope) {
+nlohmann::ordered_json Authority::issueAccess(const std::string& grantId, const std::string& scope)
+{
     purgeExpired();
     const std::string token = "ya29." + randomToken();
     const std::string hash = hashHex(token);
@@ -315,7 +336,8 @@ nlohmann::ordered_json Authority::issueAccess(const std::string& grantId, const 
     return body;
 }
 
-void Authority::forgetAccess(const std::string& hash, const Access& access) {
+void Authority::forgetAccess(const std::string& hash, const Access& access)
+{
     const auto it = accessOfGrant_.find(access.grantId);
     if (it == accessOfGrant_.end()) return;
     std::erase(it->second, hash);
@@ -323,7 +345,8 @@ void Authority::forgetAccess(const std::string& hash, const Access& access) {
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): a copy, since a caller may pass a key of grants_
-void Authority::revoke(std::string grantId) {
+void Authority::revoke(std::string grantId)
+{
     const auto it = grants_.find(grantId);
     if (it == grants_.end()) return;
     // The retired hashes stay indexed only while the grant lives; drop them with it.
@@ -336,7 +359,8 @@ void Authority::revoke(std::string grantId) {
     }
 }
 
-void Authority::purgeExpired() {
+void Authority::purgeExpired()
+{
     const TimePoint t = now();
     for (const auto& [hash, access] : access_.purge(t)) forgetAccess(hash, access);
     held_.purge(t);
@@ -344,7 +368,8 @@ void Authority::purgeExpired() {
     codes_.purge(t);
 }
 
-BearerResult Authority::checkBearer(const std::string& authorizationHeader) const {
+BearerResult Authority::checkBearer(const std::string& authorizationHeader) const
+{
     if (authorizationHeader.empty()) return BearerResult::Missing;
     if (!startsWithNoCase(authorizationHeader, "Bearer ")) return BearerResult::Invalid;
     std::string token = authorizationHeader.substr(7);
@@ -356,7 +381,8 @@ BearerResult Authority::checkBearer(const std::string& authorizationHeader) cons
     return words(access->scope).count(settings_.scope) ? BearerResult::Valid : BearerResult::InsufficientScope;
 }
 
-std::optional<std::map<std::string, Authority::Grant>> Authority::readStateFile() const {
+std::optional<std::map<std::string, Authority::Grant>> Authority::readStateFile() const
+{
     std::map<std::string, Grant> grants;
     std::ifstream in(settings_.stateFile);
     if (!in) {
@@ -366,19 +392,25 @@ std::optional<std::map<std::string, Authority::Grant>> Authority::readStateFile(
     try {
         const auto doc = nlohmann::json::parse(in);
         for (const auto& g : doc.at("grants")) {
-            Grant grant{g.value("serial", std::uint64_t{0}), g.at("client_id").get<std::string>(),
-                        g.at("scope").get<std::string>(), g.at("refresh_sha256").get<std::string>(), {}};
-            for (const auto& r : g.value("retired_sha256", nlohmann::json::array())) grant.retired.push_back(r.get<std::string>());
+            Grant grant{g.value("serial", std::uint64_t{0}),
+                        g.at("client_id").get<std::string>(),
+                        g.at("scope").get<std::string>(),
+                        g.at("refresh_sha256").get<std::string>(),
+                        {}};
+            for (const auto& r : g.value("retired_sha256", nlohmann::json::array()))
+                grant.retired.push_back(r.get<std::string>());
             grants[g.at("id").get<std::string>()] = std::move(grant);
         }
     } catch (const nlohmann::json::exception& e) {
-        if (settings_.warn) settings_.warn(settings_.stateFile.string() + ": not a state file of this service: " + e.what());
+        if (settings_.warn)
+            settings_.warn(settings_.stateFile.string() + ": not a state file of this service: " + e.what());
         return std::nullopt;
     }
     return grants;
 }
 
-void Authority::adoptGrants(std::map<std::string, Grant> grants) {
+void Authority::adoptGrants(std::map<std::string, Grant> grants)
+{
     grants_ = std::move(grants);
     refreshIndex_.clear();
     for (const auto& [id, grant] : grants_) {
@@ -397,13 +429,15 @@ void Authority::adoptGrants(std::map<std::string, Grant> grants) {
     }
 }
 
-void Authority::syncFromFile() {
+void Authority::syncFromFile()
+{
     if (settings_.stateFile.empty()) return;
     // An unreadable file keeps what this service knows; the next save writes it whole again.
     if (auto grants = readStateFile()) adoptGrants(std::move(*grants));
 }
 
-void Authority::save() const {
+void Authority::save() const
+{
     if (settings_.stateFile.empty()) return;
     // Only hashes of refresh tokens are written; the tokens themselves never touch the disk.
     nlohmann::ordered_json doc;
@@ -439,7 +473,8 @@ void Authority::save() const {
     if (!ok) {
         const std::string reason = std::strerror(errno);
         ::unlink(tmp.c_str());
-        if (settings_.warn) settings_.warn("cannot write the state file " + settings_.stateFile.string() + ": " + reason);
+        if (settings_.warn)
+            settings_.warn("cannot write the state file " + settings_.stateFile.string() + ": " + reason);
     }
 }
 

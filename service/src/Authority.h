@@ -39,8 +39,8 @@ struct AuthoritySettings {
     std::chrono::seconds codeLifetime{600};
     std::chrono::seconds accessTokenLifetime{3600};
     bool rotateRefreshTokens = false;
-    bool refuseRefresh = false;        // fault switch: every refresh is invalid_grant
-    std::filesystem::path stateFile;   // empty: memory only
+    bool refuseRefresh = false;       // fault switch: every refresh is invalid_grant
+    std::filesystem::path stateFile;  // empty: memory only
     Clock clock;
     std::function<void(const std::string&)> warn;
 };
@@ -101,11 +101,11 @@ private:
         std::string grantId;  // set once exchanged
     };
     struct Grant {
-        std::uint64_t serial = 0;         // order of issue: the oldest grant goes first past the cap
+        std::uint64_t serial = 0;  // order of issue: the oldest grant goes first past the cap
         std::string clientId;
         std::string scope;
-        std::string refreshHash;          // hex SHA-256 of the live refresh token
-        std::vector<std::string> retired; // hashes of rotated-out refresh tokens, oldest first
+        std::string refreshHash;           // hex SHA-256 of the live refresh token
+        std::vector<std::string> retired;  // hashes of rotated-out refresh tokens, oldest first
     };
     struct Access {
         std::string grantId;
@@ -130,12 +130,12 @@ private:
 
     AuthoritySettings settings_;
     mutable std::mutex mutex_;
-    Expiring<Code> codes_{kMaxCodes};          // by hash of the code
-    std::map<std::string, Grant> grants_;     // by grant id
-    std::map<std::string, std::string> refreshIndex_;  // refresh hash -> grant id (live and retired)
-    Expiring<Access> access_{kMaxGrants * kMaxAccessPerGrant};  // by hash of the access token
+    Expiring<Code> codes_{kMaxCodes};                                // by hash of the code
+    std::map<std::string, Grant> grants_;                            // by grant id
+    std::map<std::string, std::string> refreshIndex_;                // refresh hash -> grant id (live and retired)
+    Expiring<Access> access_{kMaxGrants * kMaxAccessPerGrant};       // by hash of the access token
     std::map<std::string, std::vector<std::string>> accessOfGrant_;  // grant id -> access hashes, oldest first
-    Expiring<Held> held_{kMaxHeldConsents};   // by consent reference
+    Expiring<Held> held_{kMaxHeldConsents};                          // by consent reference
     std::uint64_t nextSerial_ = 1;
 };
 

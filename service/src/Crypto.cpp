@@ -9,7 +9,8 @@
 
 namespace vantor::service {
 
-std::string randomToken(std::size_t bytes) {
+std::string randomToken(std::size_t bytes)
+{
     std::vector<unsigned char> buffer(bytes);
     if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
         throw std::runtime_error("the secure random generator failed");
@@ -17,7 +18,8 @@ std::string randomToken(std::size_t bytes) {
     return base64Url(std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
 }
 
-std::string sha256(std::string_view data) {
+std::string sha256(std::string_view data)
+{
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
@@ -26,7 +28,8 @@ std::string sha256(std::string_view data) {
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-std::string toHex(std::string_view bytes) {
+std::string toHex(std::string_view bytes)
+{
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -37,9 +40,9 @@ std::string toHex(std::string_view bytes) {
     return out;
 }
 
-std::string base64Url(std::string_view bytes) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+std::string base64Url(std::string_view bytes)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string out;
     out.reserve((bytes.size() * 4 + 2) / 3);
     std::size_t i = 0;
@@ -64,7 +67,8 @@ std::string base64Url(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> base64Decode(std::string_view text) {
+std::optional<std::string> base64Decode(std::string_view text)
+{
     while (!text.empty() && text.back() == '=') text.remove_suffix(1);
     if (text.size() % 4 == 1) return std::nullopt;
     std::string out;
@@ -72,12 +76,18 @@ std::optional<std::string> base64Decode(std::string_view text) {
     int bits = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else return std::nullopt;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            return std::nullopt;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
@@ -88,12 +98,16 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-bool constantTimeEqual(std::string_view a, std::string_view b) {
+bool constantTimeEqual(std::string_view a, std::string_view b)
+{
     const std::string ha = sha256(a);
     const std::string hb = sha256(b);
     return CRYPTO_memcmp(ha.data(), hb.data(), ha.size()) == 0;
 }
 
-std::string pkceChallenge(std::string_view verifier) { return base64Url(sha256(verifier)); }
+std::string pkceChallenge(std::string_view verifier)
+{
+    return base64Url(sha256(verifier));
+}
 
 }  // namespace vantor::service

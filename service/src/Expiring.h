@@ -21,7 +21,8 @@ public:
     explicit Expiring(std::size_t capacity) : capacity_(capacity) {}
 
     // Adds (or replaces) an entry; gives back the entries dropped to stay within the capacity.
-    Dropped insert(const std::string& key, Value value, TimePoint ends) {
+    Dropped insert(const std::string& key, Value value, TimePoint ends)
+    {
         erase(key);
         Dropped dropped;
         while (byKey_.size() >= capacity_ && !byEnd_.empty()) dropped.push_back(takeAt(byEnd_.begin()->second));
@@ -30,30 +31,36 @@ public:
         return dropped;
     }
 
-    Value* find(const std::string& key) {
+    Value* find(const std::string& key)
+    {
         const auto it = byKey_.find(key);
         return it == byKey_.end() ? nullptr : &it->second.value;
     }
-    const Value* find(const std::string& key) const {
+    const Value* find(const std::string& key) const
+    {
         const auto it = byKey_.find(key);
         return it == byKey_.end() ? nullptr : &it->second.value;
     }
-    std::optional<TimePoint> endOf(const std::string& key) const {
+    std::optional<TimePoint> endOf(const std::string& key) const
+    {
         const auto it = byKey_.find(key);
         if (it == byKey_.end()) return std::nullopt;
         return it->second.ends;
     }
 
-    std::optional<Value> take(const std::string& key) {
+    std::optional<Value> take(const std::string& key)
+    {
         if (!byKey_.count(key)) return std::nullopt;
         return takeAt(key).second;
     }
-    void erase(const std::string& key) {
+    void erase(const std::string& key)
+    {
         if (byKey_.count(key)) takeAt(key);
     }
 
     // Drops every entry that has ended by `now`; gives them back.
-    Dropped purge(TimePoint now) {
+    Dropped purge(TimePoint now)
+    {
         Dropped dropped;
         while (!byEnd_.empty() && byEnd_.begin()->first <= now) dropped.push_back(takeAt(byEnd_.begin()->second));
         return dropped;
@@ -68,7 +75,8 @@ private:
         std::multimap<TimePoint, std::string>::iterator at;
     };
 
-    std::pair<std::string, Value> takeAt(std::string key) {  // by value: it may be a key of byEnd_
+    std::pair<std::string, Value> takeAt(std::string key)
+    {  // by value: it may be a key of byEnd_
         const auto it = byKey_.find(key);
         std::pair<std::string, Value> out{key, std::move(it->second.value)};
         byEnd_.erase(it->second.at);

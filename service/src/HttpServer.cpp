@@ -27,7 +27,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-bool equalNoCase(std::string_view a, std::string_view b) {
+bool equalNoCase(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
@@ -35,22 +36,28 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 // Content types of the static files, by extension.
 constexpr std::pair<const char*, const char*> kContentTypes[] = {
-    {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},          {".html", "text/html"},
+    {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},      {".html", "text/html"},
     {".txt", "text/plain"}, {".css", "text/css"},    {".js", "text/javascript"}, {".json", "application/json"},
 };
 
-std::string contentTypeOf(const std::filesystem::path& file) {
+std::string contentTypeOf(const std::filesystem::path& file)
+{
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const auto& [e, type] : kContentTypes) {
         if (ext == e) return type;
     }
     return "application/octet-stream";
 }
 
-void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+void closeOnExec(int fd)
+{
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
 
-HttpResponse plain(int status, std::string text) {
+HttpResponse plain(int status, std::string text)
+{
     HttpResponse r;
     r.status = status;
     r.setContent(std::move(text), "text/plain");
@@ -65,23 +72,29 @@ struct Route {
 
 }  // namespace
 
-std::string HttpRequest::header(std::string_view name) const {
+std::string HttpRequest::header(std::string_view name) const
+{
     for (const auto& [k, v] : headers) {
         if (equalNoCase(k, name)) return v;
     }
     return {};
 }
 
-std::optional<std::string> HttpRequest::param(const std::string& name) const {
+std::optional<std::string> HttpRequest::param(const std::string& name) const
+{
     for (auto& [k, v] : queryParams(query)) {
         if (k == name) return v;
     }
     return std::nullopt;
 }
 
-void HttpResponse::setHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+void HttpResponse::setHeader(std::string name, std::string value)
+{
+    headers.emplace_back(std::move(name), std::move(value));
+}
 
-void HttpResponse::setContent(std::string content, std::string contentType) {
+void HttpResponse::setContent(std::string content, std::string contentType)
+{
     body = std::move(content);
     setHeader("Content-Type", std::move(contentType));
 }
@@ -122,22 +135,28 @@ struct HttpServer::Impl {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpServer::Impl& server)
-        : stream_(std::move(socket)), buffer_(server.limits.headBytes + server.limits.bodyBytes + 65536), server_(server) {
+        : stream_(std::move(socket)),
+          buffer_(server.limits.headBytes + server.limits.bodyBytes + 65536),
+          server_(server)
+    {
         ++server_.open;
     }
     ~Connection() { --server_.open; }
 
     asio::any_io_executor executor() { return stream_.get_executor(); }
 
-    void readNext() {
+    void readNext()
+    {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.headBytes));
         parser_->body_limit(server_.limits.bodyBytes);
         stream_.expires_after(server_.limits.requestDeadline);
-        http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Connection::onRead, shared_from_this()));
+        http::async_read(stream_, buffer_, *parser_,
+                         beast::bind_front_handler(&Connection::onRead, shared_from_this()));
     }
 
-    void reply(HttpResponse r) {
+    void reply(HttpResponse r)
+    {
         const bool keep = keepAlive_ && !server_.stopping;
         if (r.streamPiece) return replyStreamed(std::move(r), keep);
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
@@ -153,7 +172,8 @@ public:
     }
 
 private:
-    void onRead(beast::error_code ec, std::size_t) {
+    void onRead(beast::error_code ec, std::size_t)
+    {
         if (ec) {
             if (ec == http::error::body_limit) return refuse(413, "Payload Too Large");
             if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -181,13 +201,15 @@ private:
     }
 
     // The request cannot be read: answered, then the connection ends.
-    void refuse(int status, const char* text) {
+    void refuse(int status, const char* text)
+    {
         keepAlive_ = false;
         head_ = false;
         reply(plain(status, text));
     }
 
-    void replyStreamed(HttpResponse r, bool keep) {
+    void replyStreamed(HttpResponse r, bool keep)
+    {
         auto head = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(r.status), 11);
         for (auto& [name, value] : r.headers) head->insert(name, value);
         head->content_length(r.streamLength);
@@ -205,7 +227,8 @@ private:
                                  });
     }
 
-    void writePiece(const std::shared_ptr<HttpResponse>& r, std::size_t offset, bool keep) {
+    void writePiece(const std::shared_ptr<HttpResponse>& r, std::size_t offset, bool keep)
+    {
         if (offset >= r->streamLength) return afterReply({}, keep);
         piece_ = r->streamPiece(offset);
         if (piece_.empty()) return close();
@@ -218,12 +241,14 @@ private:
                           });
     }
 
-    void afterReply(beast::error_code ec, bool keep) {
+    void afterReply(beast::error_code ec, bool keep)
+    {
         if (ec || !keep) return close();
         readNext();
     }
 
-    void close() {
+    void close()
+    {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.close();
@@ -238,7 +263,8 @@ private:
     HttpServer::Impl& server_;
 };
 
-void HttpServer::Impl::accept() {
+void HttpServer::Impl::accept()
+{
     asio::io_context& loop = *loops[nextLoop++ % loops.size()];
     acceptor->async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || stopping) return;
@@ -264,7 +290,8 @@ void HttpServer::Impl::accept() {
     });
 }
 
-void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request) {
+void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request)
+{
     // The handler runs on this connection's loop: a cached reply costs no hand-over between
     // threads, and the other loops go on serving their connections meanwhile.
     if (delay.count() <= 0) return connection->reply(owner.handle(request));
@@ -274,7 +301,8 @@ void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, H
     });
 }
 
-HttpResponse HttpServer::Impl::staticFile(const HttpRequest& request) const {
+HttpResponse HttpServer::Impl::staticFile(const HttpRequest& request) const
+{
     const auto name = percentDecode(std::string_view(request.path).substr(std::string_view("/static/").size()), false);
     if (!name || name->empty() || name->find('\0') != std::string::npos) return plain(404, "Not Found");
     // The real path, links resolved, must still lie inside the folder.
@@ -309,27 +337,43 @@ HttpResponse HttpServer::Impl::staticFile(const HttpRequest& request) const {
 
 HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>(*this, limits)) {}
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer()
+{
+    stop();
+}
 
-void HttpServer::route(std::string method, const std::string& pattern, HttpHandler handler) {
+void HttpServer::route(std::string method, const std::string& pattern, HttpHandler handler)
+{
     impl_->routes.push_back({std::move(method), std::regex(pattern), std::move(handler)});
 }
 
-void HttpServer::serveStatic(const std::filesystem::path& folder) {
+void HttpServer::serveStatic(const std::filesystem::path& folder)
+{
     std::error_code ec;
     const auto root = std::filesystem::canonical(folder, ec);
     if (ec || !std::filesystem::is_directory(root)) throw std::runtime_error(folder.string() + ": not a folder");
     impl_->staticRoot = root;
 }
 
-void HttpServer::setGate(std::function<bool(const HttpRequest&, HttpResponse&)> gate) { impl_->gate = std::move(gate); }
-void HttpServer::setDelay(std::chrono::milliseconds delay) { impl_->delay = delay; }
-void HttpServer::setLogger(std::function<void(const HttpRequest&, const HttpResponse&)> logger) {
+void HttpServer::setGate(std::function<bool(const HttpRequest&, HttpResponse&)> gate)
+{
+    impl_->gate = std::move(gate);
+}
+void HttpServer::setDelay(std::chrono::milliseconds delay)
+{
+    impl_->delay = delay;
+}
+void HttpServer::setLogger(std::function<void(const HttpRequest&, const HttpResponse&)> logger)
+{
     impl_->logger = std::move(logger);
 }
-void HttpServer::setErrorLog(std::function<void(const std::string&)> log) { impl_->errorLog = std::move(log); }
+void HttpServer::setErrorLog(std::function<void(const std::string&)> log)
+{
+    impl_->errorLog = std::move(log);
+}
 
-std::uint16_t HttpServer::bind(std::uint16_t port) {
+std::uint16_t HttpServer::bind(std::uint16_t port)
+{
     Impl& s = *impl_;
     for (std::size_t i = 0; i < std::max<std::size_t>(1, s.limits.threads); ++i) {
         s.loops.push_back(std::make_unique<asio::io_context>(1));
@@ -354,7 +398,8 @@ std::uint16_t HttpServer::bind(std::uint16_t port) {
     return s.acceptor->local_endpoint().port();
 }
 
-void HttpServer::start() {
+void HttpServer::start()
+{
     Impl& s = *impl_;
     if (!s.acceptor) throw std::logic_error("the server is not bound");
     s.started = true;
@@ -365,7 +410,8 @@ void HttpServer::start() {
     }
 }
 
-void HttpServer::stop() {
+void HttpServer::stop()
+{
     Impl& s = *impl_;
     if (!s.started) return;
     s.started = false;
@@ -382,7 +428,8 @@ void HttpServer::stop() {
     s.loops.clear();
 }
 
-HttpResponse HttpServer::handle(HttpRequest& request) const {
+HttpResponse HttpServer::handle(HttpRequest& request) const
+{
     const Impl& s = *impl_;
     HttpResponse response;
     try {

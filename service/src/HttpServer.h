@@ -20,7 +20,7 @@ struct HttpRequest {
     std::string method;  // "GET", "POST", ...; HEAD is handled as GET
     std::string target;  // as sent: path and query
     std::string path;
-    std::string query;   // after '?', not decoded
+    std::string query;  // after '?', not decoded
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::vector<std::string> matches;  // the route's groups; [0] is the whole path
@@ -47,14 +47,14 @@ struct HttpResponse {
 using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
 
 struct HttpLimits {
-    std::size_t headBytes = 16 * 1024;   // request line and headers
-    std::size_t bodyBytes = 64 * 1024;   // a form body
+    std::size_t headBytes = 16 * 1024;  // request line and headers
+    std::size_t bodyBytes = 64 * 1024;  // a form body
     // A request must arrive whole (head and body) within this time of the connection being
     // ready for it; the time also ends an idle kept-alive connection.
     std::chrono::milliseconds requestDeadline{10000};
     std::chrono::milliseconds writeDeadline{30000};  // for each piece of a reply
-    std::size_t maxConnections = 2048;   // past it a new connection is closed at once
-    std::size_t threads = 4;             // event loops, each on a thread; they also run the handlers
+    std::size_t maxConnections = 2048;               // past it a new connection is closed at once
+    std::size_t threads = 4;                         // event loops, each on a thread; they also run the handlers
     std::size_t staticFileBytes = 8u << 20;
 };
 

@@ -14,12 +14,19 @@ namespace vantor::service {
 
 namespace {
 
-bool isJpeg(std::string_view b) { return b.size() > 3 && b[0] == '\xFF' && b[1] == '\xD8' && b[2] == '\xFF'; }
-bool isPng(std::string_view b) { return b.size() > 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool isJpeg(std::string_view b)
+{
+    return b.size() > 3 && b[0] == '\xFF' && b[1] == '\xD8' && b[2] == '\xFF';
+}
+bool isPng(std::string_view b)
+{
+    return b.size() > 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
 
 struct TjHandle {
     tjhandle handle;
-    explicit TjHandle(tjhandle h) : handle(h) {
+    explicit TjHandle(tjhandle h) : handle(h)
+    {
         if (!handle) throw std::runtime_error("libjpeg-turbo could not start");
     }
     ~TjHandle() { tjDestroy(handle); }
@@ -35,20 +42,25 @@ struct Encoder : TjHandle {
     Encoder() : TjHandle(tjInitCompress()) {}
 };
 
-const auto* bytesOf(std::string_view b) { return reinterpret_cast<const unsigned char*>(b.data()); }
+const auto* bytesOf(std::string_view b)
+{
+    return reinterpret_cast<const unsigned char*>(b.data());
+}
 
-std::optional<ImageInfo> jpegInfo(std::string_view bytes) {
+std::optional<ImageInfo> jpegInfo(std::string_view bytes)
+{
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     Decoder decoder;
-    if (tjDecompressHeader3(decoder.handle, bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &w, &h,
-                            &subsamp, &colorspace) != 0 ||
+    if (tjDecompressHeader3(decoder.handle, bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &w, &h, &subsamp,
+                            &colorspace) != 0 ||
         colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
         return std::nullopt;
     }
     return ImageInfo{w, h};
 }
 
-std::optional<ImageInfo> pngInfo(std::string_view bytes) {
+std::optional<ImageInfo> pngInfo(std::string_view bytes)
+{
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
@@ -57,11 +69,13 @@ std::optional<ImageInfo> pngInfo(std::string_view bytes) {
     return info;
 }
 
-bool acceptable(const ImageInfo& info, std::int64_t limit = kMaxSourcePixels) {
+bool acceptable(const ImageInfo& info, std::int64_t limit = kMaxSourcePixels)
+{
     return info.width > 0 && info.height > 0 && static_cast<std::int64_t>(info.width) * info.height <= limit;
 }
 
-std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
+std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide)
+{
     const auto info = jpegInfo(bytes);
     if (!info || !acceptable(*info, kMaxJpegPixels)) return std::nullopt;
     int width = info->width, height = info->height;
@@ -72,7 +86,8 @@ std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
             const tjscalingfactor f = factors[i];
             if (f.num > f.denom) continue;  // never enlarge here
             const int w = TJSCALED(info->width, f), h = TJSCALED(info->height, f);
-            if (std::min(w, h) >= std::min(minSide, std::min(info->width, info->height)) && static_cast<std::int64_t>(w) * h < static_cast<std::int64_t>(width) * height) {
+            if (std::min(w, h) >= std::min(minSide, std::min(info->width, info->height)) &&
+                static_cast<std::int64_t>(w) * h < static_cast<std::int64_t>(width) * height) {
                 width = w;
                 height = h;
             }
@@ -89,7 +104,8 @@ std::optional<RgbImage> decodeJpeg(std::string_view bytes, int minSide) {
     return out;
 }
 
-std::optional<RgbImage> decodePng(std::string_view bytes) {
+std::optional<RgbImage> decodePng(std::string_view bytes)
+{
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
@@ -107,7 +123,8 @@ std::optional<RgbImage> decodePng(std::string_view bytes) {
     return out;
 }
 
-double lanczos3(double x) {
+double lanczos3(double x)
+{
     x = std::abs(x);
     if (x < 1e-9) return 1.0;
     if (x >= 3.0) return 0.0;
@@ -121,7 +138,8 @@ struct Taps {
     std::vector<float> weights;
 };
 
-std::vector<Taps> filterTaps(int inSize, int outSize) {
+std::vector<Taps> filterTaps(int inSize, int outSize)
+{
     const double scale = static_cast<double>(inSize) / outSize;
     const double widen = std::max(scale, 1.0);
     const double support = 3.0 * widen;
@@ -144,11 +162,15 @@ std::vector<Taps> filterTaps(int inSize, int outSize) {
     return taps;
 }
 
-std::uint8_t clampByte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t clampByte(float v)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 }  // namespace
 
-int exifOrientation(std::string_view jpeg) {
+int exifOrientation(std::string_view jpeg)
+{
     const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(jpeg[i])); };
     std::size_t at = 2;  // after SOI
     while (at + 4 <= jpeg.size() && byte(at) == 0xFF) {
@@ -185,7 +207,8 @@ int exifOrientation(std::string_view jpeg) {
     return 1;
 }
 
-RgbImage orient(const RgbImage& image, int orientation) {
+RgbImage orient(const RgbImage& image, int orientation)
+{
     if (orientation <= 1 || orientation > 8) return image;
     const int w = image.width, h = image.height;
     const bool swaps = orientation >= 5;
@@ -194,13 +217,28 @@ RgbImage orient(const RgbImage& image, int orientation) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = w - 1 - x; break;
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-                case 4: sy = h - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = h - 1 - x; break;           // shown turned a quarter clockwise
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-                case 8: sx = w - 1 - y; sy = x; break;           // shown turned a quarter anticlockwise
+            case 2: sx = w - 1 - x; break;
+            case 3:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break;
+            case 4: sy = h - 1 - y; break;
+            case 5:
+                sx = y;
+                sy = x;
+                break;
+            case 6:
+                sx = y;
+                sy = h - 1 - x;
+                break;  // shown turned a quarter clockwise
+            case 7:
+                sx = w - 1 - y;
+                sy = h - 1 - x;
+                break;
+            case 8:
+                sx = w - 1 - y;
+                sy = x;
+                break;  // shown turned a quarter anticlockwise
             }
             std::memcpy(out.at(x, y), image.at(sx, sy), 3);
         }
@@ -208,11 +246,13 @@ RgbImage orient(const RgbImage& image, int orientation) {
     return out;
 }
 
-std::optional<ImageInfo> probeImage(std::string_view bytes) {
+std::optional<ImageInfo> probeImage(std::string_view bytes)
+{
     if (isJpeg(bytes)) {
         // Decodable at its smallest reduction (an eighth of each side).
         auto info = jpegInfo(bytes);
-        if (info && (!acceptable(*info, kMaxJpegPixels) || !acceptable({(info->width + 7) / 8, (info->height + 7) / 8}))) {
+        if (info &&
+            (!acceptable(*info, kMaxJpegPixels) || !acceptable({(info->width + 7) / 8, (info->height + 7) / 8}))) {
             return std::nullopt;
         }
         return info;
@@ -225,7 +265,8 @@ std::optional<ImageInfo> probeImage(std::string_view bytes) {
     return std::nullopt;
 }
 
-std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide) {
+std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide)
+{
     if (isJpeg(bytes)) {
         auto image = decodeJpeg(bytes, minSide);
         if (image) *image = orient(*image, exifOrientation(bytes));
@@ -235,7 +276,8 @@ std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide) {
     return std::nullopt;
 }
 
-RgbImage cropCentreSquare(const RgbImage& image) {
+RgbImage cropCentreSquare(const RgbImage& image)
+{
     const int side = std::min(image.width, image.height);
     const int x0 = (image.width - side) / 2, y0 = (image.height - side) / 2;
     RgbImage out(side, side);
@@ -245,7 +287,8 @@ RgbImage cropCentreSquare(const RgbImage& image) {
     return out;
 }
 
-RgbImage resample(const RgbImage& image, int width, int height) {
+RgbImage resample(const RgbImage& image, int width, int height)
+{
     if (width == image.width && height == image.height) return image;
     const auto xTaps = filterTaps(image.width, width);
     const auto yTaps = filterTaps(image.height, height);
@@ -284,7 +327,8 @@ RgbImage resample(const RgbImage& image, int width, int height) {
     return out;
 }
 
-std::string encodeJpeg(const RgbImage& image, int quality) {
+std::string encodeJpeg(const RgbImage& image, int quality)
+{
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     Encoder encoder;
@@ -299,7 +343,8 @@ std::string encodeJpeg(const RgbImage& image, int quality) {
     return out;
 }
 
-RgbImage halve(const RgbImage& image) {
+RgbImage halve(const RgbImage& image)
+{
     RgbImage out(image.width / 2, image.height / 2);
     for (int y = 0; y < out.height; ++y) {
         const std::uint8_t* a = image.at(0, 2 * y);
@@ -315,7 +360,8 @@ RgbImage halve(const RgbImage& image) {
     return out;
 }
 
-std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes) {
+std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes)
+{
     auto image = decodeImage(bytes, side);
     if (!image) return std::nullopt;
     if (std::min(image->width, image->height) <= side && bytes.size() <= keepBytes) return std::string(bytes);

@@ -27,31 +27,37 @@ constexpr std::uintmax_t kMaxPeopleFileBytes = 1u << 20;
 constexpr std::size_t kKeptAsIsBytes = 1u << 20;
 
 // A 21-digit identifier of the documented form, derived from `seed`; bumped until unused.
-std::string idFor(const std::string& seed, std::set<std::string>& used) {
+std::string idFor(const std::string& seed, std::set<std::string>& used)
+{
     for (int attempt = 0;; ++attempt) {
         const std::string digest = sha256(seed + "#" + std::to_string(attempt));
         std::string id = "1";
-        for (std::size_t i = 0; id.size() < 21; ++i) id.push_back(static_cast<char>('0' + static_cast<unsigned char>(digest[i % digest.size()]) % 10));
+        for (std::size_t i = 0; id.size() < 21; ++i)
+            id.push_back(static_cast<char>('0' + static_cast<unsigned char>(digest[i % digest.size()]) % 10));
         if (used.insert(id).second) return id;
     }
 }
 
-double hueFor(const std::string& id) {
+double hueFor(const std::string& id)
+{
     const std::string digest = sha256(id);
     return (static_cast<unsigned char>(digest[0]) * 256 + static_cast<unsigned char>(digest[1])) % 360;
 }
 
-std::string lower(std::string s) {
+std::string lower(std::string s)
+{
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-bool isPictureName(const fs::path& p) {
+bool isPictureName(const fs::path& p)
+{
     const std::string ext = lower(p.extension().string());
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
 
-std::string trim(std::string s) {
+std::string trim(std::string s)
+{
     const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
     s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
     s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
@@ -59,7 +65,8 @@ std::string trim(std::string s) {
 }
 
 // One CSV field list; fields may be quoted with "" as an escaped quote.
-std::vector<std::string> csvFields(const std::string& line) {
+std::vector<std::string> csvFields(const std::string& line)
+{
     std::vector<std::string> fields(1);
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -87,7 +94,8 @@ std::vector<std::string> csvFields(const std::string& line) {
 
 }  // namespace
 
-std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::string& source) {
+std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::string& source)
+{
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
@@ -107,7 +115,8 @@ std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::stri
     return out;
 }
 
-std::vector<ListedPerson> parsePeopleCsv(std::string_view text) {
+std::vector<ListedPerson> parsePeopleCsv(std::string_view text)
+{
     std::istringstream in{std::string(text)};
     std::vector<ListedPerson> out;
     std::string line;
@@ -129,7 +138,8 @@ std::vector<ListedPerson> parsePeopleCsv(std::string_view text) {
 namespace {
 
 // A file of `dir`, or a link to one inside `dir`: never a way out of the folder.
-bool staysInFolder(const fs::path& dir, const fs::path& path) {
+bool staysInFolder(const fs::path& dir, const fs::path& path)
+{
     std::error_code ec;
     const fs::path real = fs::canonical(path, ec);
     const fs::path root = fs::canonical(dir, ec);
@@ -138,7 +148,8 @@ bool staysInFolder(const fs::path& dir, const fs::path& path) {
     return rootEnd == root.end() && at != real.end() && fs::is_regular_file(real, ec);
 }
 
-std::optional<std::string> readFile(const fs::path& path, std::uintmax_t maxBytes) {
+std::optional<std::string> readFile(const fs::path& path, std::uintmax_t maxBytes)
+{
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     if (ec || size > maxBytes) return std::nullopt;
@@ -152,9 +163,11 @@ std::optional<std::string> readFile(const fs::path& path, std::uintmax_t maxByte
 
 }  // namespace
 
-std::string nameFromFile(const fs::path& file) {
+std::string nameFromFile(const fs::path& file)
+{
     std::string name = file.stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '_' || c == '-'; }, ' ');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '_' || c == '-'; }, ' ');
     std::string collapsed;
     for (char c : trim(name)) {
         if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
@@ -163,29 +176,35 @@ std::string nameFromFile(const fs::path& file) {
     return collapsed.empty() ? file.filename().string() : collapsed;
 }
 
-std::vector<Person> demoPeople() {
+std::vector<Person> demoPeople()
+{
     // The demo set in its feed order: every name distinct, every pair of initials distinct, so no
     // two portraits look alike, and neighbours never share a first or a last initial.
     static const char* const names[] = {
-        "Aiko Tanaka", "Uma Krishnan", "Ines Carvalho", "Samir Aziz", "Ada Okafor", "Rafael Souza", "Bongani Dlamini",
-        "Elena Rossi", "Bruno Costa", "Gwen Thomas", "Erik Johansson", "Marco Ricci", "Chidi Nwosu", "Mateo Garcia",
-        "Zanele Mokoena", "Julia Kowalski", "Yusuf Demir", "Oskar Nilsson", "Chloe Dubois", "Ruth Abebe",
-        "Joana Pinto", "Kenji Sato", "Hamid Karimi", "Pablo Ruiz", "Dewi Santoso", "Thandi Khumalo", "Santiago Vega",
-        "Maren Dahl", "Katarina Ilic", "Esther Mwangi", "Sofia Romano", "Karim Mansour", "Tessa Vermeer",
-        "Astrid Hansen", "Olga Smirnova", "Rosa Delgado", "Amara Lindqvist", "Emeka Adeyemi", "Lin Chen",
-        "Wanjiru Kamau", "Leila Hosseini", "Hassan Omar", "Freya Lund", "Imani Okoro", "Dalia Nasser",
-        "Takumi Hayashi", "Fernando Ortiz", "Grace Mensah", "Chen Wei", "Hiroshi Nakamura", "Dara Byrne",
-        "Beatriz Alvarez", "Eva Horvat", "Nikolai Ivanov", "Tariq Mahmood", "Jonas Weber", "Zoe Andersen",
-        "Goran Kovac", "Sipho Ndlovu", "Kira Orlova", "Noah Becker", "Mei Lin", "Pedro Almeida", "Luis Navarro",
-        "Helga Berg", "Nadia Rahman", "Javier Molina", "Orla Kelly", "Ibrahim Diallo", "Hugo Lefevre", "Omar Farouk",
-        "Giulia Bianchi", "Jin Zhao", "Zain Qureshi", "Finn Jensen", "Lucas Oliveira", "Gaurav Rao", "Dmitri Volkov",
-        "Fatima Zahir", "Viktor Popescu", "Nora Quinn", "Tomasz Zielinski", "Lena Fischer", "Piotr Wojcik",
-        "Wei Zhang", "Malik Johnson", "Camille Roux", "Arjun Mehta", "Kwame Asante", "Priya Sharma", "Ivan Hristov",
-        "Nia Williams", "Hana Yilmaz", "Petra Novotna", "Boris Petrov", "Kofi Boateng", "Nuno Tavares",
-        "Diego Castillo", "Ravi Patel", "Sven Larsen", "Pooja Iyer", "Rin Matsumoto", "Isabel Ferreira",
-        "Clara Schmidt", "Bilal Haddad", "Valentina Cruz", "Anaya Reyes", "Gabriel Fontaine", "Jamal Brooks",
-        "Rania Khalil", "Farah Siddiqui", "Carlos Mendes", "Ingrid Solberg", "Daniel Kim", "Yuki Mori",
-        "Olusegun Bello", "Bianca Moreau", "Sara Cohen", "Olivia Grant", "Liam Murphy"};
+        "Aiko Tanaka",    "Uma Krishnan",     "Ines Carvalho",    "Samir Aziz",     "Ada Okafor",
+        "Rafael Souza",   "Bongani Dlamini",  "Elena Rossi",      "Bruno Costa",    "Gwen Thomas",
+        "Erik Johansson", "Marco Ricci",      "Chidi Nwosu",      "Mateo Garcia",   "Zanele Mokoena",
+        "Julia Kowalski", "Yusuf Demir",      "Oskar Nilsson",    "Chloe Dubois",   "Ruth Abebe",
+        "Joana Pinto",    "Kenji Sato",       "Hamid Karimi",     "Pablo Ruiz",     "Dewi Santoso",
+        "Thandi Khumalo", "Santiago Vega",    "Maren Dahl",       "Katarina Ilic",  "Esther Mwangi",
+        "Sofia Romano",   "Karim Mansour",    "Tessa Vermeer",    "Astrid Hansen",  "Olga Smirnova",
+        "Rosa Delgado",   "Amara Lindqvist",  "Emeka Adeyemi",    "Lin Chen",       "Wanjiru Kamau",
+        "Leila Hosseini", "Hassan Omar",      "Freya Lund",       "Imani Okoro",    "Dalia Nasser",
+        "Takumi Hayashi", "Fernando Ortiz",   "Grace Mensah",     "Chen Wei",       "Hiroshi Nakamura",
+        "Dara Byrne",     "Beatriz Alvarez",  "Eva Horvat",       "Nikolai Ivanov", "Tariq Mahmood",
+        "Jonas Weber",    "Zoe Andersen",     "Goran Kovac",      "Sipho Ndlovu",   "Kira Orlova",
+        "Noah Becker",    "Mei Lin",          "Pedro Almeida",    "Luis Navarro",   "Helga Berg",
+        "Nadia Rahman",   "Javier Molina",    "Orla Kelly",       "Ibrahim Diallo", "Hugo Lefevre",
+        "Omar Farouk",    "Giulia Bianchi",   "Jin Zhao",         "Zain Qureshi",   "Finn Jensen",
+        "Lucas Oliveira", "Gaurav Rao",       "Dmitri Volkov",    "Fatima Zahir",   "Viktor Popescu",
+        "Nora Quinn",     "Tomasz Zielinski", "Lena Fischer",     "Piotr Wojcik",   "Wei Zhang",
+        "Malik Johnson",  "Camille Roux",     "Arjun Mehta",      "Kwame Asante",   "Priya Sharma",
+        "Ivan Hristov",   "Nia Williams",     "Hana Yilmaz",      "Petra Novotna",  "Boris Petrov",
+        "Kofi Boateng",   "Nuno Tavares",     "Diego Castillo",   "Ravi Patel",     "Sven Larsen",
+        "Pooja Iyer",     "Rin Matsumoto",    "Isabel Ferreira",  "Clara Schmidt",  "Bilal Haddad",
+        "Valentina Cruz", "Anaya Reyes",      "Gabriel Fontaine", "Jamal Brooks",   "Rania Khalil",
+        "Farah Siddiqui", "Carlos Mendes",    "Ingrid Solberg",   "Daniel Kim",     "Yuki Mori",
+        "Olusegun Bello", "Bianca Moreau",    "Sara Cohen",       "Olivia Grant",   "Liam Murphy"};
     std::vector<Person> people;
     std::set<std::string> used;
     for (const char* name : names) {
@@ -198,7 +217,8 @@ std::vector<Person> demoPeople() {
     return people;
 }
 
-std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn) {
+std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn)
+{
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw std::runtime_error(dir.string() + ": not a folder");
     std::vector<fs::path> files;

@@ -11,11 +11,11 @@ namespace vantor::service {
 
 // One person of the feed.
 struct Person {
-    std::string id;           // 21 decimal digits, stable from run to run
+    std::string id;  // 21 decimal digits, stable from run to run
     std::string displayName;
-    std::filesystem::path photo;  // the source picture; empty: a drawn portrait
+    std::filesystem::path photo;                 // the source picture; empty: a drawn portrait
     std::shared_ptr<const std::string> picture;  // the photo's bytes as kept at start-up (keptPicture)
-    double hue = 0;           // the portrait's colour, in degrees
+    double hue = 0;                              // the portrait's colour, in degrees
 };
 
 using Warn = std::function<void(const std::string&)>;

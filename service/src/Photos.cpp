@@ -5,9 +5,12 @@ namespace vantor::service {
 
 PhotoStore::PhotoStore(const std::vector<Person>& people, const PortraitPainter& painter, const Warn& warn,
                        std::size_t cacheBytes)
-    : people_(people), painter_(painter), warn_(warn), budget_(cacheBytes) {}
+    : people_(people), painter_(painter), warn_(warn), budget_(cacheBytes)
+{
+}
 
-std::shared_ptr<const std::string> PhotoStore::photo(std::size_t index, int size) {
+std::shared_ptr<const std::string> PhotoStore::photo(std::size_t index, int size)
+{
     const Key key{index, size};
     {
         std::lock_guard lock(mutex_);
@@ -32,7 +35,8 @@ std::shared_ptr<const std::string> PhotoStore::photo(std::size_t index, int size
     return jpeg;
 }
 
-std::string PhotoStore::make(std::size_t index, int size) const {
+std::string PhotoStore::make(std::size_t index, int size) const
+{
     const Person& person = people_.at(index);
     if (person.picture) {
         // Kept from start-up: the file is not read again, and a big source was already made small.

@@ -18,7 +18,8 @@ struct PortraitPainter::Font {
     std::string data;  // FreeType reads the face from this memory for its whole life
 };
 
-PortraitPainter::PortraitPainter(std::string_view fontData) : font_(std::make_unique<Font>()) {
+PortraitPainter::PortraitPainter(std::string_view fontData) : font_(std::make_unique<Font>())
+{
     font_->data.assign(fontData);
     if (FT_Init_FreeType(&font_->library) != 0) throw std::runtime_error("FreeType could not start");
     if (FT_New_Memory_Face(font_->library, reinterpret_cast<const FT_Byte*>(font_->data.data()),
@@ -28,7 +29,8 @@ PortraitPainter::PortraitPainter(std::string_view fontData) : font_(std::make_un
     }
 }
 
-PortraitPainter::~PortraitPainter() {
+PortraitPainter::~PortraitPainter()
+{
     FT_Done_Face(font_->face);
     FT_Done_FreeType(font_->library);
 }
@@ -39,22 +41,30 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb fromHsl(double h, double s, double l) {
+Rgb fromHsl(double h, double s, double l)
+{
     const double c = (1 - std::abs(2 * l - 1)) * s;
     const double hp = std::fmod(h, 360.0) / 60.0;
     const double x = c * (1 - std::abs(std::fmod(hp, 2.0) - 1));
     Rgb rgb{0, 0, 0};
-    if (hp < 1) rgb = {c, x, 0};
-    else if (hp < 2) rgb = {x, c, 0};
-    else if (hp < 3) rgb = {0, c, x};
-    else if (hp < 4) rgb = {0, x, c};
-    else if (hp < 5) rgb = {x, 0, c};
-    else rgb = {c, 0, x};
+    if (hp < 1)
+        rgb = {c, x, 0};
+    else if (hp < 2)
+        rgb = {x, c, 0};
+    else if (hp < 3)
+        rgb = {0, c, x};
+    else if (hp < 4)
+        rgb = {0, x, c};
+    else if (hp < 5)
+        rgb = {x, 0, c};
+    else
+        rgb = {c, 0, x};
     const double m = l - c / 2;
     return {(rgb.r + m) * 255, (rgb.g + m) * 255, (rgb.b + m) * 255};
 }
 
-std::vector<char32_t> codePoints(std::string_view utf8) {
+std::vector<char32_t> codePoints(std::string_view utf8)
+{
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -69,11 +79,15 @@ std::vector<char32_t> codePoints(std::string_view utf8) {
     return out;
 }
 
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t toByte(double v)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 }  // namespace
 
-RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size) const {
+RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size) const
+{
     RgbImage image(size, size);
     // A diagonal gradient from a light to a deep shade of the person's hue.
     const Rgb top = fromHsl(hue, 0.55, 0.62);
@@ -91,7 +105,8 @@ RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size)
 
     std::lock_guard lock(mutex_);
     FT_Face face = font_->face;
-    const unsigned pixels = static_cast<unsigned>(std::max(1L, std::lround(size * (codePoints(initials).size() > 1 ? 0.40 : 0.50))));
+    const unsigned pixels =
+        static_cast<unsigned>(std::max(1L, std::lround(size * (codePoints(initials).size() > 1 ? 0.40 : 0.50))));
     FT_Set_Pixel_Sizes(face, 0, pixels);
 
     // Lay the glyphs out on one baseline, measure their ink box, then centre it.
@@ -109,8 +124,12 @@ RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size)
             FT_Outline_Embolden(&face->glyph->outline, std::max<FT_Pos>(16, static_cast<FT_Pos>(pixels) * 2));
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
         const FT_Bitmap& bm = face->glyph->bitmap;
-        Glyph g{{}, static_cast<int>(bm.width), static_cast<int>(bm.rows), face->glyph->bitmap_left,
-                face->glyph->bitmap_top, pen};
+        Glyph g{{},
+                static_cast<int>(bm.width),
+                static_cast<int>(bm.rows),
+                face->glyph->bitmap_left,
+                face->glyph->bitmap_top,
+                pen};
         for (unsigned r = 0; r < bm.rows; ++r) {
             const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
             g.coverage.insert(g.coverage.end(), row, row + bm.width);
@@ -141,7 +160,8 @@ RgbImage PortraitPainter::paint(std::string_view initials, double hue, int size)
     return image;
 }
 
-std::string initialsOf(std::string_view displayName) {
+std::string initialsOf(std::string_view displayName)
+{
     // Word starts: a letter or digit (any non-ASCII character counts as a letter) after a space
     // or punctuation other than an apostrophe.
     std::vector<std::string> firsts;
@@ -149,9 +169,12 @@ std::string initialsOf(std::string_view displayName) {
     for (std::size_t i = 0; i < displayName.size();) {
         const unsigned char c = static_cast<unsigned char>(displayName[i]);
         std::size_t length = 1;
-        if (c >= 0xF0) length = 4;
-        else if (c >= 0xE0) length = 3;
-        else if (c >= 0xC0) length = 2;
+        if (c >= 0xF0)
+            length = 4;
+        else if (c >= 0xE0)
+            length = 3;
+        else if (c >= 0xC0)
+            length = 2;
         length = std::min(length, displayName.size() - i);
         const bool word = c >= 0x80 || std::isalnum(c) != 0;
         if (word && atWordStart) {

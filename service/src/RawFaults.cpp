@@ -17,14 +17,16 @@ namespace {
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxRequestBytes = 16384;
 
-void resetAndClose(int fd) {
+void resetAndClose(int fd)
+{
     // A zero linger time makes close() send RST instead of FIN.
     linger l{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     ::close(fd);
 }
 
-void writeAll(int fd, const std::string& data) {
+void writeAll(int fd, const std::string& data)
+{
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
@@ -35,11 +37,17 @@ void writeAll(int fd, const std::string& data) {
 }  // namespace
 
 RawFaults::RawFaults(std::map<std::string, Behaviour> byId, StallReply stallReply)
-    : byId_(std::move(byId)), stallReply_(std::move(stallReply)) {}
+    : byId_(std::move(byId)), stallReply_(std::move(stallReply))
+{
+}
 
-RawFaults::~RawFaults() { stop(); }
+RawFaults::~RawFaults()
+{
+    stop();
+}
 
-std::uint16_t RawFaults::start() {
+std::uint16_t RawFaults::start()
+{
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("cannot open a socket for the photo faults");
     sockaddr_in addr{};
@@ -48,8 +56,7 @@ std::uint16_t RawFaults::start() {
     addr.sin_port = 0;
     socklen_t length = sizeof addr;
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0 ||
-        ::pipe2(wake_, O_CLOEXEC) != 0) {
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         ::close(listener_);
         listener_ = -1;
         throw std::runtime_error("cannot listen for the photo faults");
@@ -58,7 +65,8 @@ std::uint16_t RawFaults::start() {
     return ntohs(addr.sin_port);
 }
 
-void RawFaults::stop() {
+void RawFaults::stop()
+{
     if (thread_.joinable()) {
         const char byte = 0;
         [[maybe_unused]] const auto n = ::write(wake_[1], &byte, 1);
@@ -70,7 +78,8 @@ void RawFaults::stop() {
     }
 }
 
-std::optional<RawFaults::Behaviour> RawFaults::behaviourFor(const std::string& target) const {
+std::optional<RawFaults::Behaviour> RawFaults::behaviourFor(const std::string& target) const
+{
     // target: /photos/<id>/photo.jpg?...
     const std::string prefix = "/photos/";
     if (target.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
@@ -81,7 +90,8 @@ std::optional<RawFaults::Behaviour> RawFaults::behaviourFor(const std::string& t
     return it->second;
 }
 
-void RawFaults::run() {
+void RawFaults::run()
+{
     struct Connection {
         int fd;
         std::string request;
@@ -109,8 +119,10 @@ void RawFaults::run() {
             c.request.append(buffer, static_cast<std::size_t>(n));
             const std::size_t headerEnd = c.request.find("\r\n\r\n");
             if (headerEnd == std::string::npos) {
-                if (c.request.size() > kMaxRequestBytes) ::close(c.fd);
-                else next.push_back(std::move(c));
+                if (c.request.size() > kMaxRequestBytes)
+                    ::close(c.fd);
+                else
+                    next.push_back(std::move(c));
                 continue;
             }
             // "GET <target> HTTP/1.1"

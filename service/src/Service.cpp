@@ -37,37 +37,48 @@ constexpr std::size_t kOversizedBytes = 64u << 20;
 constexpr const char* kFeedTitle = "Google+ List of Visible People";
 constexpr const char* kAppName = "Vantor+";
 
-std::string successTitle(const std::optional<std::string>& state, const std::string& code) {
+std::string successTitle(const std::optional<std::string>& state, const std::string& code)
+{
     if (state) return "Success state=" + percentEncode(*state) + "&code=" + percentEncode(code);
     return "Success code=" + percentEncode(code);
 }
 
-std::string deniedTitle(const std::optional<std::string>& state) {
+std::string deniedTitle(const std::optional<std::string>& state)
+{
     return "Denied error=access_denied" + (state ? "&state=" + percentEncode(*state) : std::string());
 }
 
-std::string errorTitle(const AuthorizationError& e) { return "Error " + std::to_string(e.status) + ": " + e.error; }
+std::string errorTitle(const AuthorizationError& e)
+{
+    return "Error " + std::to_string(e.status) + ": " + e.error;
+}
 
-std::string page(const std::string& title, const std::string& body) {
+std::string page(const std::string& title, const std::string& body)
+{
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>" + htmlEscape(title) + "</title><style>"
+           "<title>" +
+           htmlEscape(title) +
+           "</title><style>"
            "body{font-family:sans-serif;margin:0;background:#f1f3f4;color:#202124}"
            "main{max-width:26rem;margin:3rem auto;background:#fff;border-radius:8px;padding:2rem;"
            "box-shadow:0 1px 3px rgba(0,0,0,.2)}h1{font-size:1.4rem;font-weight:normal}"
            ".user{font-weight:bold}.actions{display:flex;justify-content:flex-end;gap:1rem;margin-top:2rem}"
-           "button{font:inherit;font-size:1rem;padding:.6rem 1.4rem;border-radius:4px;border:1px solid #dadce0;background:#fff}"
+           "button{font:inherit;font-size:1rem;padding:.6rem 1.4rem;border-radius:4px;border:1px solid "
+           "#dadce0;background:#fff}"
            "button.allow{background:#1a73e8;color:#fff;border-color:#1a73e8}"
            "input.code{width:100%;font-family:monospace;font-size:1rem;padding:.4rem;box-sizing:border-box}"
-           "</style></head><body><main>" + body + "</main></body></html>\n";
+           "</style></head><body><main>" +
+           body + "</main></body></html>\n";
 }
 
 // Pages of the sign-in: never cached, never framed, sent nowhere else.
-void setPageHeaders(HttpResponse& res) {
+void setPageHeaders(HttpResponse& res)
+{
     res.setHeader("Cache-Control", "no-store");
     res.setHeader("Pragma", "no-cache");
     res.setHeader("Content-Security-Policy",
-                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+                  "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
     res.setHeader("X-Frame-Options", "DENY");
     // same-origin, not no-referrer: under no-referrer a browser sends "Origin: null" with the
     // consent form, and the form's own origin is what shows that it came from this page.
@@ -76,7 +87,8 @@ void setPageHeaders(HttpResponse& res) {
 }
 
 json googleError(int code, const std::string& domain, const std::string& reason, const std::string& message,
-                 const std::string& locationType = {}, const std::string& location = {}) {
+                 const std::string& locationType = {}, const std::string& location = {})
+{
     json item;
     item["domain"] = domain;
     item["reason"] = reason;
@@ -92,19 +104,24 @@ json googleError(int code, const std::string& domain, const std::string& reason,
     return json{{"error", error}};
 }
 
-void sendJson(HttpResponse& res, int status, const json& body) {
+void sendJson(HttpResponse& res, int status, const json& body)
+{
     res.status = status;
     res.setContent(body.dump(), "application/json; charset=UTF-8");
 }
 
-std::string etagOf(const std::string& text) {
+std::string etagOf(const std::string& text)
+{
     const std::string h = toHex(sha256(text));
     return "\"" + h.substr(0, 20) + "/" + h.substr(20, 27) + "\"";
 }
 
 // A whole decimal number in [lo, hi], or nullopt.
-std::optional<int> boundedNumber(const std::string& text, int lo, int hi) {
-    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+std::optional<int> boundedNumber(const std::string& text, int lo, int hi)
+{
+    if (text.empty() || text.size() > 6 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     const int v = std::stoi(text);
     if (v < lo || v > hi) return std::nullopt;
     return v;
@@ -128,16 +145,19 @@ struct Service::Impl {
 
     explicit Impl(Options o) : options(std::move(o)) {}
 
-    void log(const std::string& line) const {
+    void log(const std::string& line) const
+    {
         if (options.log) options.log(line);
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
     // The names this service answers to. Any other Host is a page of another site reaching it
     // through its own name (DNS rebinding), or a confused client: it gets nothing.
-    bool ownAuthority(std::string_view host, bool portRequired = false) const {
+    bool ownAuthority(std::string_view host, bool portRequired = false) const
+    {
         std::string name(host);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const std::string p = ":" + std::to_string(port);
         for (const char* own : {"127.0.0.1", "localhost"}) {
             if ((name == own && !portRequired) || name == own + p) return true;  // no port: as raw clients send it
@@ -145,39 +165,45 @@ struct Service::Impl {
         return false;
     }
 
-    bool refusedHost(const HttpRequest& req, HttpResponse& res) const {
+    bool refusedHost(const HttpRequest& req, HttpResponse& res) const
+    {
         if (ownAuthority(req.header("Host"))) return false;
         res.status = 400;
         res.setContent("Bad Request: this service answers to " + base() + " only", "text/plain");
         return true;
     }
 
-    std::optional<PhotoFault> photoFault(std::size_t index) const {
+    std::optional<PhotoFault> photoFault(std::size_t index) const
+    {
         const auto it = options.faults.photos.find(static_cast<int>(index));
         if (it == options.faults.photos.end()) return std::nullopt;
         return it->second;
     }
 
-    std::string photoBase(std::size_t index) const {
+    std::string photoBase(std::size_t index) const
+    {
         const auto fault = photoFault(index);
         const bool raw = fault == PhotoFault::Reset || fault == PhotoFault::Stall;
         return "http://127.0.0.1:" + std::to_string(raw ? rawPort : port) + "/photos/" + people[index].id +
                "/photo.jpg";
     }
 
-    void loadPeople() {
+    void loadPeople()
+    {
         if (options.peopleDir.empty()) {
             people = demoPeople();
         } else {
             people = folderPeople(options.peopleDir, [this](const std::string& w) { log("warning: " + w); });
-            if (people.empty()) throw std::runtime_error(options.peopleDir.string() + ": no readable JPEG or PNG pictures");
+            if (people.empty())
+                throw std::runtime_error(options.peopleDir.string() + ": no readable JPEG or PNG pictures");
         }
         for (std::size_t i = 0; i < people.size(); ++i) indexById[people[i].id] = i;
     }
 
     // --- the sign-in pages -------------------------------------------------------------------
 
-    void authorizationPage(const HttpRequest& req, HttpResponse& res) {
+    void authorizationPage(const HttpRequest& req, HttpResponse& res)
+    {
         setPageHeaders(res);
         const auto checked = authority->checkAuthorization(parseForm(queryOf(req.target)));
         if (const auto* e = std::get_if<AuthorizationError>(&checked)) return errorPage(res, *e);
@@ -189,27 +215,31 @@ struct Service::Impl {
             "</b> would like to know your name, basic info, and list of people you're connected to.</p>"
             "<form method=\"post\" action=\"/o/oauth2/approval\"><input type=\"hidden\" name=\"request\" value=\"" +
             htmlEscape(reference) +
-            "\"><div class=\"actions\"><button type=\"submit\" id=\"deny\" name=\"decision\" value=\"deny\">Deny</button>"
+            "\"><div class=\"actions\"><button type=\"submit\" id=\"deny\" name=\"decision\" "
+            "value=\"deny\">Deny</button>"
             "<button type=\"submit\" id=\"allow\" class=\"allow\" name=\"decision\" value=\"allow\">Allow</button>"
             "</div></form>";
         res.setContent(page("Sign in - " + std::string(kAppName), body), "text/html; charset=utf-8");
     }
 
-    void errorPage(HttpResponse& res, const AuthorizationError& e) {
+    void errorPage(HttpResponse& res, const AuthorizationError& e)
+    {
         res.status = e.status;
         res.setContent(page(errorTitle(e), "<h1>" + htmlEscape(errorTitle(e)) + "</h1><p>" + htmlEscape(e.description) +
-                                                 "</p><p>No access was granted.</p>"),
-                        "text/html; charset=utf-8");
+                                               "</p><p>No access was granted.</p>"),
+                       "text/html; charset=utf-8");
     }
 
     // The title the app reads, for the decision on a checked request.
-    std::string decide(const AuthorizationRequest& request, bool allow, std::string* code) {
+    std::string decide(const AuthorizationRequest& request, bool allow, std::string* code)
+    {
         if (!allow) return deniedTitle(request.state);
         *code = authority->issueCode(request);
         return successTitle(request.state, *code);
     }
 
-    void approval(const HttpRequest& req, HttpResponse& res) {
+    void approval(const HttpRequest& req, HttpResponse& res)
+    {
         setPageHeaders(res);
         // Only this service's own consent page may answer it: a browser names the page that
         // sent a form in Origin, so a form on another site (or no browser at all) is refused.
@@ -221,24 +251,28 @@ struct Service::Impl {
         const auto request = form.valid ? authority->takeHeldConsent(form.get("request")) : std::nullopt;
         const std::string decision = form.get("decision");
         if (!request || (decision != "allow" && decision != "deny")) {
-            return errorPage(res, {400, "invalid_request", "This sign-in has expired or was already answered. Please start again."});
+            return errorPage(
+                res, {400, "invalid_request", "This sign-in has expired or was already answered. Please start again."});
         }
         std::string code;
         const std::string title = decide(*request, decision == "allow", &code);
         const std::string body =
             code.empty() ? "<h1>Access denied</h1><p>You can close this window.</p>"
                          : "<h1>Access granted</h1><p>Please copy this code, switch to your application and paste it "
-                           "there:</p><input class=\"code\" readonly id=\"code\" value=\"" + htmlEscape(code) + "\">";
+                           "there:</p><input class=\"code\" readonly id=\"code\" value=\"" +
+                               htmlEscape(code) + "\">";
         res.setContent(page(title, body), "text/html; charset=utf-8");
     }
 
-    void tokenEndpoint(const HttpRequest& req, HttpResponse& res) {
+    void tokenEndpoint(const HttpRequest& req, HttpResponse& res)
+    {
         res.setHeader("Cache-Control", "no-store");
         res.setHeader("Pragma", "no-cache");
         TokenReply reply;
         if (req.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
             reply.status = 400;
-            reply.body = {{"error", "invalid_request"}, {"error_description", "Expected an application/x-www-form-urlencoded body."}};
+            reply.body = {{"error", "invalid_request"},
+                          {"error_description", "Expected an application/x-www-form-urlencoded body."}};
         } else {
             reply = authority->token(parseForm(req.body), req.header("Authorization"));
         }
@@ -248,29 +282,36 @@ struct Service::Impl {
 
     // --- the people feed ---------------------------------------------------------------------
 
-    void peopleFeed(const HttpRequest& req, HttpResponse& res) {
+    void peopleFeed(const HttpRequest& req, HttpResponse& res)
+    {
         const std::string header = req.header("Authorization");
         switch (authority->checkBearer(header)) {
-            case BearerResult::Valid: break;
-            case BearerResult::Missing:
-                res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\"");
-                return sendJson(res, 401, googleError(401, "global", "required", "Login Required", "header", "Authorization"));
-            case BearerResult::Invalid:
-                res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"invalid_token\"");
-                return sendJson(res, 401, googleError(401, "global", "authError", "Invalid Credentials", "header", "Authorization"));
-            case BearerResult::InsufficientScope:
-                res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"insufficient_scope\"");
-                return sendJson(res, 403, googleError(403, "global", "insufficientPermissions", "Insufficient Permission"));
+        case BearerResult::Valid: break;
+        case BearerResult::Missing:
+            res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\"");
+            return sendJson(res, 401,
+                            googleError(401, "global", "required", "Login Required", "header", "Authorization"));
+        case BearerResult::Invalid:
+            res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"invalid_token\"");
+            return sendJson(res, 401,
+                            googleError(401, "global", "authError", "Invalid Credentials", "header", "Authorization"));
+        case BearerResult::InsufficientScope:
+            res.setHeader("WWW-Authenticate", "Bearer realm=\"" + base() + "/\", error=\"insufficient_scope\"");
+            return sendJson(res, 403, googleError(403, "global", "insufficientPermissions", "Insufficient Permission"));
         }
         const auto invalid = [&](const std::string& message, const std::string& param) {
             sendJson(res, 400, googleError(400, "global", "invalidParameter", message, "parameter", param));
         };
         if (req.matches[1] != "me") return sendJson(res, 404, googleError(404, "global", "notFound", "Not Found"));
-        if (req.matches[2] != "visible") return invalid("Invalid string value: '" + std::string(req.matches[2]) + "'. Allowed values: [visible]", "collection");
+        if (req.matches[2] != "visible")
+            return invalid("Invalid string value: '" + std::string(req.matches[2]) + "'. Allowed values: [visible]",
+                           "collection");
         int maxResults = 100;
         if (const auto given = req.param("maxResults")) {
             const auto v = boundedNumber(*given, 1, 100);
-            if (!v) return invalid("Invalid value '" + *given + "'. Values must be within the range: [1, 100]", "maxResults");
+            if (!v)
+                return invalid("Invalid value '" + *given + "'. Values must be within the range: [1, 100]",
+                               "maxResults");
             maxResults = *v;
         }
         const std::string orderBy = req.param("orderBy").value_or("best");
@@ -299,7 +340,8 @@ struct Service::Impl {
         const PeopleFault fault = options.faults.people;
         if (fault == PeopleFault::NotJson) {
             res.status = 200;
-            return res.setContent("<html><body>Service temporarily unavailable</body></html>", "application/json; charset=UTF-8");
+            return res.setContent("<html><body>Service temporarily unavailable</body></html>",
+                                  "application/json; charset=UTF-8");
         }
         const std::size_t total = fault == PeopleFault::None ? people.size() : 0;
         const std::size_t end = std::min(total, offset + static_cast<std::size_t>(maxResults));
@@ -331,7 +373,8 @@ struct Service::Impl {
 
     // --- the photo service -------------------------------------------------------------------
 
-    void photo(const HttpRequest& req, HttpResponse& res) {
+    void photo(const HttpRequest& req, HttpResponse& res)
+    {
         const auto found = indexById.find(req.matches[1]);
         if (found == indexById.end()) {
             res.status = 404;
@@ -342,15 +385,14 @@ struct Service::Impl {
             const auto v = boundedNumber(*given, 1, kMaxPhotoSide);
             if (!v) {
                 res.status = 400;
-                return res.setContent("sz must be a whole number from 1 to " + std::to_string(kMaxPhotoSide), "text/plain");
+                return res.setContent("sz must be a whole number from 1 to " + std::to_string(kMaxPhotoSide),
+                                      "text/plain");
             }
             size = *v;
         }
         const std::size_t index = found->second;
         if (const auto fault = photoFault(index)) switch (*fault) {
-            case PhotoFault::NotFound:
-                res.status = 404;
-                return res.setContent("Not Found", "text/plain");
+            case PhotoFault::NotFound: res.status = 404; return res.setContent("Not Found", "text/plain");
             case PhotoFault::ServerError:
                 res.status = 500;
                 return res.setContent("Internal Server Error", "text/plain");
@@ -369,19 +411,21 @@ struct Service::Impl {
             }
             case PhotoFault::Reset:
             case PhotoFault::Stall: break;  // the feed sends these to the raw port; here, the photo
-        }
+            }
         const auto jpeg = photos->photo(index, size);
         res.setHeader("Cache-Control", "public, max-age=86400");
         res.setContent(*jpeg, "image/jpeg");
     }
 
-    std::string stallReply(const std::string& target) {
+    std::string stallReply(const std::string& target)
+    {
         const std::size_t idStart = std::string("/photos/").size();
         const auto found = indexById.find(target.substr(idStart, target.find('/', idStart) - idStart));
         int size = 50;
         if (const std::size_t q = target.find("sz="); q != std::string::npos) {
             std::string digits;
-            for (std::size_t i = q + 3; i < target.size() && std::isdigit(static_cast<unsigned char>(target[i])); ++i) digits += target[i];
+            for (std::size_t i = q + 3; i < target.size() && std::isdigit(static_cast<unsigned char>(target[i])); ++i)
+                digits += target[i];
             size = boundedNumber(digits, 1, kMaxPhotoSide).value_or(50);
         }
         const auto jpeg = photos->photo(found == indexById.end() ? 0 : found->second, size);
@@ -389,36 +433,40 @@ struct Service::Impl {
                "\r\n\r\n" + jpeg->substr(0, jpeg->size() / 2);
     }
 
-    void profilePage(const HttpRequest& req, HttpResponse& res) {
+    void profilePage(const HttpRequest& req, HttpResponse& res)
+    {
         const auto found = indexById.find(req.matches[1]);
         if (found == indexById.end()) {
             res.status = 404;
             return res.setContent("Not Found", "text/plain");
         }
         const Person& p = people[found->second];
-        res.setContent(page(p.displayName, "<h1>" + htmlEscape(p.displayName) + "</h1><img alt=\"\" width=\"200\" height=\"200\" src=\"" +
-                                                htmlEscape(photoBase(found->second)) + "?sz=200\">"),
-                        "text/html; charset=utf-8");
+        res.setContent(page(p.displayName, "<h1>" + htmlEscape(p.displayName) +
+                                               "</h1><img alt=\"\" width=\"200\" height=\"200\" src=\"" +
+                                               htmlEscape(photoBase(found->second)) + "?sz=200\">"),
+                       "text/html; charset=utf-8");
     }
 
-    void routes() {
+    void routes()
+    {
         server.route("GET", "/o/oauth2/auth", [this](const auto& req, auto& res) { authorizationPage(req, res); });
         server.route("POST", "/o/oauth2/approval", [this](const auto& req, auto& res) { approval(req, res); });
         server.route("POST", "/o/oauth2/token", [this](const auto& req, auto& res) { tokenEndpoint(req, res); });
-        server.route("GET", R"(/plus/v1/people/([^/]+)/people/([^/]+))", [this](const auto& req, auto& res) { peopleFeed(req, res); });
+        server.route("GET", R"(/plus/v1/people/([^/]+)/people/([^/]+))",
+                     [this](const auto& req, auto& res) { peopleFeed(req, res); });
         server.route("GET", R"(/photos/([0-9]+)/photo\.jpg)", [this](const auto& req, auto& res) { photo(req, res); });
         server.route("GET", R"(/people/([0-9]+))", [this](const auto& req, auto& res) { profilePage(req, res); });
         server.route("GET", "/about", [](const auto&, auto& res) {
             res.setContent(page("About Vantor+", "<h1>Vantor+</h1><p>A collage of the people who matter to you, "
-                                                  "served here by the local Vantor+ service.</p>"),
-                            "text/html; charset=utf-8");
+                                                 "served here by the local Vantor+ service.</p>"),
+                           "text/html; charset=utf-8");
         });
         server.route("GET", "/tips", [](const auto&, auto& res) {
             res.setContent(page("Vantor+ tips", "<h1>Tips</h1><ul><li>Top 10, 25, 50 and 100 pick how many people the "
-                                                 "collage shows.</li><li>A layout change downloads the photos again at "
-                                                 "their new sizes.</li><li>Point the service at a folder of photos to "
-                                                 "make a collage of your own people.</li></ul>"),
-                            "text/html; charset=utf-8");
+                                                "collage shows.</li><li>A layout change downloads the photos again at "
+                                                "their new sizes.</li><li>Point the service at a folder of photos to "
+                                                "make a collage of your own people.</li></ul>"),
+                           "text/html; charset=utf-8");
         });
         if (!options.staticDir.empty()) server.serveStatic(options.staticDir);
         server.setGate([this](const HttpRequest& req, HttpResponse& res) { return refusedHost(req, res); });
@@ -432,16 +480,21 @@ struct Service::Impl {
 
 Service::Service(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-Service::~Service() { stop(); }
+Service::~Service()
+{
+    stop();
+}
 
-void Service::start() {
+void Service::start()
+{
     Impl& s = *impl_;
     if (s.started) throw std::logic_error("the service was already started");
     s.started = true;
     s.loadPeople();
     s.painter = std::make_unique<PortraitPainter>(
         std::string_view(reinterpret_cast<const char*>(kPortraitFont), kPortraitFontSize));
-    s.photos = std::make_unique<PhotoStore>(s.people, *s.painter, [&s](const std::string& w) { s.log("warning: " + w); });
+    s.photos =
+        std::make_unique<PhotoStore>(s.people, *s.painter, [&s](const std::string& w) { s.log("warning: " + w); });
     AuthoritySettings a;
     a.clientId = s.options.clientId;
     a.clientSecret = s.options.clientSecret;
@@ -458,14 +511,16 @@ void Service::start() {
     std::map<std::string, RawFaults::Behaviour> raw;
     for (const auto& [index, fault] : s.options.faults.photos) {
         if (index < 0 || static_cast<std::size_t>(index) >= s.people.size()) {
-            s.log("warning: no photo " + std::to_string(index) + " to fail: there are " + std::to_string(s.people.size()) + " people");
+            s.log("warning: no photo " + std::to_string(index) + " to fail: there are " +
+                  std::to_string(s.people.size()) + " people");
             continue;
         }
         if (fault == PhotoFault::Reset) raw[s.people[index].id] = RawFaults::Behaviour::Reset;
         if (fault == PhotoFault::Stall) raw[s.people[index].id] = RawFaults::Behaviour::Stall;
     }
     if (!raw.empty()) {
-        s.rawFaults = std::make_unique<RawFaults>(std::move(raw), [&s](const std::string& t) { return s.stallReply(t); });
+        s.rawFaults =
+            std::make_unique<RawFaults>(std::move(raw), [&s](const std::string& t) { return s.stallReply(t); });
         s.rawPort = s.rawFaults->start();
     }
 
@@ -480,32 +535,43 @@ void Service::start() {
     s.running = true;
 }
 
-void Service::stop() {
+void Service::stop()
+{
     Impl& s = *impl_;
     if (!s.running.exchange(false)) return;
     s.server.stop();
     if (s.rawFaults) s.rawFaults->stop();
 }
 
-bool Service::running() const { return impl_->running; }
-std::uint16_t Service::port() const { return impl_->port; }
-std::string Service::baseUrl() const { return impl_->port ? impl_->base() : std::string(); }
-std::size_t Service::peopleCount() const { return impl_->people.size(); }
-
-std::vector<std::pair<std::string, std::string>> Service::appConfig() const {
-    if (!impl_->port) throw std::logic_error("the service is not started");
-    const std::string b = baseUrl();
-    return {{"APP_ID", impl_->options.clientId},
-            {"APP_SECRET", impl_->options.clientSecret},
-            {"AUTH_URL", b + "/o/oauth2/auth"},
-            {"TOKEN_URL", b + "/o/oauth2/token"},
-            {"LOGIN_SCOPE", impl_->options.scope},
-            {"PEOPLE_URL", b + "/plus/v1/people/me/people/visible"},
-            {"MAKER_URL", b + "/about"},
-            {"TIPS_URL", b + "/tips"}};
+bool Service::running() const
+{
+    return impl_->running;
+}
+std::uint16_t Service::port() const
+{
+    return impl_->port;
+}
+std::string Service::baseUrl() const
+{
+    return impl_->port ? impl_->base() : std::string();
+}
+std::size_t Service::peopleCount() const
+{
+    return impl_->people.size();
 }
 
-void Service::writeAppConfig(const std::filesystem::path& file) const {
+std::vector<std::pair<std::string, std::string>> Service::appConfig() const
+{
+    if (!impl_->port) throw std::logic_error("the service is not started");
+    const std::string b = baseUrl();
+    return {{"APP_ID", impl_->options.clientId},   {"APP_SECRET", impl_->options.clientSecret},
+            {"AUTH_URL", b + "/o/oauth2/auth"},    {"TOKEN_URL", b + "/o/oauth2/token"},
+            {"LOGIN_SCOPE", impl_->options.scope}, {"PEOPLE_URL", b + "/plus/v1/people/me/people/visible"},
+            {"MAKER_URL", b + "/about"},           {"TIPS_URL", b + "/tips"}};
+}
+
+void Service::writeAppConfig(const std::filesystem::path& file) const
+{
     std::string text;
     for (const auto& [key, value] : appConfig()) {
         text += key;
@@ -515,7 +581,8 @@ void Service::writeAppConfig(const std::filesystem::path& file) const {
     }
     const std::string tmp = file.string() + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+              ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     if (fd >= 0) ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(tmp.c_str(), file.c_str()) == 0;
     if (!ok) {
@@ -524,7 +591,8 @@ void Service::writeAppConfig(const std::filesystem::path& file) const {
     }
 }
 
-std::string Service::consent(const std::string& authorizationUrl, bool allow) {
+std::string Service::consent(const std::string& authorizationUrl, bool allow)
+{
     Impl& s = *impl_;
     if (!s.authority) throw std::logic_error("the service is not started");
     const auto checked = s.authority->checkAuthorization(parseForm(queryOf(authorizationUrl)));

@@ -37,12 +37,14 @@ const char* const kUsage =
     "  --fault-people=KIND                 the people feed is not-json, no-items or empty\n"
     "  --fault-refresh=invalid-grant       every refresh grant is refused with invalid_grant\n";
 
-[[noreturn]] void usage(const std::string& problem) {
+[[noreturn]] void usage(const std::string& problem)
+{
     std::cerr << "vantor-service: " << problem << "\n" << kUsage;
     std::exit(2);
 }
 
-int number(const std::string& text, const std::string& flag) {
+int number(const std::string& text, const std::string& flag)
+{
     try {
         std::size_t used = 0;
         const int v = std::stoi(text, &used);
@@ -52,14 +54,15 @@ int number(const std::string& text, const std::string& flag) {
     usage(flag + ": not a whole number: " + text);
 }
 
-void photoFault(Options& o, const std::string& value) {
+void photoFault(Options& o, const std::string& value)
+{
     const std::size_t colon = value.find(':');
     if (colon == std::string::npos) usage("--fault-photo expects I:KIND, got " + value);
     const int index = number(value.substr(0, colon), "--fault-photo");
     const std::string kind = value.substr(colon + 1);
     static const std::pair<const char*, PhotoFault> kinds[] = {
-        {"404", PhotoFault::NotFound},     {"500", PhotoFault::ServerError}, {"reset", PhotoFault::Reset},
-        {"stall", PhotoFault::Stall},      {"not-image", PhotoFault::NotImage}, {"oversized", PhotoFault::Oversized}};
+        {"404", PhotoFault::NotFound}, {"500", PhotoFault::ServerError},    {"reset", PhotoFault::Reset},
+        {"stall", PhotoFault::Stall},  {"not-image", PhotoFault::NotImage}, {"oversized", PhotoFault::Oversized}};
     for (const auto& [name, fault] : kinds) {
         if (kind == name) {
             o.faults.photos[index] = fault;
@@ -71,7 +74,8 @@ void photoFault(Options& o, const std::string& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     std::string appConfigFile;
     bool quiet = false;
@@ -123,10 +127,14 @@ int main(int argc, char** argv) {
             photoFault(options, next());
         } else if (arg == "--fault-people") {
             const std::string kind = next();
-            if (kind == "not-json") options.faults.people = PeopleFault::NotJson;
-            else if (kind == "no-items") options.faults.people = PeopleFault::NoItems;
-            else if (kind == "empty") options.faults.people = PeopleFault::Empty;
-            else usage("--fault-people: unknown kind " + kind);
+            if (kind == "not-json")
+                options.faults.people = PeopleFault::NotJson;
+            else if (kind == "no-items")
+                options.faults.people = PeopleFault::NoItems;
+            else if (kind == "empty")
+                options.faults.people = PeopleFault::Empty;
+            else
+                usage("--fault-people: unknown kind " + kind);
         } else if (arg == "--fault-refresh") {
             if (next() != "invalid-grant") usage("--fault-refresh: the only kind is invalid-grant");
             options.faults.refuseRefresh = true;

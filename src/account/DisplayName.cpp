@@ -57,12 +57,16 @@ enum class Treatment { Keep, Space, Replace };
 Treatment treatmentOf(char32_t point)
 {
     switch (point) {
-        case U'\t': case U'\n': case U'\v': case U'\f': case U'\r':
-        case 0x85:                  // next line
-        case 0x2028: case 0x2029:   // line and paragraph separators
-            return Treatment::Space;
-        default:
-            break;
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case 0x85:  // next line
+    case 0x2028:
+    case 0x2029:  // line and paragraph separators
+        return Treatment::Space;
+    default: break;
     }
     if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return Treatment::Replace;
     if ((point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069)) return Treatment::Replace;
@@ -78,9 +82,12 @@ std::string cleanDisplayName(std::string_view name)
     while (!name.empty()) {
         const Decoded d = decode(name);
         const Treatment treatment = d.point ? treatmentOf(*d.point) : Treatment::Replace;
-        if (treatment == Treatment::Keep) clean.append(name.substr(0, d.length));
-        else if (treatment == Treatment::Space) clean.push_back(' ');
-        else clean.append(kReplacement);
+        if (treatment == Treatment::Keep)
+            clean.append(name.substr(0, d.length));
+        else if (treatment == Treatment::Space)
+            clean.push_back(' ');
+        else
+            clean.append(kReplacement);
         name.remove_prefix(d.length);
     }
     return clean;

@@ -8,9 +8,9 @@ void People::request(const Tokens& tokens)
 {
     platform::HttpRequest req;
     req.method = platform::HttpRequest::Method::Get;
-    req.url = withQuery(c_.config.PEOPLE_URL, "maxResults=100&orderBy=best&token_type=" +
-                                                   percentEncode(tokens.tokenType) +
-                                                   "&expires_in=" + percentEncode(tokens.expiresIn));
+    req.url =
+        withQuery(c_.config.PEOPLE_URL, "maxResults=100&orderBy=best&token_type=" + percentEncode(tokens.tokenType) +
+                                            "&expires_in=" + percentEncode(tokens.expiresIn));
     req.headers.emplace_back("Authorization", tokens.tokenType + " " + tokens.accessToken);
     const std::uint64_t series = run_.series();
     c_.platform.http.send(std::move(req), alive_.guard([this, series](const platform::HttpResponse& reply) {

@@ -14,7 +14,9 @@ namespace vantor::account {
 class People {
 public:
     People(core::Context context, core::Run& run, download::Downloader& downloader)
-        : c_(context), run_(run), downloader_(downloader) {}
+        : c_(context), run_(run), downloader_(downloader)
+    {
+    }
 
     // The access token goes in the Authorization header, never in the address.
     void request(const Tokens& tokens);

@@ -16,9 +16,10 @@ RefreshToken::RefreshToken(platform::SettingsStore& settings, platform::SecretSt
     // answers, since a credential must not stay in the clear.
     if (std::optional<std::string> plain = settings_.read(kPlainKey); plain && !plain->empty()) {
         const bool ours = entry_ == core::kDefaultSignInEntry;
-        secrets_.write(core::kDefaultSignInEntry, *plain, alive_.guard([this, ours](const platform::SecretResult& result) {
-            if (ours) writeAnswered(result);
-        }));
+        secrets_.write(core::kDefaultSignInEntry, *plain,
+                       alive_.guard([this, ours](const platform::SecretResult& result) {
+                           if (ours) writeAnswered(result);
+                       }));
         settings_.remove(kPlainKey);
         settings_.flush();
         if (ours) {
@@ -63,7 +64,8 @@ void RefreshToken::store(const std::string& token)
     const bool wasKnown = known_;
     token_ = token;
     known_ = true;
-    secrets_.write(entry_, token, alive_.guard([this](const platform::SecretResult& result) { writeAnswered(result); }));
+    secrets_.write(entry_, token,
+                   alive_.guard([this](const platform::SecretResult& result) { writeAnswered(result); }));
     if (!wasKnown) {
         std::vector<std::function<void()>> waiting;
         waiting.swap(waiting_);

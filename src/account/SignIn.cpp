@@ -90,12 +90,10 @@ void SignIn::interactive()
     const std::uint64_t series = run_.series();
 
     closeView();  // a fresh view replaces any earlier one
-    c_.platform.signIn.setOnAbort(alive_.guard([this, series](platform::SignInView::Abort why) {
-        onAbort(series, why);
-    }));
-    c_.platform.signIn.open(wholeStage(), alive_.guard([this, series](const std::string& title) {
-        onTitle(series, title);
-    }));
+    c_.platform.signIn.setOnAbort(
+        alive_.guard([this, series](platform::SignInView::Abort why) { onAbort(series, why); }));
+    c_.platform.signIn.open(wholeStage(),
+                            alive_.guard([this, series](const std::string& title) { onTitle(series, title); }));
     viewShown_ = true;
     awaitingTitle_ = true;
 
@@ -131,12 +129,8 @@ void SignIn::onTitle(std::uint64_t series, const std::string& title)
     req.method = platform::HttpRequest::Method::PostForm;
     req.url = c_.config.TOKEN_URL;
     req.form = {
-        {"grant_type", "authorization_code"},
-        {"code", *answer.code},
-        {"client_id", c_.config.APP_ID},
-        {"client_secret", c_.config.APP_SECRET},
-        {"redirect_uri", core::APP_URL},
-        {"code_verifier", verifier_},
+        {"grant_type", "authorization_code"},    {"code", *answer.code},          {"client_id", c_.config.APP_ID},
+        {"client_secret", c_.config.APP_SECRET}, {"redirect_uri", core::APP_URL}, {"code_verifier", verifier_},
     };
     verifier_.clear();
     c_.platform.http.send(std::move(req), alive_.guard([this, series](const platform::HttpResponse& reply) {
@@ -150,7 +144,7 @@ void SignIn::onAbort(std::uint64_t series, platform::SignInView::Abort why)
     awaitingTitle_ = false;
     closeView();
     run_.fail(why == platform::SignInView::Abort::LoadFailed ? core::Message::NetworkFailure
-                                                              : core::Message::SignInDenied);
+                                                             : core::Message::SignInDenied);
 }
 
 void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply)

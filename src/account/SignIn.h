@@ -32,7 +32,9 @@ TitleAnswer readTitle(const std::string& title);
 class SignIn {
 public:
     SignIn(core::Context context, core::MessageWindow& window, core::Run& run, RefreshToken& token, People& people)
-        : c_(context), window_(window), run_(run), token_(token), people_(people) {}
+        : c_(context), window_(window), run_(run), token_(token), people_(people)
+    {
+    }
 
     // The second way of doMagic: sign in in the web view, which covers the stage.
     void interactive();

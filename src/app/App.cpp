@@ -300,39 +300,117 @@ void App::tipOut_effectEndHandler()
 
 // ---- Panels and press feedback ----
 
-void App::moreButton_clickHandler() { parts_->panels.moreButton_clickHandler(); }
-void App::styleButton_clickHandler() { parts_->panels.styleButton_clickHandler(); }
-void App::gridButton_clickHandler() { parts_->panels.gridButton_clickHandler(); }
-void App::moreIn_effectStartHandler() { parts_->panels.inStarted(Panel::More); }
-void App::moreOut_effectEndHandler() { parts_->panels.outEnded(Panel::More); }
-void App::styleIn_effectStartHandler() { parts_->panels.inStarted(Panel::Style); }
-void App::styleOut_effectEndHandler() { parts_->panels.outEnded(Panel::Style); }
-void App::gridIn_effectStartHandler() { parts_->panels.inStarted(Panel::Grid); }
-void App::gridOut_effectEndHandler() { parts_->panels.outEnded(Panel::Grid); }
-void App::tagIn_effectStartHandler() { parts_->panels.inStarted(Panel::Tag); }
-void App::tagOut_effectEndHandler() { parts_->panels.outEnded(Panel::Tag); }
+void App::moreButton_clickHandler()
+{
+    parts_->panels.moreButton_clickHandler();
+}
+void App::styleButton_clickHandler()
+{
+    parts_->panels.styleButton_clickHandler();
+}
+void App::gridButton_clickHandler()
+{
+    parts_->panels.gridButton_clickHandler();
+}
+void App::moreIn_effectStartHandler()
+{
+    parts_->panels.inStarted(Panel::More);
+}
+void App::moreOut_effectEndHandler()
+{
+    parts_->panels.outEnded(Panel::More);
+}
+void App::styleIn_effectStartHandler()
+{
+    parts_->panels.inStarted(Panel::Style);
+}
+void App::styleOut_effectEndHandler()
+{
+    parts_->panels.outEnded(Panel::Style);
+}
+void App::gridIn_effectStartHandler()
+{
+    parts_->panels.inStarted(Panel::Grid);
+}
+void App::gridOut_effectEndHandler()
+{
+    parts_->panels.outEnded(Panel::Grid);
+}
+void App::tagIn_effectStartHandler()
+{
+    parts_->panels.inStarted(Panel::Tag);
+}
+void App::tagOut_effectEndHandler()
+{
+    parts_->panels.outEnded(Panel::Tag);
+}
 
-void App::resetAll() { parts_->panels.resetAll(); }
-void App::listMouseDown(int size) { parts_->panels.listMouseDown(size); }
-void App::listMouseUp(int size) { parts_->panels.listMouseUp(size); }
-void App::buttonMouseDown(std::string_view control) { parts_->panels.buttonMouseDown(control); }
-void App::buttonMouseUp(std::string_view control) { parts_->panels.buttonMouseUp(control); }
+void App::resetAll()
+{
+    parts_->panels.resetAll();
+}
+void App::listMouseDown(int size)
+{
+    parts_->panels.listMouseDown(size);
+}
+void App::listMouseUp(int size)
+{
+    parts_->panels.listMouseUp(size);
+}
+void App::buttonMouseDown(std::string_view control)
+{
+    parts_->panels.buttonMouseDown(control);
+}
+void App::buttonMouseUp(std::string_view control)
+{
+    parts_->panels.buttonMouseUp(control);
+}
 
 // ---- Selection and composition ----
 
-void App::styleChosen(int n) { parts_->selection.styleChosen(n); }
-void App::gridChosen(int n) { parts_->selection.gridChosen(n); }
-void App::buildIt() { parts_->composition.buildIt(); }
+void App::styleChosen(int n)
+{
+    parts_->selection.styleChosen(n);
+}
+void App::gridChosen(int n)
+{
+    parts_->selection.gridChosen(n);
+}
+void App::buildIt()
+{
+    parts_->composition.buildIt();
+}
 
 // ---- Output and More menu ----
 
-void App::saveButton_clickHandler() { parts_->output.saveButton_clickHandler(); }
-void App::shareButton_clickHandler() { parts_->output.shareButton_clickHandler(); }
-void App::formatChosen(int n) { parts_->output.formatChosen(n); }
-void App::aboutButton_clickHandler() { parts_->output.aboutButton_clickHandler(); }
-void App::rateButton_clickHandler() { parts_->output.rateButton_clickHandler(); }
-void App::appButton_clickHandler() { parts_->output.appButton_clickHandler(); }
-void App::tipsButton_clickHandler() { parts_->output.tipsButton_clickHandler(); }
+void App::saveButton_clickHandler()
+{
+    parts_->output.saveButton_clickHandler();
+}
+void App::shareButton_clickHandler()
+{
+    parts_->output.shareButton_clickHandler();
+}
+void App::formatChosen(int n)
+{
+    parts_->output.formatChosen(n);
+}
+void App::aboutButton_clickHandler()
+{
+    parts_->output.aboutButton_clickHandler();
+}
+void App::rateButton_clickHandler()
+{
+    parts_->output.rateButton_clickHandler();
+}
+void App::appButton_clickHandler()
+{
+    parts_->output.appButton_clickHandler();
+}
+void App::tipsButton_clickHandler()
+{
+    parts_->output.tipsButton_clickHandler();
+}
 
 void App::signButton_clickHandler()
 {

@@ -16,7 +16,9 @@ public:
         std::function<collage::Build(std::span<const collage::Image>, int style, int layout, int listSize)>;
 
     Composition(core::Context context, core::MessageWindow& window, core::Run& run, ComposeFn compose)
-        : c_(context), window_(window), run_(run), compose_(std::move(compose)) {}
+        : c_(context), window_(window), run_(run), compose_(std::move(compose))
+    {
+    }
 
     // Runs once the collage is on screen: a quiet moment for notices that must not disturb a run.
     void setAfterShown(std::function<void()> afterShown) { afterShown_ = std::move(afterShown); }

@@ -89,7 +89,8 @@ void Panels::openSharePanel()
 void Panels::application1_clickHandler()
 {
     core::AppState& s = c_.state;
-    for (bool core::AppState::*flag : {&core::AppState::windowShow, &core::AppState::styleShow, &core::AppState::tagShow}) {
+    for (bool core::AppState::*flag :
+         {&core::AppState::windowShow, &core::AppState::styleShow, &core::AppState::tagShow}) {
         if (s.*flag) {
             s.*flag = false;  // this click opened a panel: it stays open
             return;
@@ -118,7 +119,8 @@ void Panels::outEnded(Panel panel)
 
 void Panels::resetAll()
 {
-    for (const core::PressFeedback& button : core::kButtons) c_.platform.screen.setBackgroundColor(button.rec, core::kPlain);
+    for (const core::PressFeedback& button : core::kButtons)
+        c_.platform.screen.setBackgroundColor(button.rec, core::kPlain);
 }
 
 void Panels::listMouseDown(int size)

@@ -11,9 +11,11 @@ namespace vantor::app {
 // Accepts or ignores list presses and continues a run in one of its three ways.
 class RunControl {
 public:
-    RunControl(core::Context context, core::Run& run, Composition& composition,
-               account::RefreshToken& token, account::SignIn& signIn)
-        : c_(context), run_(run), composition_(composition), token_(token), signIn_(signIn) {}
+    RunControl(core::Context context, core::Run& run, Composition& composition, account::RefreshToken& token,
+               account::SignIn& signIn)
+        : c_(context), run_(run), composition_(composition), token_(token), signIn_(signIn)
+    {
+    }
 
     void listPressed(int size);
     // Re-compose, sign in, or refresh. Until the keychain has said whether a token is stored,

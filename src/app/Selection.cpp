@@ -18,14 +18,16 @@ std::optional<int> storedChoice(const std::optional<std::string>& text, int firs
 void Selection::markStyle(int n)
 {
     for (std::size_t i = 0; i < core::kStyleRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(core::kStyleRecs[i], static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
+        c_.platform.screen.setBackgroundColor(core::kStyleRecs[i],
+                                              static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
     }
 }
 
 void Selection::markGrid(int n)
 {
     for (std::size_t i = 0; i < core::kGridRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(core::kGridRecs[i], static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
+        c_.platform.screen.setBackgroundColor(core::kGridRecs[i],
+                                              static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
     }
 }
 

@@ -10,7 +10,9 @@ namespace vantor::app {
 class Selection {
 public:
     Selection(core::Context context, Composition& composition, download::Downloader& downloader)
-        : c_(context), composition_(composition), downloader_(downloader) {}
+        : c_(context), composition_(composition), downloader_(downloader)
+    {
+    }
 
     void styleChosen(int n);
     void gridChosen(int n);

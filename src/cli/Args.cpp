@@ -14,11 +14,9 @@ std::optional<int> parseNumber(const std::string& text, std::initializer_list<in
     int value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc{} || ptr != end)
-        return std::nullopt;
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
     for (int a : allowed)
-        if (a == value)
-            return value;
+        if (a == value) return value;
     return std::nullopt;
 }
 
@@ -27,8 +25,7 @@ std::optional<int> parseRange(const std::string& text, int low, int high)
     int value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc{} || ptr != end || value < low || value > high)
-        return std::nullopt;
+    if (ec != std::errc{} || ptr != end || value < low || value > high) return std::nullopt;
     return value;
 }
 
@@ -133,15 +130,13 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
             option.resize(eq);
         }
         auto takeValue = [&]() -> std::optional<std::string> {
-            if (value)
-                return value;
-            if (i + 1 < argv.size())
-                return argv[++i];
+            if (value) return value;
+            if (i + 1 < argv.size()) return argv[++i];
             return std::nullopt;
         };
-        const bool known = option == "--config" ||
-                           (render && (option == "--list" || option == "--style" || option == "--layout" ||
-                                       option == "--out" || option == "--share" || option == "--share-out"));
+        const bool known =
+            option == "--config" || (render && (option == "--list" || option == "--style" || option == "--layout" ||
+                                                option == "--out" || option == "--share" || option == "--share-out"));
         if (!known) {
             result.error = "unknown option '" + option;
             result.error += "' for " + command;

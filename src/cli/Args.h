@@ -9,14 +9,14 @@ namespace vantor::cli {
 struct Args {
     enum class Command { Render, Login, Logout };
     Command command = Command::Render;
-    bool help = false;                   // --help: print the command's usage and do nothing else
-    int list = 100;                      // 10, 25, 50 or 100
-    std::optional<int> style;            // 1..11; absent: the stored choice
-    std::optional<int> layout;           // 1..4; absent: the stored choice
-    std::string out = "collage.png";     // "-": standard output; the extension picks the format
-    std::optional<int> share;            // 1..3
-    std::optional<std::string> shareOut; // absent: standard output
-    std::optional<std::string> config;   // absent: VANTOR_CONFIG, then the user's folder, then the embedded service
+    bool help = false;                    // --help: print the command's usage and do nothing else
+    int list = 100;                       // 10, 25, 50 or 100
+    std::optional<int> style;             // 1..11; absent: the stored choice
+    std::optional<int> layout;            // 1..4; absent: the stored choice
+    std::string out = "collage.png";      // "-": standard output; the extension picks the format
+    std::optional<int> share;             // 1..3
+    std::optional<std::string> shareOut;  // absent: standard output
+    std::optional<std::string> config;    // absent: VANTOR_CONFIG, then the user's folder, then the embedded service
 };
 
 struct ParseResult {

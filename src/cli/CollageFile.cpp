@@ -27,7 +27,8 @@ struct FormatName {
 };
 
 // The extensions a collage can be written under; no extension at all is PNG.
-constexpr FormatName kFormats[] = {{".png", ImageFormat::Png}, {".jpg", ImageFormat::Jpeg}, {".jpeg", ImageFormat::Jpeg}};
+constexpr FormatName kFormats[] = {
+    {".png", ImageFormat::Png}, {".jpg", ImageFormat::Jpeg}, {".jpeg", ImageFormat::Jpeg}};
 
 std::string lower(std::string text)
 {
@@ -48,12 +49,9 @@ enum class Existing { Missing, Regular, Folder, Other };
 Existing existing(const std::string& path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return Existing::Missing;
-    if (S_ISREG(info.st_mode))
-        return Existing::Regular;
-    if (S_ISDIR(info.st_mode))
-        return Existing::Folder;
+    if (::stat(path.c_str(), &info) != 0) return Existing::Missing;
+    if (S_ISREG(info.st_mode)) return Existing::Regular;
+    if (S_ISDIR(info.st_mode)) return Existing::Folder;
     return Existing::Other;
 }
 
@@ -67,10 +65,8 @@ std::optional<std::string> writeAll(int fd, const std::vector<std::uint8_t>& byt
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::string(std::strerror(n < 0 ? errno : EIO));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::string(std::strerror(n < 0 ? errno : EIO));
         written += static_cast<std::size_t>(n);
     }
     return std::nullopt;
@@ -80,8 +76,7 @@ std::optional<std::string> writeAll(int fd, const std::vector<std::uint8_t>& byt
 
 std::string CollageFile::shownName() const
 {
-    if (toStandardOutput())
-        return "standard output";
+    if (toStandardOutput()) return "standard output";
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
     return ec ? path : absolute.lexically_normal().string();
@@ -105,50 +100,42 @@ CollageFileChoice chooseCollageFile(const std::string& value)
             return choice;
         }
     }
-    choice.error = "--out " + value + ": a collage is written as PNG (.png, or no extension) or JPEG (.jpg, .jpeg), not " +
-                   extension;
+    choice.error = "--out " + value +
+                   ": a collage is written as PNG (.png, or no extension) or JPEG (.jpg, .jpeg), not " + extension;
     return choice;
 }
 
 std::optional<std::string> checkWritable(const CollageFile& file)
 {
-    if (file.toStandardOutput())
-        return std::nullopt;
+    if (file.toStandardOutput()) return std::nullopt;
     const std::string shown = file.shownName();
-    if (existing(file.path) == Existing::Folder)
-        return shown + " is a folder";
+    if (existing(file.path) == Existing::Folder) return shown + " is a folder";
     if (inPlace(file.path)) {
         // Opening a FIFO would wait for its reader: ask, do not open.
-        if (::access(file.path.c_str(), W_OK) != 0)
-            return shown + ": " + std::strerror(errno);
+        if (::access(file.path.c_str(), W_OK) != 0) return shown + ": " + std::strerror(errno);
         return std::nullopt;
     }
     // The replacement is made beside the file: try making one, and drop it.
     QSaveFile probe(QString::fromStdString(file.path));
-    if (!probe.open(QIODevice::WriteOnly))
-        return shown + ": " + probe.errorString().toStdString();
+    if (!probe.open(QIODevice::WriteOnly)) return shown + ": " + probe.errorString().toStdString();
     probe.cancelWriting();
     return std::nullopt;
 }
 
 std::vector<std::uint8_t> encodeCollage(const collage::Image& canvas, ImageFormat format)
 {
-    if (format == ImageFormat::Png)
-        return qt::encodePng(canvas);
-    if (canvas.isNull())
-        return {};
+    if (format == ImageFormat::Png) return qt::encodePng(canvas);
+    if (canvas.isNull()) return {};
     tjhandle encoder = tjInitCompress();
-    if (encoder == nullptr)
-        return {};
+    if (encoder == nullptr) return {};
     // The canvas is 0xFFRRGGBB words, handed over without a copy. 4:4:4 keeps the colour edges of
     // the small tiles and the lettering sharp.
     constexpr int pixelFormat = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     std::vector<std::uint8_t> bytes;
-    if (tjCompress2(encoder, reinterpret_cast<const unsigned char*>(canvas.row(0)), canvas.width(),
-                    canvas.stride() * 4, canvas.height(), pixelFormat, &buffer, &size, TJSAMP_444, kJpegQuality,
-                    TJFLAG_ACCURATEDCT) == 0)
+    if (tjCompress2(encoder, reinterpret_cast<const unsigned char*>(canvas.row(0)), canvas.width(), canvas.stride() * 4,
+                    canvas.height(), pixelFormat, &buffer, &size, TJSAMP_444, kJpegQuality, TJFLAG_ACCURATEDCT) == 0)
         bytes.assign(buffer, buffer + size);
     tjFree(buffer);
     tjDestroy(encoder);
@@ -157,28 +144,22 @@ std::vector<std::uint8_t> encodeCollage(const collage::Image& canvas, ImageForma
 
 std::optional<std::string> writeBytes(const CollageFile& file, const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.empty())
-        return std::string("the picture could not be encoded");
+    if (bytes.empty()) return std::string("the picture could not be encoded");
     const std::string shown = file.shownName();
     if (file.toStandardOutput()) {
-        if (auto problem = writeAll(STDOUT_FILENO, bytes))
-            return shown + ": " + *problem;
+        if (auto problem = writeAll(STDOUT_FILENO, bytes)) return shown + ": " + *problem;
         return std::nullopt;
     }
     if (inPlace(file.path)) {
         const int fd = ::open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return shown + ": " + std::strerror(errno);
+        if (fd < 0) return shown + ": " + std::strerror(errno);
         auto problem = writeAll(fd, bytes);
-        if (::close(fd) != 0 && !problem)
-            problem = std::strerror(errno);
-        if (problem)
-            return shown + ": " + *problem;
+        if (::close(fd) != 0 && !problem) problem = std::strerror(errno);
+        if (problem) return shown + ": " + *problem;
         return std::nullopt;
     }
     QSaveFile out(QString::fromStdString(file.path));
-    if (!out.open(QIODevice::WriteOnly))
-        return shown + ": " + out.errorString().toStdString();
+    if (!out.open(QIODevice::WriteOnly)) return shown + ": " + out.errorString().toStdString();
     const auto size = static_cast<qint64>(bytes.size());
     if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !out.commit())
         return shown + ": " + out.errorString().toStdString();

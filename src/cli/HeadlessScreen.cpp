@@ -45,36 +45,50 @@ void HeadlessScreen::setBackgroundColor(std::string_view control, std::string_vi
     at(control).backgroundColor = colour;
 }
 
-void HeadlessScreen::setVisible(std::string_view control, bool visible) { at(control).visible = visible; }
+void HeadlessScreen::setVisible(std::string_view control, bool visible)
+{
+    at(control).visible = visible;
+}
 
 bool HeadlessScreen::isVisible(std::string_view control) const
 {
-    if (auto it = controls_.find(control); it != controls_.end())
-        return it->second.visible;
+    if (auto it = controls_.find(control); it != controls_.end()) return it->second.visible;
     return !kHiddenAtLaunch.contains(control);
 }
 
-void HeadlessScreen::setOpacity(std::string_view control, double opacity) { at(control).opacity = opacity; }
+void HeadlessScreen::setOpacity(std::string_view control, double opacity)
+{
+    at(control).opacity = opacity;
+}
 
-void HeadlessScreen::setFontSize(std::string_view control, int size) { at(control).fontSize = size; }
+void HeadlessScreen::setFontSize(std::string_view control, int size)
+{
+    at(control).fontSize = size;
+}
 
-void HeadlessScreen::setImage(std::string_view control, const collage::Image& image) { at(control).image = image; }
+void HeadlessScreen::setImage(std::string_view control, const collage::Image& image)
+{
+    at(control).image = image;
+}
 
-collage::Image HeadlessScreen::capture(std::string_view control) { return at(control).image; }
+collage::Image HeadlessScreen::capture(std::string_view control)
+{
+    return at(control).image;
+}
 
-platform::Size HeadlessScreen::stageSize() const { return kStage; }
+platform::Size HeadlessScreen::stageSize() const
+{
+    return kStage;
+}
 
 void HeadlessEffects::play(std::string_view effect)
 {
-    if (onPlay)
-        onPlay(effect);
+    if (onPlay) onPlay(effect);
     // The end is posted from the start's event, so it follows whatever the start handler posted.
     loop_.post([this, name = std::string(effect)] {
-        if (listener_)
-            listener_->effectStarted(name);
+        if (listener_) listener_->effectStarted(name);
         loop_.post([this, name] {
-            if (listener_)
-                listener_->effectEnded(name);
+            if (listener_) listener_->effectEnded(name);
         });
     });
 }

@@ -43,18 +43,15 @@ struct Notices final : platform::RunListener {
 
     void progress(int handled, int total) override
     {
-        if (onProgress)
-            onProgress(handled, total);
+        if (onProgress) onProgress(handled, total);
     }
     void runEnded(const platform::RunEnd& end) override
     {
-        if (onRunEnded)
-            onRunEnded(end);
+        if (onRunEnded) onRunEnded(end);
     }
     void signedOut(platform::SignOut how) override
     {
-        if (onSignedOut)
-            onSignedOut(how);
+        if (onSignedOut) onSignedOut(how);
     }
     void signInNeeded() override {}
 };
@@ -84,12 +81,12 @@ struct Session::Parts {
     std::shared_ptr<collage::Compositor> compositor;  // the app's, kept to prepare the style's art
     std::unique_ptr<app::App> app;
 
-    std::string refreshKey;  // the keychain entry of this configuration's sign-in
+    std::string refreshKey;        // the keychain entry of this configuration's sign-in
     bool stagesDone = false;       // the runtime's start-up stages have run
     bool refreshAnswered = false;  // the keychain has answered the app's first read
-    bool started = false;      // the command's presses are on their way
-    bool removed = false;      // logout: the keychain has answered the removal
-    bool signedOut = false;    // logout: the app has signed out
+    bool started = false;          // the command's presses are on their way
+    bool removed = false;          // logout: the keychain has answered the removal
+    bool signedOut = false;        // logout: the app has signed out
     bool finished = false;
     std::optional<int> exitCode;
     std::optional<int> shareExit;
@@ -99,8 +96,7 @@ struct Session::Parts {
         app.reset();  // the logic goes before the ports it uses
         images.reset();
         http.reset();
-        if (local)
-            local->stop();
+        if (local) local->stop();
     }
 };
 
@@ -114,8 +110,7 @@ std::optional<int> Session::start()
 
     // The configuration: a file if there is one, else the embedded local service.
     std::optional<QString> given;
-    if (args_.config)
-        given = QString::fromStdString(*args_.config);
+    if (args_.config) given = QString::fromStdString(*args_.config);
     launch::Configuration loaded = launch::loadConfiguration(given);
     p.local = std::move(loaded.local);
     if (!loaded.config) {
@@ -137,8 +132,7 @@ std::optional<int> Session::start()
     // The keychain's round trip for the stored token is the slow part of the start-up: it is
     // asked before anything else is made, and the rest (the network client, the app and its
     // start-up stages, the style's art) happens meanwhile.
-    if (args_.command != Args::Command::Login)
-        p.secrets->prefetch(parts_->refreshKey);
+    if (args_.command != Args::Command::Login) p.secrets->prefetch(parts_->refreshKey);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
     platform::Http* http = p.http.get();
@@ -160,27 +154,22 @@ std::optional<int> Session::start()
         p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
     else
         p.signIn = std::make_unique<TerminalSignIn>(p.loop);
-    p.shareSheet = std::make_unique<TextShareSheet>([this](const platform::ShareRequest& request) {
-        parts_->shareExit = writeShareText(request.message);
-    });
-    p.platform = std::make_unique<platform::Platform>(platform::Platform{
-        p.loop, p.screen, p.effects, *p.settings, *p.secrets, *http, *p.images, *p.signIn, p.gallery,
-        *p.shareSheet, p.rating, p.browser, p.random, p.notices});
+    p.shareSheet = std::make_unique<TextShareSheet>(
+        [this](const platform::ShareRequest& request) { parts_->shareExit = writeShareText(request.message); });
+    p.platform = std::make_unique<platform::Platform>(
+        platform::Platform{p.loop, p.screen, p.effects, *p.settings, *p.secrets, *http, *p.images, *p.signIn, p.gallery,
+                           *p.shareSheet, p.rating, p.browser, p.random, p.notices});
 
     // The message window goes to standard error as it is played in; progress as a bar or lines.
     p.effects.onPlay = [this](std::string_view effect) {
-        if (effect != "tipIn")
-            return;
+        if (effect != "tipIn") return;
         const std::string& header = parts_->screen.control("tipHeader").text;
-        if (!worthShowing(header))
-            return;
+        if (!worthShowing(header)) return;
         parts_->terminal.message(header, parts_->screen.control("tipText").text);
     };
     p.notices.onProgress = [&p](int handled, int total) { p.terminal.progress(handled, total); };
     // Told from inside the logic's handler: the answer (writing, pressing on) is an event of its own.
-    p.notices.onRunEnded = [this](const platform::RunEnd& end) {
-        parts_->loop.post([this, end] { runEnded(end); });
-    };
+    p.notices.onRunEnded = [this](const platform::RunEnd& end) { parts_->loop.post([this, end] { runEnded(end); }); };
     p.notices.onSignedOut = [this](platform::SignOut how) {
         parts_->loop.post([this, how] {
             if (how == platform::SignOut::AlreadySignedOut) {
@@ -203,8 +192,7 @@ std::optional<int> Session::start()
         // Sign in anew even with a token stored; done once the new one is kept.
         p.secrets->hide(parts_->refreshKey);
         p.secrets->onWritten = [this](std::string_view key, const platform::SecretResult& result) {
-            if (key != parts_->refreshKey || parts_->finished)
-                return;
+            if (key != parts_->refreshKey || parts_->finished) return;
             if (result.status == platform::SecretStatus::Ok) {
                 parts_->terminal.note("Signed in; the sign-in is kept in the keychain.");
                 finish(0);
@@ -231,13 +219,14 @@ void Session::buildApp(const core::AppConfig& config)
     Parts& p = *parts_;
     // The art is decoded when the collage is composed: the chosen style's two pictures, not
     // the catalogue's 22. A build without its art still makes a collage.
-    auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
-        [&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
+    auto compositor = std::make_shared<collage::Compositor>(
+        launch::artSource([&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
     p.compositor = compositor;
     p.app = std::make_unique<app::App>(
         *p.platform, config,
-        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout,
-                                          int listSize) { return compositor->compose(photos, style, layout, listSize); }));
+        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout, int listSize) {
+            return compositor->compose(photos, style, layout, listSize);
+        }));
     p.effects.setListener(p.app.get());
 
     // The runtime's start-up stages, each its own event, in the screen's order.
@@ -259,24 +248,17 @@ void Session::afterStartUp()
     Parts& p = *parts_;
     // The presses wait for the start-up stages and the keychain's first answer, as a user
     // waits for the screen to come up.
-    if (p.started || !p.stagesDone || (p.secrets->asked(parts_->refreshKey) && !p.refreshAnswered))
-        return;
+    if (p.started || !p.stagesDone || (p.secrets->asked(parts_->refreshKey) && !p.refreshAnswered)) return;
     p.started = true;
     switch (args_.command) {
     case Args::Command::Render:
         // Chosen as the user's presses would choose them, so they persist.
-        if (args_.style)
-            press("style" + std::to_string(*args_.style));
-        if (args_.layout)
-            press("grid" + std::to_string(*args_.layout));
+        if (args_.style) press("style" + std::to_string(*args_.style));
+        if (args_.layout) press("grid" + std::to_string(*args_.layout));
         press("top" + std::to_string(args_.list));
         break;
-    case Args::Command::Login:
-        press("top10");
-        break;
-    case Args::Command::Logout:
-        press("signButton");
-        break;
+    case Args::Command::Login: press("top10"); break;
+    case Args::Command::Logout: press("signButton"); break;
     }
 }
 
@@ -292,8 +274,7 @@ void Session::press(std::string control)
 void Session::runEnded(const platform::RunEnd& end)
 {
     Parts& p = *parts_;
-    if (p.finished)
-        return;
+    if (p.finished) return;
     p.terminal.endProgress();
     if (args_.command == Args::Command::Render && end.outcome == platform::RunEnd::Outcome::CollageShown) {
         if (int code = writeCollage(); code != 0) {
@@ -325,12 +306,10 @@ void Session::runEnded(const platform::RunEnd& end)
     // The run ended with a message (or, for login, before the sign-in was kept). The one of
     // "No Followers Found!" replaces the window's texts without playing it in again.
     std::optional<platform::Message> message = end.message;
-    if (end.outcome == platform::RunEnd::Outcome::NoPeople)
-        message = platform::Message::NoFollowers;
+    if (end.outcome == platform::RunEnd::Outcome::NoPeople) message = platform::Message::NoFollowers;
     if (message) {
         const core::MessageText text = core::messageText(*message);
-        if (!p.terminal.lastMessageWas(text.header, text.text))
-            p.terminal.message(text.header, text.text);
+        if (!p.terminal.lastMessageWas(text.header, text.text)) p.terminal.message(text.header, text.text);
     }
     finish(1);
 }
@@ -343,23 +322,20 @@ bool Session::worthShowing(std::string_view header) const
         return false;
     // The embedded service consents by itself, so a sign-in that was not kept costs the user
     // nothing: the next run signs in again just as silently.
-    if (parts_->local && is(platform::Message::SignInNotSaved))
-        return false;
+    if (parts_->local && is(platform::Message::SignInNotSaved)) return false;
     return true;
 }
 
 void Session::checkSignedOut()
 {
     Parts& p = *parts_;
-    if (p.signedOut && p.removed)
-        finish(0);
+    if (p.signedOut && p.removed) finish(0);
 }
 
 void Session::finish(int code)
 {
     Parts& p = *parts_;
-    if (p.finished)
-        return;
+    if (p.finished) return;
     p.finished = true;
     p.exitCode = code;
     exitWhenSettled();
@@ -370,8 +346,7 @@ void Session::exitWhenSettled()
     Parts& p = *parts_;
     // A keychain write or removal still on its way (a new token, a refused one forgotten)
     // must land before the process ends; whatever the last event showed reaches the user too.
-    if (!p.exitCode || p.secrets->pending() > 0)
-        return;
+    if (!p.exitCode || p.secrets->pending() > 0) return;
     p.loop.post([code = *p.exitCode] { QCoreApplication::exit(code); });
 }
 

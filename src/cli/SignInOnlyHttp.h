@@ -22,8 +22,7 @@ public:
         const std::string& url = request.url;
         if (request.method == platform::HttpRequest::Method::Get &&
             (url == peopleUrl_ || url.starts_with(peopleUrl_ + "?"))) {
-            if (onPeopleHeld)
-                onPeopleHeld();
+            if (onPeopleHeld) onPeopleHeld();
             return;
         }
         inner_.send(std::move(request), std::move(done));

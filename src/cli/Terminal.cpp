@@ -12,8 +12,7 @@ void Terminal::message(std::string_view header, std::string_view text)
 {
     endProgress();
     std::fprintf(out_, "%.*s\n", static_cast<int>(header.size()), header.data());
-    if (!text.empty())
-        std::fprintf(out_, "  %.*s\n", static_cast<int>(text.size()), text.data());
+    if (!text.empty()) std::fprintf(out_, "  %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(out_);
     lastHeader_ = header;
     lastText_ = text;
@@ -33,8 +32,7 @@ bool Terminal::lastMessageWas(std::string_view header, std::string_view text) co
 
 void Terminal::progress(int done, int total)
 {
-    if (total <= 0)
-        return;
+    if (total <= 0) return;
     done = std::clamp(done, 0, total);
     if (done < lastDone_)  // a new download (a layout restart) counts from the start
         lastTenth_ = 0;

@@ -17,10 +17,8 @@ std::string trim(const std::string& text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -28,18 +26,14 @@ std::string trim(const std::string& text)
 std::string queryValue(const std::string& url, const std::string& key)
 {
     const auto query = url.find('?');
-    if (query == std::string::npos)
-        return {};
+    if (query == std::string::npos) return {};
     std::size_t pos = query + 1;
     while (pos <= url.size()) {
         auto end = url.find_first_of("&#", pos);
-        if (end == std::string::npos)
-            end = url.size();
+        if (end == std::string::npos) end = url.size();
         const std::string pair = url.substr(pos, end - pos);
-        if (pair.starts_with(key + "="))
-            return pair.substr(key.size() + 1);
-        if (end >= url.size() || url[end] == '#')
-            break;
+        if (pair.starts_with(key + "=")) return pair.substr(key.size() + 1);
+        if (end >= url.size() || url[end] == '#') break;
         pos = end + 1;
     }
     return {};
@@ -61,11 +55,9 @@ std::string TerminalSignIn::titleFor(const std::string& authorizationUrl, const 
 {
     const std::string state = queryValue(authorizationUrl, "state");
     std::string code = trim(typed);
-    if (code.empty())
-        return state.empty() ? "Denied error=access_denied" : "Denied error=access_denied&state=" + state;
+    if (code.empty()) return state.empty() ? "Denied error=access_denied" : "Denied error=access_denied&state=" + state;
     // The whole title pasted from the provider's page is taken as it is.
-    if (code.starts_with("Success ") || code.starts_with("Denied "))
-        return code;
+    if (code.starts_with("Success ") || code.starts_with("Denied ")) return code;
     // The page shows the code decoded; a copy from the title or an address is encoded once.
     const std::string encoded = account::percentEncode(account::percentDecode(code).value_or(code));
     return state.empty() ? "Success code=" + encoded : "Success state=" + state + "&code=" + encoded;
@@ -90,7 +82,7 @@ void TerminalSignIn::readAvailable()
     char buffer[512];
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
-        return;  // nothing to read after all; the notifier fires again
+        return;        // nothing to read after all; the notifier fires again
     if (count <= 0) {  // end of input (or a broken one): nothing more will be typed
         finish(line_);
         return;
@@ -112,8 +104,7 @@ void TerminalSignIn::report(std::string title)
 {
     // A title is dropped if the view was disposed or replaced before it arrives.
     loop_.post([this, generation = generation_, title = std::move(title)] {
-        if (generation == generation_ && onTitle_)
-            onTitle_(title);
+        if (generation == generation_ && onTitle_) onTitle_(title);
     });
 }
 

@@ -7,8 +7,7 @@ void WatchedSecrets::read(std::string_view key, std::function<void(platform::Sec
     asked_.emplace(key);
     auto answer = [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
         done(result);
-        if (onRead)
-            onRead(key, result);
+        if (onRead) onRead(key, result);
     };
     if (!hidden_.empty() && key == hidden_) {
         loop_.post([answer = std::move(answer)] { answer(platform::SecretResult{}); });
@@ -34,8 +33,7 @@ void WatchedSecrets::prefetch(std::string key)
     inner_.read(fetch->key, [fetch](const platform::SecretResult& result) {
         // The answer arrives as its own event; whoever asked meanwhile gets it now.
         fetch->answer = result;
-        for (auto& waiting : fetch->waiting)
-            waiting(result);
+        for (auto& waiting : fetch->waiting) waiting(result);
         fetch->waiting.clear();
     });
 }
@@ -45,13 +43,13 @@ void WatchedSecrets::write(std::string_view key, std::string_view value,
 {
     ++pending_;
     writing_.emplace(key);
-    inner_.write(key, value, [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
-        writing_.erase(writing_.find(key));
-        done(result);
-        if (onWritten)
-            onWritten(key, result);
-        settle();
-    });
+    inner_.write(key, value,
+                 [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
+                     writing_.erase(writing_.find(key));
+                     done(result);
+                     if (onWritten) onWritten(key, result);
+                     settle();
+                 });
 }
 
 void WatchedSecrets::remove(std::string_view key, std::function<void(platform::SecretResult)> done)
@@ -59,16 +57,14 @@ void WatchedSecrets::remove(std::string_view key, std::function<void(platform::S
     ++pending_;
     inner_.remove(key, [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
         done(result);
-        if (onRemoved)
-            onRemoved(key, result);
+        if (onRemoved) onRemoved(key, result);
         settle();
     });
 }
 
 void WatchedSecrets::settle()
 {
-    if (--pending_ == 0 && onSettled)
-        onSettled();
+    if (--pending_ == 0 && onSettled) onSettled();
 }
 
 }  // namespace vantor::cli

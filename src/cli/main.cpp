@@ -13,11 +13,9 @@ int main(int argc, char** argv)
 {
     using namespace vantor::cli;
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (asksForScreen(words))
-        return openScreen(words);
+    if (asksForScreen(words)) return openScreen(words);
     // `vantor help render` is `vantor render --help`.
-    if (words.size() == 2 && words[0] == "help")
-        words = {words[1], "--help"};
+    if (words.size() == 2 && words[0] == "help") words = {words[1], "--help"};
     if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h" || words[0] == "help")) {
         std::fputs(usage(), stdout);
         return 0;
@@ -34,8 +32,7 @@ int main(int argc, char** argv)
     // A collage that cannot be written is known before anything is downloaded.
     if (parsed.args->command == Args::Command::Render) {
         std::vector<CollageFile> targets{*chooseCollageFile(parsed.args->out).file};
-        if (parsed.args->shareOut)
-            targets.push_back(CollageFile{*parsed.args->shareOut});
+        if (parsed.args->shareOut) targets.push_back(CollageFile{*parsed.args->shareOut});
         for (const CollageFile& target : targets) {
             if (auto problem = checkWritable(target)) {
                 std::fprintf(stderr, "vantor: cannot write %s\n", problem->c_str());
@@ -50,7 +47,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("vantor"));
 
     Session session(*parsed.args);
-    if (const auto code = session.start())
-        return *code;
+    if (const auto code = session.start()) return *code;
     return QCoreApplication::exec();
 }

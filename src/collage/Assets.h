@@ -9,7 +9,10 @@
 namespace vantor::collage {
 
 // The art catalogue picture `name` ("header10", see artCatalogue()), relative to assets/.
-inline std::string artFile(std::string_view name) { return "art/" + std::string(name) + ".png"; }
+inline std::string artFile(std::string_view name)
+{
+    return "art/" + std::string(name) + ".png";
+}
 
 // One splash image, for screens of its size.
 struct SplashImage {

@@ -95,9 +95,9 @@ Image areaScaled(const Image& source, int width, int height)
         for (int x = 0; x < width; ++x) {
             Weighted sum;
             for (std::size_t k = 0; k < c.shares.size(); ++k) {
-                const Weighted& w = rows[static_cast<std::size_t>(c.first + static_cast<int>(k)) *
-                                             static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(x)];
+                const Weighted& w =
+                    rows[static_cast<std::size_t>(c.first + static_cast<int>(k)) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)];
                 sum.a += w.a * c.shares[k];
                 sum.r += w.r * c.shares[k];
                 sum.g += w.g * c.shares[k];
@@ -110,9 +110,15 @@ Image areaScaled(const Image& source, int width, int height)
     return out;
 }
 
-Image placeholderTile() { return Image::filled(1, 1, true, 0x00000000u); }
+Image placeholderTile()
+{
+    return Image::filled(1, 1, true, 0x00000000u);
+}
 
-Image failureTile() { return Image::filled(38, 38, true, 0x00FFFFFFu); }
+Image failureTile()
+{
+    return Image::filled(38, 38, true, 0x00FFFFFFu);
+}
 
 Compositor::Compositor(ArtCatalog art)
     : art_(std::move(art)), filters_(std::make_unique<Filters>()), placeholder_(placeholderTile())
@@ -126,7 +132,10 @@ Compositor::Compositor(ArtSource source) : Compositor(ArtCatalog{})
 
 Compositor::~Compositor() = default;
 
-Filter* Compositor::filter(std::string_view name) { return filters_->find(name); }
+Filter* Compositor::filter(std::string_view name)
+{
+    return filters_->find(name);
+}
 
 Build Compositor::compose(std::span<const Image> photos, int style, int layout, int listSize)
 {
@@ -160,12 +169,10 @@ Build Compositor::composeUnfiltered(std::span<const Image> photos, int style, in
 
 Image Compositor::artFor(const ArtRef& ref, int listSize)
 {
-    if (ref.none())
-        return Image{};
+    if (ref.none()) return Image{};
     const std::string name = ref.nameFor(listSize);
     auto it = art_.find(name);
-    if (it == art_.end() && source_)
-        it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
+    if (it == art_.end() && source_) it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
     return it == art_.end() ? Image{} : it->second;
 }
 
@@ -181,8 +188,7 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
 {
     const Style* row = styleTable(style);
     const int body = bodyHeight(layout, listSize);
-    if (row == nullptr || body < 0)
-        return {};
+    if (row == nullptr || body < 0) return {};
 
     Build build;
     build.headerSize = row->headerSize;
@@ -197,10 +203,8 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     filters.reserve(row->filters.size());
     for (const FilterStep& step : row->filters) {
         Filter* f = filters_->find(step.filter);
-        if (f == nullptr)
-            continue;  // the style table names only the four filters (tested)
-        for (const FilterSetting& setting : step.settings)
-            f->set(setting.parameter, setting.components());
+        if (f == nullptr) continue;  // the style table names only the four filters (tested)
+        for (const FilterSetting& setting : step.settings) f->set(setting.parameter, setting.components());
         filters.push_back(f);
         build.imageFilters.emplace_back(step.filter);
     }
@@ -210,14 +214,14 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     for (int i = 0; i < listSize; ++i) {
         const Point origin = slotOrigin(layout, i);
         const int side = rowGroup(layout, i)->side;
-        const Image& tile = static_cast<std::size_t>(i) < photos.size() ? photos[static_cast<std::size_t>(i)] : placeholder_;
+        const Image& tile =
+            static_cast<std::size_t>(i) < photos.size() ? photos[static_cast<std::size_t>(i)] : placeholder_;
         const bool fits = (tile.width() == side && tile.height() == side) || isMarker(tile, side);
         canvas.copyFrom(fits ? tile : areaScaled(tile, side, side), origin.x, row->headerSize + origin.y);
     }
     canvas.copyFrom(build.theFooter, 0, body + row->headerSize);
     if (runFilters)
-        for (Filter* f : filters)
-            f->apply(canvas);
+        for (Filter* f : filters) f->apply(canvas);
     return build;
 }
 

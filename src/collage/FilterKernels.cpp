@@ -19,17 +19,28 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET == HWY_SCALAR
 // Highway's last resort (one lane, no byte views of a word) where the
 // processor has no SIMD target: the scalar references themselves.
-void ContrastRow(Pixel* row, int width, int factor) { contrastRowScalar(row, width, factor); }
-void SepiaRow(Pixel* row, int width, SepiaOffsets offsets) { sepiaRowScalar(row, width, offsets); }
-void LumaRow(const Pixel* row, int width, std::uint8_t* luma) { lumaRowScalar(row, width, luma); }
-void EdgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
-             OutlineLine line, Pixel* out)
+void ContrastRow(Pixel* row, int width, int factor)
+{
+    contrastRowScalar(row, width, factor);
+}
+void SepiaRow(Pixel* row, int width, SepiaOffsets offsets)
+{
+    sepiaRowScalar(row, width, offsets);
+}
+void LumaRow(const Pixel* row, int width, std::uint8_t* luma)
+{
+    lumaRowScalar(row, width, luma);
+}
+void EdgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width, OutlineLine line,
+             Pixel* out)
 {
     edgeRowScalar(above, at, below, width, line, out);
 }
-void BalanceRow(Pixel* row, int width, const BalanceShifts& shifts) { balanceRowScalar(row, width, shifts); }
-void OpaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
-                int height)
+void BalanceRow(Pixel* row, int width, const BalanceShifts& shifts)
+{
+    balanceRowScalar(row, width, shifts);
+}
+void OpaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width, int height)
 {
     opaqueCopyScalar(from, fromStride, to, toStride, width, height);
 }
@@ -61,7 +72,10 @@ HWY_INLINE V32 lumaOf(D32 d, V32 p)
 }
 
 // A level in each colour byte of a word.
-HWY_INLINE V32 greyOf(V32 level) { return hn::Or(hn::Or(level, hn::ShiftLeft<8>(level)), hn::ShiftLeft<16>(level)); }
+HWY_INLINE V32 greyOf(V32 level)
+{
+    return hn::Or(hn::Or(level, hn::ShiftLeft<8>(level)), hn::ShiftLeft<16>(level));
+}
 
 void ContrastRow(Pixel* HWY_RESTRICT row, int width, int factor)
 {
@@ -229,15 +243,17 @@ void OpaqueCopy(const Pixel* HWY_RESTRICT from, std::ptrdiff_t fromStride, Pixel
         const Pixel* source = from + y * fromStride;
         Pixel* target = to + y * toStride;
         int x = 0;
-        for (; x + n <= width; x += n)
-            hn::StoreU(hn::Or(hn::LoadU(d, source + x), alpha), d, target + x);
+        for (; x + n <= width; x += n) hn::StoreU(hn::Or(hn::LoadU(d, source + x), alpha), d, target + x);
         opaqueCopyScalar(source + x, 0, target + x, 0, width - x, 1);
     }
 }
 
 #endif  // HWY_TARGET == HWY_SCALAR
 
-std::int64_t Target() { return HWY_TARGET; }
+std::int64_t Target()
+{
+    return HWY_TARGET;
+}
 
 }  // namespace HWY_NAMESPACE
 }  // namespace vantor::collage::kernels
@@ -249,9 +265,15 @@ namespace {
 
 constexpr Pixel kAlpha = 0xFF000000u;
 
-inline int clampByte(int v) { return std::clamp(v, 0, 255); }
+inline int clampByte(int v)
+{
+    return std::clamp(v, 0, 255);
+}
 
-inline int channel(Pixel p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+inline int channel(Pixel p, int shift)
+{
+    return static_cast<int>((p >> shift) & 0xFF);
+}
 
 inline int lumaOf(Pixel p)
 {
@@ -269,7 +291,9 @@ inline Pixel pack(Pixel alphaFrom, int r, int g, int b)
 
 void contrastRowScalar(Pixel* row, int width, int factor)
 {
-    auto level = [factor](Pixel p, int shift) { return clampByte((((2 * channel(p, shift) - 255) * factor) >> 9) + 128); };
+    auto level = [factor](Pixel p, int shift) {
+        return clampByte((((2 * channel(p, shift) - 255) * factor) >> 9) + 128);
+    };
     for (int x = 0; x < width; ++x) {
         const Pixel p = row[x];
         row[x] = pack(p, level(p, 16), level(p, 8), level(p, 0));
@@ -287,8 +311,7 @@ void sepiaRowScalar(Pixel* row, int width, SepiaOffsets offsets)
 
 void lumaRowScalar(const Pixel* row, int width, std::uint8_t* luma)
 {
-    for (int x = 0; x < width; ++x)
-        luma[x] = static_cast<std::uint8_t>(lumaOf(row[x]));
+    for (int x = 0; x < width; ++x) luma[x] = static_cast<std::uint8_t>(lumaOf(row[x]));
 }
 
 void edgeRowScalar(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
@@ -323,8 +346,7 @@ void opaqueCopyScalar(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, s
                       int height)
 {
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            to[y * toStride + x] = from[y * fromStride + x] | kAlpha;
+        for (int x = 0; x < width; ++x) to[y * toStride + x] = from[y * fromStride + x] | kAlpha;
 }
 
 // --- dispatch ---------------------------------------------------------------
@@ -337,14 +359,23 @@ HWY_EXPORT(BalanceRow);
 HWY_EXPORT(OpaqueCopy);
 HWY_EXPORT(Target);
 
-void contrastRow(Pixel* row, int width, int factor) { HWY_DYNAMIC_DISPATCH(ContrastRow)(row, width, factor); }
+void contrastRow(Pixel* row, int width, int factor)
+{
+    HWY_DYNAMIC_DISPATCH(ContrastRow)(row, width, factor);
+}
 
-void sepiaRow(Pixel* row, int width, SepiaOffsets offsets) { HWY_DYNAMIC_DISPATCH(SepiaRow)(row, width, offsets); }
+void sepiaRow(Pixel* row, int width, SepiaOffsets offsets)
+{
+    HWY_DYNAMIC_DISPATCH(SepiaRow)(row, width, offsets);
+}
 
-void lumaRow(const Pixel* row, int width, std::uint8_t* luma) { HWY_DYNAMIC_DISPATCH(LumaRow)(row, width, luma); }
+void lumaRow(const Pixel* row, int width, std::uint8_t* luma)
+{
+    HWY_DYNAMIC_DISPATCH(LumaRow)(row, width, luma);
+}
 
-void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
-             OutlineLine line, Pixel* out)
+void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width, OutlineLine line,
+             Pixel* out)
 {
     HWY_DYNAMIC_DISPATCH(EdgeRow)(above, at, below, width, line, out);
 }
@@ -354,8 +385,7 @@ void balanceRow(Pixel* row, int width, const BalanceShifts& shifts)
     HWY_DYNAMIC_DISPATCH(BalanceRow)(row, width, shifts);
 }
 
-void opaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
-                int height)
+void opaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width, int height)
 {
     HWY_DYNAMIC_DISPATCH(OpaqueCopy)(from, fromStride, to, toStride, width, height);
 }
@@ -371,9 +401,15 @@ std::vector<Target> compiledTargets()
     return targets;
 }
 
-void useOnly(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+void useOnly(std::int64_t target)
+{
+    hwy::SetSupportedTargetsForTest(target);
+}
 
-std::int64_t activeTarget() { return HWY_DYNAMIC_DISPATCH(Target)(); }
+std::int64_t activeTarget()
+{
+    return HWY_DYNAMIC_DISPATCH(Target)();
+}
 
 }  // namespace vantor::collage::kernels
 #endif  // HWY_ONCE

@@ -60,8 +60,8 @@ void lumaRow(const Pixel* row, int width, std::uint8_t* luma);
 // `out` keeps its alpha bytes.
 void edgeRowScalar(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
                    OutlineLine line, Pixel* out);
-void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width,
-             OutlineLine line, Pixel* out);
+void edgeRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below, int width, OutlineLine line,
+             Pixel* out);
 
 // Each channel v (0..255) is read as u = w / 256 with w = v + (v >> 7)
 // (white is 256) and moves by s (1 - u)^2 + m 2u(1 - u) + h u^2, rounded and

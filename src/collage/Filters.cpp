@@ -10,8 +10,7 @@ namespace {
 template <typename Kernel>
 void eachRow(Image& image, Kernel&& kernel)
 {
-    for (int y = 0; y < image.height(); ++y)
-        kernel(image.row(y), image.width());
+    for (int y = 0; y < image.height(); ++y) kernel(image.row(y), image.width());
 }
 
 }  // namespace
@@ -26,10 +25,8 @@ Filter::Filter(std::string name, std::vector<Parameter> defaults)
 bool Filter::set(std::string_view parameter, std::span<const double> values)
 {
     for (Parameter& p : parameters_) {
-        if (p.name != parameter)
-            continue;
-        if (values.size() != p.value.size())
-            return false;
+        if (p.name != parameter) continue;
+        if (values.size() != p.value.size()) return false;
         std::copy(values.begin(), values.end(), p.value.begin());
         return true;
     }
@@ -39,23 +36,20 @@ bool Filter::set(std::string_view parameter, std::span<const double> values)
 std::span<const double> Filter::get(std::string_view parameter) const
 {
     for (const Parameter& p : parameters_)
-        if (p.name == parameter)
-            return p.value;
+        if (p.name == parameter) return p.value;
     return {};
 }
 
 void Filter::apply(Image& image)
 {
-    if (!image.isNull())
-        run(image);
+    if (!image.isNull()) run(image);
 }
 
 Filter* FilterSet::find(std::string_view name)
 {
-    for (Filter* filter : {static_cast<Filter*>(&con), static_cast<Filter*>(&sep),
-                           static_cast<Filter*>(&outline), static_cast<Filter*>(&bal)})
-        if (filter->name() == name)
-            return filter;
+    for (Filter* filter : {static_cast<Filter*>(&con), static_cast<Filter*>(&sep), static_cast<Filter*>(&outline),
+                           static_cast<Filter*>(&bal)})
+        if (filter->name() == name) return filter;
     return nullptr;
 }
 
@@ -113,8 +107,7 @@ kernels::OutlineLine OutlineFilter::line(double full, double threshold)
     // the steepest reaches black 32 units after the threshold.
     constexpr double kSteepest = 32767;
     threshold = std::clamp(threshold, 0.0, 2.0);
-    const double slope =
-        std::round(full > threshold ? std::min(1024.0 / (full - threshold), kSteepest) : kSteepest);
+    const double slope = std::round(full > threshold ? std::min(1024.0 / (full - threshold), kSteepest) : kSteepest);
     // 16 times the gradient at the threshold, less half a level so that the floor rounds.
     const double origin = slope > 0 ? 16.0 * 1020.0 * threshold - 8.0 * 4096.0 / slope : 0.0;
     return {static_cast<std::int16_t>(slope), static_cast<std::int16_t>(std::lround(std::clamp(origin, 0.0, 32640.0)))};
@@ -190,9 +183,7 @@ std::array<Curve, 3> BalanceFilter::curves(std::span<const double, 3> shadows, s
 
 void BalanceFilter::run(Image& image)
 {
-    const auto component = [&](std::size_t p) {
-        return std::array<double, 3>{value(p, 0), value(p, 1), value(p, 2)};
-    };
+    const auto component = [&](std::size_t p) { return std::array<double, 3>{value(p, 0), value(p, 1), value(p, 2)}; };
     const auto s = shifts(component(0), component(1), component(2), value(3));
     eachRow(image, [&](Pixel* row, int width) { kernels::balanceRow(row, width, s); });
 }

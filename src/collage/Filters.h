@@ -73,7 +73,7 @@ using Curve = std::array<std::uint8_t, 256>;
 class ContrastFilter final : public Filter {
 public:
     ContrastFilter();
-    static int factor(double contrast);  // K
+    static int factor(double contrast);   // K
     static Curve curve(double contrast);  // the transfer of one channel, for inspection
 
 private:

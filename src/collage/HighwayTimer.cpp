@@ -7,6 +7,9 @@
 
 namespace hwy::platform {
 
-uint64_t TimerResolution() { return 1; }
+uint64_t TimerResolution()
+{
+    return 1;
+}
 
 }  // namespace hwy::platform

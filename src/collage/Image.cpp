@@ -10,8 +10,7 @@ namespace vantor::collage {
 Image Image::filled(int width, int height, bool hasAlpha, Pixel argb)
 {
     Image image;
-    if (width <= 0 || height <= 0)
-        return image;
+    if (width <= 0 || height <= 0) return image;
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     image.pixels_ = std::shared_ptr<Pixel>(new Pixel[count], std::default_delete<Pixel[]>());
     image.width_ = width;
@@ -22,12 +21,10 @@ Image Image::filled(int width, int height, bool hasAlpha, Pixel argb)
     return image;
 }
 
-Image Image::wrap(Pixel* pixels, int width, int height, int stride, bool hasAlpha,
-                  std::shared_ptr<void> owner)
+Image Image::wrap(Pixel* pixels, int width, int height, int stride, bool hasAlpha, std::shared_ptr<void> owner)
 {
     Image image;
-    if (pixels == nullptr || width <= 0 || height <= 0 || stride < width)
-        return image;
+    if (pixels == nullptr || width <= 0 || height <= 0 || stride < width) return image;
     image.pixels_ = std::shared_ptr<Pixel>(std::move(owner), pixels);  // aliasing: owner keeps the memory
     image.width_ = width;
     image.height_ = height;
@@ -38,8 +35,7 @@ Image Image::wrap(Pixel* pixels, int width, int height, int stride, bool hasAlph
 
 Image Image::clone() const
 {
-    if (isNull())
-        return {};
+    if (isNull()) return {};
     Image copy = filled(width_, height_, hasAlpha_, 0);
     for (int y = 0; y < height_; ++y)
         std::memcpy(copy.row(y), row(y), static_cast<std::size_t>(width_) * sizeof(Pixel));
@@ -49,27 +45,25 @@ Image Image::clone() const
 void Image::fill(Pixel argb)
 {
     const Pixel value = hasAlpha_ ? argb : (argb | 0xFF000000u);
-    for (int y = 0; y < height_; ++y)
-        std::fill_n(row(y), width_, value);
+    for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, value);
 }
 
 void Image::copyFrom(const Image& source, int x, int y)
 {
-    if (isNull() || source.isNull())
-        return;
+    if (isNull() || source.isNull()) return;
     // Clip the source rectangle to this image (64-bit sums: no overflow for any int origin).
     const long long left = std::max<long long>(0, x);
     const long long top = std::max<long long>(0, y);
     const long long right = std::min<long long>(width_, static_cast<long long>(x) + source.width());
     const long long bottom = std::min<long long>(height_, static_cast<long long>(y) + source.height());
-    if (left >= right || top >= bottom)
-        return;
+    if (left >= right || top >= bottom) return;
     const auto count = static_cast<std::size_t>(right - left);
     const auto sourceX = static_cast<std::ptrdiff_t>(left - x);
     const Pixel* from = source.row(static_cast<int>(top - y)) + sourceX;
     Pixel* to = row(static_cast<int>(top)) + left;
     if (!hasAlpha_) {
-        kernels::opaqueCopy(from, source.stride(), to, stride_, static_cast<int>(count), static_cast<int>(bottom - top));
+        kernels::opaqueCopy(from, source.stride(), to, stride_, static_cast<int>(count),
+                            static_cast<int>(bottom - top));
         return;
     }
     for (long long dy = 0; dy < bottom - top; ++dy)

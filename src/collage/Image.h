@@ -36,8 +36,7 @@ public:
 
     // Wraps pixels that something else owns; `owner` is kept alive as long as
     // any copy of the image lives. `stride` is in pixels.
-    static Image wrap(Pixel* pixels, int width, int height, int stride, bool hasAlpha,
-                      std::shared_ptr<void> owner);
+    static Image wrap(Pixel* pixels, int width, int height, int stride, bool hasAlpha, std::shared_ptr<void> owner);
 
     bool isNull() const { return width_ == 0 || height_ == 0; }
     int width() const { return width_; }

@@ -4,8 +4,8 @@ namespace vantor::collage {
 namespace {
 
 // Columns shared by several groups, in tenths of a pixel.
-constexpr int kFive75[] = {40, 860, 1680, 2500, 3320};                                 // 4 + 82 c
-constexpr int kTen38[] = {40, 447, 854, 1261, 1668, 2075, 2482, 2889, 3296, 3703};    // 4 + 40.7 c
+constexpr int kFive75[] = {40, 860, 1680, 2500, 3320};                              // 4 + 82 c
+constexpr int kTen38[] = {40, 447, 854, 1261, 1668, 2075, 2482, 2889, 3296, 3703};  // 4 + 40.7 c
 
 // Tall: one 200 photo, a 2 x 2 block of 98 beside it, two rows of five 75, rows of ten 38.
 constexpr int kTall0Y[] = {4};
@@ -42,7 +42,7 @@ constexpr RowGroup kSmall[] = {
 };
 
 // Big: rows of five 75.
-constexpr int kBigY[] = {4,   86,  168, 250, 332, 414, 496, 578, 660, 742,
+constexpr int kBigY[] = {4,   86,  168, 250,  332,  414,  496,  578,  660,  742,
                          824, 906, 988, 1070, 1152, 1234, 1316, 1398, 1480, 1562};  // 4 + 82 r
 constexpr RowGroup kBig[] = {
     {0, 99, 75, 5, kBigY, kFive75},
@@ -68,8 +68,7 @@ constexpr bool groupsAreComplete()
                 return false;
             next = group.lastSlot + 1;
         }
-        if (next != kMaxSlots)
-            return false;
+        if (next != kMaxSlots) return false;
     }
     return true;
 }
@@ -79,8 +78,7 @@ static_assert(groupsAreComplete(), "each layout places slots 0 to 99 exactly onc
 
 const LayoutTable* layoutTable(int layout)
 {
-    if (layout < 1 || layout > static_cast<int>(std::size(kLayouts)))
-        return nullptr;
+    if (layout < 1 || layout > static_cast<int>(std::size(kLayouts))) return nullptr;
     return &kLayouts[layout - 1];
 }
 
@@ -88,27 +86,23 @@ int bodyHeight(int layout, int listSize)
 {
     const LayoutTable* table = layoutTable(layout);
     const int column = listSizeIndex(listSize);
-    if (table == nullptr || column < 0)
-        return -1;
+    if (table == nullptr || column < 0) return -1;
     return table->bodyHeight[static_cast<std::size_t>(column)];
 }
 
 const RowGroup* rowGroup(int layout, int slot)
 {
     const LayoutTable* table = layoutTable(layout);
-    if (table == nullptr)
-        return nullptr;
+    if (table == nullptr) return nullptr;
     for (const RowGroup& group : table->groups)
-        if (slot >= group.firstSlot && slot <= group.lastSlot)
-            return &group;
+        if (slot >= group.firstSlot && slot <= group.lastSlot) return &group;
     return nullptr;
 }
 
 Point slotOrigin(int layout, int slot)
 {
     const RowGroup* group = rowGroup(layout, slot);
-    if (group == nullptr)
-        return {};
+    if (group == nullptr) return {};
     const int offset = slot - group->firstSlot;
     const auto row = static_cast<std::size_t>(offset / group->perRow);
     const auto column = static_cast<std::size_t>(offset % group->perRow);

@@ -14,26 +14,28 @@ namespace vantor::collage {
 
 inline constexpr int kCanvasWidth = 411;
 inline constexpr std::array<int, 4> kListSizes{10, 25, 50, 100};
-inline constexpr int kMaxSlots = 100;  // the positions of a collage, and the most people a run keeps
+inline constexpr int kMaxSlots = 100;     // the positions of a collage, and the most people a run keeps
 inline constexpr int kSmallestSide = 38;  // the smallest slot of any layout
 
 // Index of a list size in kListSizes, or -1 for any other number.
 constexpr int listSizeIndex(int listSize)
 {
     for (std::size_t i = 0; i < kListSizes.size(); ++i)
-        if (kListSizes[i] == listSize)
-            return static_cast<int>(i);
+        if (kListSizes[i] == listSize) return static_cast<int>(i);
     return -1;
 }
 
 // The one rounding rule for fractional slot origins (tenths of a pixel, >= 0).
-constexpr int wholePixel(int tenths) { return (tenths + 5) / 10; }
+constexpr int wholePixel(int tenths)
+{
+    return (tenths + 5) / 10;
+}
 
 // Consecutive slots with one tile side, laid out in rows from left to right.
 struct RowGroup {
     int firstSlot;
     int lastSlot;
-    int side;                            // the photo side the downloader requests for these slots
+    int side;  // the photo side the downloader requests for these slots
     int perRow;
     std::span<const int> rowY;           // whole pixels from the top of the body
     std::span<const int> columnXTenths;  // tenths of a pixel from the left edge

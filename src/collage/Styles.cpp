@@ -40,35 +40,33 @@ constexpr Style kStyles[kStyleCount] = {
 };
 
 constexpr ArtPicture kCatalogue[] = {
-    {"header10", 411, 130},     {"header25", 411, 130},     {"header50", 411, 130},
-    {"header100", 411, 130},    {"footer1", 411, 60},       {"thin10", 411, 25},
-    {"thin25", 411, 25},        {"thin50", 411, 25},        {"thin100", 411, 25},
-    {"thinfoot", 411, 25},      {"drawn10", 411, 60},       {"drawn25", 411, 60},
-    {"drawn50", 411, 60},       {"drawn100", 411, 60},      {"drawnfoot", 411, 60},
-    {"wanted", 411, 150},       {"wantedfoot10", 411, 150}, {"wantedfoot25", 411, 150},
-    {"wantedfoot50", 411, 150}, {"wantedfoot100", 411, 150}, {"keepcalm", 411, 266},
-    {"keepcalmfoot", 411, 222},
+    {"header10", 411, 130},     {"header25", 411, 130},     {"header50", 411, 130},     {"header100", 411, 130},
+    {"footer1", 411, 60},       {"thin10", 411, 25},        {"thin25", 411, 25},        {"thin50", 411, 25},
+    {"thin100", 411, 25},       {"thinfoot", 411, 25},      {"drawn10", 411, 60},       {"drawn25", 411, 60},
+    {"drawn50", 411, 60},       {"drawn100", 411, 60},      {"drawnfoot", 411, 60},     {"wanted", 411, 150},
+    {"wantedfoot10", 411, 150}, {"wantedfoot25", 411, 150}, {"wantedfoot50", 411, 150}, {"wantedfoot100", 411, 150},
+    {"keepcalm", 411, 266},     {"keepcalmfoot", 411, 222},
 };
 
 }  // namespace
 
 std::string ArtRef::nameFor(int listSize) const
 {
-    if (none())
-        return {};
+    if (none()) return {};
     std::string result(name);
-    if (byListSize)
-        result += std::to_string(listSize);
+    if (byListSize) result += std::to_string(listSize);
     return result;
 }
 
 const Style* styleTable(int style)
 {
-    if (style < 1 || style > kStyleCount)
-        return nullptr;
+    if (style < 1 || style > kStyleCount) return nullptr;
     return &kStyles[style - 1];
 }
 
-std::span<const ArtPicture> artCatalogue() { return kCatalogue; }
+std::span<const ArtPicture> artCatalogue()
+{
+    return kCatalogue;
+}
 
 }  // namespace vantor::collage

@@ -23,8 +23,8 @@ struct AppState {
     bool isDownloading = false;  // a photo was handled since the last cancel; stays set after a download
     bool cancelDownload = false;
     int currentImage = 0;
-    int photosFailed = 0;  // photos of the last download that could not be loaded (failure tiles)
-    int googleMax = 0;  // the number of people in the last people reply (before keeping the first 100)
+    int photosFailed = 0;                // photos of the last download that could not be loaded (failure tiles)
+    int googleMax = 0;                   // the number of people in the last people reply (before keeping the first 100)
     std::optional<std::string> sizeVar;  // "?sz=200", ...; none until the first request
     bool imageReady = false;
     bool signedOut = false;
@@ -39,15 +39,15 @@ struct AppState {
     // Composition: what the last build used
     std::optional<double> headerSize;
     std::optional<double> footerSize;
-    collage::Image theHeader;                // null: none
-    collage::Image theFooter;                // null: none
+    collage::Image theHeader;               // null: none
+    collage::Image theFooter;               // null: none
     std::vector<std::string> imageFilters;  // filter names, in the order applied
-    std::optional<std::string> theMessage;   // the text of the last share
+    std::optional<std::string> theMessage;  // the text of the last share
 
     // The four ordered lists. myList, myURLs and myIDs (the People list) always have equal length.
-    std::vector<std::string> myList;    // display names
-    std::vector<std::string> myURLs;    // photo base addresses, first "?sz=50" removed
-    std::vector<std::string> myIDs;     // profile identifiers
+    std::vector<std::string> myList;  // display names
+    std::vector<std::string> myURLs;  // photo base addresses, first "?sz=50" removed
+    std::vector<std::string> myIDs;   // profile identifiers
     std::vector<collage::Image> myImages;
 
     // The canvas `theImage` shows now (null while the view is cleared).

@@ -91,15 +91,16 @@ std::optional<std::string> validateConfig(const AppConfig& config)
         const std::optional<Address> address = parseAddress(config.*setting.field);
         const bool web = address && (address->scheme == "https" || address->scheme == "http");
         switch (setting.kind) {
-        case SettingKind::Text:
-            break;
+        case SettingKind::Text: break;
         case SettingKind::Endpoint:  // carries the client secret, codes or tokens
             if (!web) {
                 return name + " must be an https address, or http on a loopback host (127.0.0.1, ::1 or localhost)";
             }
             if (address->scheme == "http" && !isLoopbackHost(address->host)) {
-                return name + " must use https: plain http is allowed only on a loopback host "
-                              "(127.0.0.1, ::1 or localhost), and this one is \"" + address->host + "\"";
+                return name +
+                       " must use https: plain http is allowed only on a loopback host "
+                       "(127.0.0.1, ::1 or localhost), and this one is \"" +
+                       address->host + "\"";
             }
             break;
         case SettingKind::WebPage:  // opened in the system browser

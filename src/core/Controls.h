@@ -41,20 +41,18 @@ inline constexpr std::array<PressFeedback, 10> kButtons{{
     {"tipsButton", "tipsrec"},
 }};
 
-inline constexpr std::array<std::string_view, 11> kStyleRecs{
-    "style1rec", "style2rec", "style3rec", "style4rec", "style5rec", "style6rec",
-    "style7rec", "style8rec", "style9rec", "style10rec", "style11rec"};
+inline constexpr std::array<std::string_view, 11> kStyleRecs{"style1rec", "style2rec",  "style3rec", "style4rec",
+                                                             "style5rec", "style6rec",  "style7rec", "style8rec",
+                                                             "style9rec", "style10rec", "style11rec"};
 inline constexpr std::array<std::string_view, 4> kGridRecs{"grid1rec", "grid2rec", "grid3rec", "grid4rec"};
 inline constexpr std::array<std::string_view, 3> kTagRecs{"tag1rec", "tag2rec", "tag3rec"};
 
 // The controls whose text size follows the width of `huh`.
 inline constexpr std::array<std::string_view, 34> kFontSized{
-    "top10", "top25", "top50", "top100",
-    "moreButton", "gridButton", "styleButton", "saveButton", "shareButton",
-    "tipsButton", "rateButton", "appButton", "aboutButton", "signButton",
-    "tipHeader", "tipText",
-    "style1", "style2", "style3", "style4", "style5", "style6", "style7", "style8", "style9", "style10", "style11",
-    "grid1", "grid2", "grid3", "grid4",
-    "tag1", "tag2", "tag3"};
+    "top10",      "top25",       "top50",      "top100",     "moreButton", "gridButton",  "styleButton",
+    "saveButton", "shareButton", "tipsButton", "rateButton", "appButton",  "aboutButton", "signButton",
+    "tipHeader",  "tipText",     "style1",     "style2",     "style3",     "style4",      "style5",
+    "style6",     "style7",      "style8",     "style9",     "style10",    "style11",     "grid1",
+    "grid2",      "grid3",       "grid4",      "tag1",       "tag2",       "tag3"};
 
 }  // namespace vantor::core

@@ -23,8 +23,7 @@ PictureLoad loadPicture(const collage::ArtPicture& picture, const QString& folde
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     qt::PngDecode decoded = qt::decodePng(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                           qt::kMaxPngSide, qt::kMaxPngSide * qt::kMaxPngSide);
-    if (decoded.image.isNull())
-        return {{}, name + ": missing or undecodable (" + path.toStdString() + ")"};
+    if (decoded.image.isNull()) return {{}, name + ": missing or undecodable (" + path.toStdString() + ")"};
     if (decoded.image.width() != picture.width || decoded.image.height() != picture.height)
         return {{},
                 name + ": " + std::to_string(decoded.image.width()) + " x " + std::to_string(decoded.image.height()) +
@@ -51,15 +50,12 @@ collage::ArtSource artSource(std::function<void(const std::string& problem)> onP
 {
     return [onProblem = std::move(onProblem), folder](std::string_view name) -> collage::Image {
         for (const collage::ArtPicture& picture : collage::artCatalogue()) {
-            if (picture.name != name)
-                continue;
+            if (picture.name != name) continue;
             PictureLoad one = loadPicture(picture, folder);
-            if (!one.problem.empty() && onProblem)
-                onProblem(one.problem);
+            if (!one.problem.empty() && onProblem) onProblem(one.problem);
             return std::move(one.image);
         }
-        if (onProblem)
-            onProblem(std::string(name) + ": not in the art catalogue");
+        if (onProblem) onProblem(std::string(name) + ": not in the art catalogue");
         return {};
     };
 }

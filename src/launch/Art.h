@@ -11,8 +11,8 @@ namespace vantor::launch {
 
 // The header and footer art of the styles, decoded.
 struct ArtLoad {
-    collage::ArtCatalog art;             // by picture name ("header25", "thinfoot", ...)
-    std::vector<std::string> problems;   // pictures missing, undecodable or of the wrong size
+    collage::ArtCatalog art;            // by picture name ("header25", "thinfoot", ...)
+    std::vector<std::string> problems;  // pictures missing, undecodable or of the wrong size
 };
 
 // Where the art is embedded: the PNGs of assets/art as Qt resources.

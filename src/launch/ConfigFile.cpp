@@ -36,8 +36,7 @@ const Key* findKey(std::string_view name)
 std::string_view trim(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t\r\f\v");
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\f\v");
     return text.substr(first, last - first + 1);
 }
@@ -45,8 +44,7 @@ std::string_view trim(std::string_view text)
 std::string allKeyNames()
 {
     std::string names;
-    for (const Key& key : core::kSettings)
-        names += (names.empty() ? "" : ", ") + std::string(key.name);
+    for (const Key& key : core::kSettings) names += (names.empty() ? "" : ", ") + std::string(key.name);
     return names + ", and optionally " + std::string(kStoreUrlKey);
 }
 
@@ -61,14 +59,11 @@ ConfigLoad failure(std::string error)
 
 ConfigSource locateConfig(const std::optional<QString>& commandLinePath)
 {
-    if (commandLinePath)
-        return {ConfigSource::Kind::CommandLine, *commandLinePath};
+    if (commandLinePath) return {ConfigSource::Kind::CommandLine, *commandLinePath};
     const QString fromEnvironment = qEnvironmentVariable(kConfigVariable);
-    if (!fromEnvironment.isEmpty())
-        return {ConfigSource::Kind::Environment, fromEnvironment};
+    if (!fromEnvironment.isEmpty()) return {ConfigSource::Kind::Environment, fromEnvironment};
     const QString userFile = defaultConfigFilePath();
-    if (QFileInfo::exists(userFile))
-        return {ConfigSource::Kind::UserFile, userFile};
+    if (QFileInfo::exists(userFile)) return {ConfigSource::Kind::UserFile, userFile};
     return {};
 }
 
@@ -78,16 +73,12 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
     std::string storeUrl;
     std::map<std::string, bool, std::less<>> seen;
     for (const auto& [name, value] : pairs) {
-        if (!knownKey(name))
-            return failure("unknown key " + name + " (the keys are " + allKeyNames() + ")");
-        if (seen[name])
-            return failure(name + " is given twice");
+        if (!knownKey(name)) return failure("unknown key " + name + " (the keys are " + allKeyNames() + ")");
+        if (seen[name]) return failure(name + " is given twice");
         seen[name] = true;
-        if (auto problem = core::valueProblem(name, value))
-            return failure(*problem);
+        if (auto problem = core::valueProblem(name, value)) return failure(*problem);
         if (name == kStoreUrlKey) {
-            if (!value.starts_with("https://"))
-                return failure(std::string(kStoreUrlKey) + " must be an https address");
+            if (!value.starts_with("https://")) return failure(std::string(kStoreUrlKey) + " must be an https address");
             storeUrl = value;
             continue;
         }
@@ -95,12 +86,10 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
     }
     std::string missing;
     for (const Key& key : core::kSettings)
-        if (!seen[std::string(key.name)])
-            missing += (missing.empty() ? "" : ", ") + std::string(key.name);
+        if (!seen[std::string(key.name)]) missing += (missing.empty() ? "" : ", ") + std::string(key.name);
     if (!missing.empty())
         return failure("missing " + std::string(missing.find(',') == std::string::npos ? "key " : "keys ") + missing);
-    if (auto problem = core::validateConfig(config))
-        return failure(*problem);
+    if (auto problem = core::validateConfig(config)) return failure(*problem);
     ConfigLoad load;
     load.config = std::move(config);
     load.storeUrl = std::move(storeUrl);
@@ -109,8 +98,7 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
 
 ConfigLoad parseConfig(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);  // a byte order mark some editors write
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark some editors write
     std::vector<std::pair<std::string, std::string>> pairs;
     std::map<std::string, int, std::less<>> lineOf;
     int lineNumber = 0;
@@ -119,26 +107,22 @@ ConfigLoad parseConfig(std::string_view text)
         const auto end = text.find('\n');
         const std::string_view line = trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (line.empty() || line.front() == '#' || line.front() == ';')
-            continue;
-        if (line.front() == '[' && line.back() == ']')
-            continue;  // a section header: the keys need none
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.front() == '[' && line.back() == ']') continue;  // a section header: the keys need none
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
             return failure(where + "expected KEY=value, found \"" + std::string(line.substr(0, 40)) + "\"");
         const std::string name(trim(line.substr(0, equals)));
         std::string_view value = trim(line.substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (!knownKey(name))
             return failure(where + "unknown key " + (name.empty() ? "(empty)" : name) + " (the keys are " +
                            allKeyNames() + ")");
         if (const auto it = lineOf.find(name); it != lineOf.end())
             return failure(where + name + " is given again (first on line " + std::to_string(it->second) + ")");
         lineOf[name] = lineNumber;
-        if (auto problem = core::valueProblem(name, value))
-            return failure(where + *problem);
+        if (auto problem = core::valueProblem(name, value)) return failure(where + *problem);
         pairs.emplace_back(name, std::string(value));
     }
     return configFromPairs(pairs);
@@ -148,16 +132,13 @@ ConfigLoad loadConfigFile(const QString& path)
 {
     const std::string shown = path.toStdString();
     QFile file(path);
-    if (!QFileInfo::exists(path))
-        return failure(shown + ": no such configuration file");
+    if (!QFileInfo::exists(path)) return failure(shown + ": no such configuration file");
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return failure(shown + ": cannot read the configuration file");
-    if (file.size() > kMaxConfigBytes)
-        return failure(shown + ": too large for a configuration file");
+    if (file.size() > kMaxConfigBytes) return failure(shown + ": too large for a configuration file");
     const QByteArray bytes = file.readAll();
     ConfigLoad load = parseConfig(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!load.config)
-        load.error = shown + ": " + load.error;
+    if (!load.config) load.error = shown + ": " + load.error;
     return load;
 }
 

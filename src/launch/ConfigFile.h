@@ -30,7 +30,7 @@ ConfigSource locateConfig(const std::optional<QString>& commandLinePath);
 // A configuration, or the message that says what is wrong with it.
 struct ConfigLoad {
     std::optional<core::AppConfig> config;
-    std::string error;  // set when there is no config; names the key or line at fault
+    std::string error;     // set when there is no config; names the key or line at fault
     std::string storeUrl;  // the optional STORE_URL (https), the app's store page; empty: none
 };
 

@@ -21,7 +21,7 @@ namespace vantor::launch {
 
 // What a launch runs with.
 struct Configuration {
-    std::optional<core::AppConfig> config;    // none: `error` says why
+    std::optional<core::AppConfig> config;  // none: `error` says why
     std::string error;
     std::shared_ptr<service::Service> local;  // the embedded service, when no file was found
     std::string storeUrl;                     // the optional STORE_URL; empty: none

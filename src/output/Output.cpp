@@ -51,8 +51,8 @@ void Output::formatChosen(int n)
 {
     if (n < 1 || n > static_cast<int>(core::kTagRecs.size())) return;
     for (std::size_t i = 0; i < core::kTagRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(core::kTagRecs[i], static_cast<int>(i) + 1 == n ? core::kHighlight
-                                                                                             : core::kPlain);
+        c_.platform.screen.setBackgroundColor(core::kTagRecs[i],
+                                              static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
     }
     core::AppState& s = c_.state;
     s.theMessage = shareText(static_cast<ShareFormat>(n), s.maxPerson, s.myIDs, s.myList, c_.config.MAKER_URL);

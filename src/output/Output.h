@@ -12,7 +12,9 @@ class Output {
 public:
     // `openSharePanel` plays the share-format panel in.
     Output(core::Context context, core::MessageWindow& window, std::function<void()> openSharePanel)
-        : c_(context), window_(window), openSharePanel_(std::move(openSharePanel)) {}
+        : c_(context), window_(window), openSharePanel_(std::move(openSharePanel))
+    {
+    }
 
     // Initialize: the share sheet and the rating prompt, where the platform offers them.
     void createComponents();

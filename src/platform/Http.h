@@ -16,8 +16,8 @@ struct HttpRequest {
     Method method = Method::Get;
     std::string url;
     Fields headers;
-    Fields form;                                  // PostForm only; the port URL-encodes it
-    std::size_t maxBodyBytes = 4 * 1024 * 1024;   // larger replies are refused as a network failure
+    Fields form;                                 // PostForm only; the port URL-encodes it
+    std::size_t maxBodyBytes = 4 * 1024 * 1024;  // larger replies are refused as a network failure
 };
 
 struct HttpResponse {

@@ -20,16 +20,16 @@ struct ShareRequest {
     std::string message;
     bool isHtml = false;
     collage::Image image;
-    int width = 0;   // passed through to the sheet unchanged
+    int width = 0;  // passed through to the sheet unchanged
     int height = 0;
 };
 
 class ShareSheet {
 public:
     virtual ~ShareSheet() = default;
-    virtual bool isOffered() const = 0;        // the platform has a share component at all
-    virtual bool create() = 0;                 // false: it could not be created
-    virtual bool isAvailable() const = 0;      // generic sharing works now
+    virtual bool isOffered() const = 0;    // the platform has a share component at all
+    virtual bool create() = 0;             // false: it could not be created
+    virtual bool isAvailable() const = 0;  // generic sharing works now
     virtual void share(const ShareRequest& request) = 0;
 };
 

@@ -66,8 +66,7 @@ struct Job {
 // Returns false when libjpeg stopped with an error (its text in errors.message).
 bool run(Job& job, const unsigned char* data, unsigned long size)
 {
-    if (setjmp(job.errors.jump) != 0)
-        return false;
+    if (setjmp(job.errors.jump) != 0) return false;
     jpeg_mem_src(&job.info, data, size);
     jpeg_read_header(&job.info, TRUE);
     const int width = static_cast<int>(job.info.image_width);
@@ -82,7 +81,9 @@ bool run(Job& job, const unsigned char* data, unsigned long size)
     job.info.scale_num = 1;
     job.info.scale_denom = 1;
     for (unsigned denominator : {8u, 4u, 2u}) {
-        const auto scaled = [denominator](int side) { return static_cast<int>((side + denominator - 1) / denominator); };
+        const auto scaled = [denominator](int side) {
+            return static_cast<int>((side + denominator - 1) / denominator);
+        };
         if (scaled(width) >= job.wanted.width && scaled(height) >= job.wanted.height) {
             job.info.scale_denom = denominator;
             break;
@@ -103,8 +104,7 @@ bool run(Job& job, const unsigned char* data, unsigned long size)
 Size fitInto(int width, int height, int side)
 {
     const int longest = std::max(width, height);
-    if (longest <= side)
-        return {width, height};
+    if (longest <= side) return {width, height};
     const auto fit = [&](int length) {
         return std::max(1, static_cast<int>((static_cast<long long>(length) * side + longest / 2) / longest));
     };
@@ -141,8 +141,8 @@ JpegDecode decodeJpeg(std::string_view bytes, int maxSide, int keepSide)
     job.info.mem->max_memory_to_use = kDecoderMemoryBytes;
     job.info.progress = &job.progress;
 
-    const bool ran = run(job, reinterpret_cast<const unsigned char*>(bytes.data()),
-                         static_cast<unsigned long>(bytes.size()));
+    const bool ran =
+        run(job, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_destroy_decompress(&job.info);
 
     JpegDecode result;
@@ -154,8 +154,7 @@ JpegDecode decodeJpeg(std::string_view bytes, int maxSide, int keepSide)
         result.error = job.tooLarge;
         return result;
     }
-    if (job.cmyk)
-        cmykToArgb(job.decoded);
+    if (job.cmyk) cmykToArgb(job.decoded);
     result.image = keptWithin(job.decoded, job.keepSide);
     return result;
 }
@@ -163,8 +162,7 @@ JpegDecode decodeJpeg(std::string_view bytes, int maxSide, int keepSide)
 collage::Image keptWithin(const collage::Image& image, int side)
 {
     const Size kept = fitInto(image.width(), image.height(), side);
-    if (image.isNull() || (kept.width == image.width() && kept.height == image.height()))
-        return image;
+    if (image.isNull() || (kept.width == image.width() && kept.height == image.height())) return image;
     return collage::areaScaled(image, kept.width, kept.height);
 }
 

@@ -28,8 +28,7 @@ void appendChunk(Bytes& out, const char (&type)[5], const std::uint8_t* data, st
     appendBigEndian(out, static_cast<std::uint32_t>(size));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
-    if (size > 0)
-        out.insert(out.end(), data, data + size);
+    if (size > 0) out.insert(out.end(), data, data + size);
     appendBigEndian(out, libdeflate_crc32(0, out.data() + start, size + 4));
 }
 
@@ -42,8 +41,7 @@ void unpackRow(const collage::Pixel* pixels, int width, bool alpha, std::uint8_t
         *out++ = static_cast<std::uint8_t>(p >> 16);
         *out++ = static_cast<std::uint8_t>(p >> 8);
         *out++ = static_cast<std::uint8_t>(p);
-        if (alpha)
-            *out++ = static_cast<std::uint8_t>(p >> 24);
+        if (alpha) *out++ = static_cast<std::uint8_t>(p >> 24);
     }
 }
 
@@ -107,13 +105,11 @@ struct CompressorDeleter {
 std::optional<Bytes> deflate(const std::uint8_t* raw, std::size_t size)
 {
     const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(1));
-    if (!compressor)
-        return std::nullopt;
+    if (!compressor) return std::nullopt;
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
     const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);  // written, never read, beyond the result
     const std::size_t written = libdeflate_zlib_compress(compressor.get(), raw, size, out.get(), bound);
-    if (written == 0)
-        return std::nullopt;
+    if (written == 0) return std::nullopt;
     return Bytes(out.get(), out.get() + written);
 }
 
@@ -126,8 +122,7 @@ double flatShare(const collage::Image& image)
     std::size_t seen = 0;
     for (int y = 0; y < image.height(); y += 4) {
         const collage::Pixel* row = image.row(y);
-        for (int x = 1; x < image.width(); ++x)
-            same += row[x] == row[x - 1] ? 1u : 0u;
+        for (int x = 1; x < image.width(); ++x) same += row[x] == row[x - 1] ? 1u : 0u;
         seen += static_cast<std::size_t>(image.width());
     }
     return static_cast<double>(same) / static_cast<double>(seen);
@@ -156,8 +151,7 @@ std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<c
 
 std::vector<std::uint8_t> encodePng(const collage::Image& image)
 {
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     const PngFilter filter = chooseFilter(image);
     const bool alpha = image.hasAlpha();
     const int bpp = alpha ? 4 : 3;
@@ -183,29 +177,24 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image)
     }
 
     const std::optional<Bytes> compressed = deflate(raw.get(), rawSize);
-    if (!compressed)
-        return {};
+    if (!compressed) return {};
     return pngFile(image.width(), image.height(), alpha, *compressed);
 }
 
 std::optional<std::string> writePng(const collage::Image& image, const std::string& path)
 {
-    if (image.isNull())
-        return "no picture to write";
+    if (image.isNull()) return "no picture to write";
     const Bytes png = encodePng(image);
-    if (png.empty())
-        return "the picture could not be encoded";
+    if (png.empty()) return "the picture could not be encoded";
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return "cannot write " + path + ": " + file.errorString().toStdString();
+    if (!file.open(QIODevice::WriteOnly)) return "cannot write " + path + ": " + file.errorString().toStdString();
     const auto size = static_cast<qint64>(png.size());
     if (file.write(reinterpret_cast<const char*>(png.data()), size) != size) {
         const std::string error = file.errorString().toStdString();
         file.cancelWriting();
         return "cannot write " + path + ": " + error;
     }
-    if (!file.commit())
-        return "cannot write " + path + ": " + file.errorString().toStdString();
+    if (!file.commit()) return "cannot write " + path + ": " + file.errorString().toStdString();
     return std::nullopt;
 }
 

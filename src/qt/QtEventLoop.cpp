@@ -6,8 +6,7 @@ namespace vantor::qt {
 
 void QtEventLoop::post(std::function<void()> task)
 {
-    if (!task)
-        return;
+    if (!task) return;
     QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
 }
 

@@ -33,13 +33,12 @@ void QtGallery::addImage(const collage::Image& image)
     }
     // Claim a fresh name first (NewOnly fails if the file exists), so an earlier picture saved in
     // the same second, or a file the user put there, is never replaced.
-    const QString stem = QStringLiteral("Vantor+ ") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const QString stem =
+        QStringLiteral("Vantor+ ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     QString path;
     for (int n = 1; n < 1000 && path.isEmpty(); ++n) {
-        const QString candidate =
-            folder_ + QLatin1Char('/') + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) +
-            QStringLiteral(".png");
+        const QString candidate = folder_ + QLatin1Char('/') + stem +
+                                  (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".png");
         QFile claim(candidate);
         if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) path = candidate;
     }

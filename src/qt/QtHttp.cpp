@@ -71,12 +71,9 @@ bool isHttpAddress(const QUrl& url)
 // app's credentials in its body and stays within its origin.
 bool redirectAllowed(const QUrl& from, const QUrl& to, HttpRequest::Method method)
 {
-    if (!isHttpAddress(to))
-        return false;
-    if (method == HttpRequest::Method::PostForm && !sameOrigin(from, to))
-        return false;
-    if (to.scheme() == QLatin1String("https"))
-        return true;
+    if (!isHttpAddress(to)) return false;
+    if (method == HttpRequest::Method::PostForm && !sameOrigin(from, to)) return false;
+    if (to.scheme() == QLatin1String("https")) return true;
     return sameOrigin(from, to) && core::isLoopbackHost(from.host().toStdString());
 }
 
@@ -101,10 +98,8 @@ bool isTlsError(CURLcode code)
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-        return true;
-    default:
-        return false;
+    case CURLE_USE_SSL_FAILED: return true;
+    default: return false;
     }
 }
 
@@ -119,8 +114,7 @@ QByteArray encodeForm(const platform::Fields& form)
 {
     QByteArray body;
     for (const auto& [name, value] : form) {
-        if (!body.isEmpty())
-            body += '&';
+        if (!body.isEmpty()) body += '&';
         body += QByteArray::fromStdString(name).toPercentEncoding();
         body += '=';
         body += QByteArray::fromStdString(value).toPercentEncoding();
@@ -149,8 +143,7 @@ std::string tooLarge(std::size_t limit)
 
 std::string_view trimmed(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return text;
@@ -166,8 +159,7 @@ bool namedAs(std::string_view a, std::string_view b)
 std::string headerValue(const platform::Fields& headers, std::string_view name)
 {
     for (const auto& [key, value] : headers)
-        if (namedAs(key, name))
-            return value;
+        if (namedAs(key, name)) return value;
     return {};
 }
 
@@ -203,7 +195,8 @@ struct Curl {
             // any of the body is read.
             if (t.status >= 200 && !isRedirectStatus(t.status)) {
                 const std::string announced = headerValue(t.headers, "Content-Length");
-                const unsigned long long declared = announced.empty() ? 0 : std::strtoull(announced.c_str(), nullptr, 10);
+                const unsigned long long declared =
+                    announced.empty() ? 0 : std::strtoull(announced.c_str(), nullptr, 10);
                 if (declared > t.request.maxBodyBytes) {
                     t.refusal = tooLarge(t.request.maxBodyBytes);
                     return 0;
@@ -214,7 +207,8 @@ struct Curl {
         }
         const auto colon = text.find(':');
         if (colon != std::string_view::npos)
-            t.headers.emplace_back(std::string(trimmed(text.substr(0, colon))), std::string(trimmed(text.substr(colon + 1))));
+            t.headers.emplace_back(std::string(trimmed(text.substr(0, colon))),
+                                   std::string(trimmed(text.substr(colon + 1))));
         return length;
     }
 
@@ -224,8 +218,7 @@ struct Curl {
         auto& t = *static_cast<Transfer*>(user);
         const size_t length = size * count;
         t.lastByte = Clock::now();
-        if (isRedirectStatus(t.status))
-            return length;  // a redirect's own body is not kept
+        if (isRedirectStatus(t.status)) return length;  // a redirect's own body is not kept
         if (t.body.size() + length > t.request.maxBodyBytes) {
             t.refusal = tooLarge(t.request.maxBodyBytes);
             return 0;
@@ -293,8 +286,7 @@ QtHttp::QtHttp(QtHttpOptions options) : options_(options)
 QtHttp::~QtHttp()
 {
     // Abandon what is in flight without answering: the asker is going away too.
-    for (auto& [key, transfer] : live_)
-        transfer->releaseEasy(multi_);
+    for (auto& [key, transfer] : live_) transfer->releaseEasy(multi_);
     live_.clear();
     curl_multi_cleanup(multi_);
     for (auto& [fd, watch] : watches_) {
@@ -388,18 +380,14 @@ void QtHttp::drive(int socket, int events)
         std::vector<std::pair<CURL*, CURLcode>> over;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
-            if (message->msg == CURLMSG_DONE)
-                over.emplace_back(message->easy_handle, message->data.result);
-        if (over.empty())
-            return;
+            if (message->msg == CURLMSG_DONE) over.emplace_back(message->easy_handle, message->data.result);
+        if (over.empty()) return;
         for (const auto& [easy, code] : over) {
             Transfer* transfer = nullptr;
             curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-            if (transfer != nullptr && live_.contains(transfer) && transfer->easy == easy)
-                finished(*transfer, code);
+            if (transfer != nullptr && live_.contains(transfer) && transfer->easy == easy) finished(*transfer, code);
         }
-        if (!curlTimer_.isActive() || curlTimer_.remainingTime() > 0)
-            return;
+        if (!curlTimer_.isActive() || curlTimer_.remainingTime() > 0) return;
         curlTimer_.stop();
         curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
     }
@@ -435,7 +423,8 @@ void QtHttp::finished(Transfer& t, int result)
 
 void QtHttp::redirect(Transfer& t, int status)
 {
-    const QUrl target = t.url.resolved(QUrl::fromEncoded(QByteArray::fromStdString(headerValue(t.headers, "Location"))));
+    const QUrl target =
+        t.url.resolved(QUrl::fromEncoded(QByteArray::fromStdString(headerValue(t.headers, "Location"))));
     if (++t.redirects > options_.maxRedirects) {
         fail(t, HttpResponse::Outcome::NetworkFailure, "too many redirects");
         return;
@@ -469,8 +458,7 @@ void QtHttp::fail(Transfer& t, HttpResponse::Outcome outcome, std::string error)
 void QtHttp::complete(Transfer& t, HttpResponse response)
 {
     auto found = live_.find(&t);
-    if (found == live_.end())
-        return;
+    if (found == live_.end()) return;
     std::unique_ptr<Transfer> owned = std::move(found->second);
     live_.erase(found);
     owned->releaseEasy(multi_);  // an unfinished transfer's connection is closed, not reused
@@ -488,8 +476,7 @@ void QtHttp::armWatchdog()
         return;
     }
     Clock::time_point due = Clock::time_point::max();
-    for (const auto& [key, t] : live_)
-        due = std::min({due, t->deadline, t->lastByte + options_.transferTimeout});
+    for (const auto& [key, t] : live_) due = std::min({due, t->deadline, t->lastByte + options_.transferTimeout});
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
     watchdog_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
 }
@@ -500,15 +487,14 @@ void QtHttp::checkTimes()
     std::vector<std::pair<Transfer*, std::string>> late;
     for (const auto& [key, t] : live_) {
         if (now >= t->deadline)
-            late.emplace_back(key, "timed out: no whole reply within " +
-                                       std::to_string(options_.replyDeadline.count()) + " ms");
+            late.emplace_back(
+                key, "timed out: no whole reply within " + std::to_string(options_.replyDeadline.count()) + " ms");
         else if (now >= t->lastByte + options_.transferTimeout)
-            late.emplace_back(key, "timed out: nothing received for " +
-                                       std::to_string(options_.transferTimeout.count()) + " ms");
+            late.emplace_back(
+                key, "timed out: nothing received for " + std::to_string(options_.transferTimeout.count()) + " ms");
     }
     for (auto& [key, error] : late)
-        if (live_.contains(key))
-            fail(*key, HttpResponse::Outcome::NetworkFailure, std::move(error));
+        if (live_.contains(key)) fail(*key, HttpResponse::Outcome::NetworkFailure, std::move(error));
     armWatchdog();
 }
 
@@ -531,8 +517,7 @@ QtHttpOptions httpOptionsFromEnvironment()
     const auto fromVariable = [](const char* name, std::chrono::milliseconds& value) {
         bool ok = false;
         const int ms = qEnvironmentVariableIntValue(name, &ok);
-        if (ok && ms > 0)
-            value = std::chrono::milliseconds(ms);
+        if (ok && ms > 0) value = std::chrono::milliseconds(ms);
     };
     fromVariable(kTransferTimeoutVariable, options.transferTimeout);
     fromVariable(kReplyDeadlineVariable, options.replyDeadline);

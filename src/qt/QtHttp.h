@@ -68,10 +68,10 @@ private:
     void failLater(std::function<void(platform::HttpResponse)> done, std::string error);
 
     QtHttpOptions options_;
-    void* multi_ = nullptr;  // the CURLM handle
-    QObject context_;        // owns the notifiers and timers; queued answers run in its name
-    QTimer curlTimer_;       // the single time-out libcurl asks for
-    QTimer watchdog_;        // the silence time-outs and deadlines of the transfers
+    void* multi_ = nullptr;                   // the CURLM handle
+    QObject context_;                         // owns the notifiers and timers; queued answers run in its name
+    QTimer curlTimer_;                        // the single time-out libcurl asks for
+    QTimer watchdog_;                         // the silence time-outs and deadlines of the transfers
     std::unordered_map<int, Watch> watches_;  // by socket
     std::unordered_map<Transfer*, std::unique_ptr<Transfer>> live_;
 };

@@ -37,12 +37,10 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
 
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
 {
-    if (bytes.empty())
-        return failure("empty reply, not an image");
+    if (bytes.empty()) return failure("empty reply, not an image");
     if (isJpeg(bytes)) {
         JpegDecode jpeg = decodeJpeg(bytes, kMaxImageSide, keepSide);
-        if (jpeg.image.isNull())
-            return failure(jpeg.error);
+        if (jpeg.image.isNull()) return failure(jpeg.error);
         platform::ImageLoad result;
         result.ok = true;
         result.image = std::move(jpeg.image);
@@ -50,8 +48,7 @@ platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
     }
     if (isPng(bytes)) {
         PngDecode png = decodePng(bytes, kMaxImageSide, kMaxPngPixels);
-        if (png.image.isNull())
-            return failure(png.error);
+        if (png.image.isNull()) return failure(png.error);
         platform::ImageLoad result;
         result.image = keptWithin(png.image, keepSide);
         result.ok = true;

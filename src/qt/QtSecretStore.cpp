@@ -49,7 +49,8 @@ void QtSecretStore::run(QKeychain::Job* job, bool isRead, std::function<void(Sec
                          case QKeychain::NoError:
                              presence_ = Presence::Available;
                              if (isRead) {
-                                 const QByteArray data = static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData();
+                                 const QByteArray data =
+                                     static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData();
                                  result.value = data.toStdString();
                              }
                              break;

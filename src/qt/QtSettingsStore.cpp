@@ -25,8 +25,7 @@ QtSettingsStore::QtSettingsStore(QString filePath) : filePath_(std::move(filePat
 void QtSettingsStore::load()
 {
     const QFileInfo info(filePath_);
-    if (!info.exists() && !info.isSymLink())
-        return;  // first launch: the defaults
+    if (!info.exists() && !info.isSymLink()) return;  // first launch: the defaults
     QFile file(filePath_);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         setAside("cannot be read");
@@ -50,8 +49,7 @@ SettingsFileRead readSettingsFile(const QByteArray& bytes)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {{}, "is not a JSON object"};
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return {{}, "is not a JSON object"};
     const QJsonObject object = document.object();
     SettingsFileRead read;
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -83,8 +81,7 @@ void QtSettingsStore::setAside(std::string problem)
 
 std::optional<std::string> QtSettingsStore::read(std::string_view key) const
 {
-    if (const auto it = values_.find(key); it != values_.end())
-        return it->second;
+    if (const auto it = values_.find(key); it != values_.end()) return it->second;
     return std::nullopt;
 }
 
@@ -95,22 +92,17 @@ void QtSettingsStore::write(std::string_view key, std::string_view value)
 
 void QtSettingsStore::remove(std::string_view key)
 {
-    if (const auto it = values_.find(key); it != values_.end())
-        values_.erase(it);
+    if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
 }
 
 bool QtSettingsStore::flush()
 {
-    if (!mayWrite_)
-        return false;
-    if (!QDir().mkpath(QFileInfo(filePath_).absolutePath()))
-        return false;
+    if (!mayWrite_) return false;
+    if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) return false;
     QJsonObject object;
-    for (const auto& [key, value] : values_)
-        object.insert(QString::fromStdString(key), QString::fromStdString(value));
+    for (const auto& [key, value] : values_) object.insert(QString::fromStdString(key), QString::fromStdString(value));
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

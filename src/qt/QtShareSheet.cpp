@@ -81,9 +81,9 @@ bool QtShareSheet::email()
         return false;
     }
     // Arguments, never a shell: the text goes to the mail program as it is.
-    const bool started = QProcess::startDetached(
-        mailer_, {QStringLiteral("--utf8"), QStringLiteral("--subject"), subject_, QStringLiteral("--body"), text_,
-                  QStringLiteral("--attach"), attachment});
+    const bool started =
+        QProcess::startDetached(mailer_, {QStringLiteral("--utf8"), QStringLiteral("--subject"), subject_,
+                                          QStringLiteral("--body"), text_, QStringLiteral("--attach"), attachment});
     setStatus(started ? QStringLiteral("Opening your mail program") : QStringLiteral("No mail program started"));
     return started;
 }

@@ -31,15 +31,48 @@ public:
     double opacity() const { return opacity_; }
     int fontSize() const { return fontSize_; }
 
-    void setText(const QString& v) { if (v != text_) { text_ = v; emit textChanged(); } }
-    void setTextColor(const QString& v) { if (v != textColor_) { textColor_ = v; emit textColorChanged(); } }
+    void setText(const QString& v)
+    {
+        if (v != text_) {
+            text_ = v;
+            emit textChanged();
+        }
+    }
+    void setTextColor(const QString& v)
+    {
+        if (v != textColor_) {
+            textColor_ = v;
+            emit textColorChanged();
+        }
+    }
     void setBackgroundColor(const QString& v)
     {
-        if (v != backgroundColor_) { backgroundColor_ = v; emit backgroundColorChanged(); }
+        if (v != backgroundColor_) {
+            backgroundColor_ = v;
+            emit backgroundColorChanged();
+        }
     }
-    void setVisible(bool v) { if (v != visible_) { visible_ = v; emit visibleChanged(); } }
-    void setOpacity(double v) { if (v != opacity_) { opacity_ = v; emit opacityChanged(); } }
-    void setFontSize(int v) { if (v != fontSize_) { fontSize_ = v; emit fontSizeChanged(); } }
+    void setVisible(bool v)
+    {
+        if (v != visible_) {
+            visible_ = v;
+            emit visibleChanged();
+        }
+    }
+    void setOpacity(double v)
+    {
+        if (v != opacity_) {
+            opacity_ = v;
+            emit opacityChanged();
+        }
+    }
+    void setFontSize(int v)
+    {
+        if (v != fontSize_) {
+            fontSize_ = v;
+            emit fontSizeChanged();
+        }
+    }
 
 signals:
     void textChanged();

@@ -9,7 +9,7 @@ namespace vantor::ui {
 
 struct ControlDefault {
     std::string_view name;
-    std::string_view caption;         // also the accessible name of a button
+    std::string_view caption;  // also the accessible name of a button
     bool visible = true;
     std::string_view background = "#FFFFFF";
 };
@@ -17,7 +17,7 @@ struct ControlDefault {
 std::span<const ControlDefault> controlDefaults();
 
 // The ten named effects, each a QML animation with this objectName.
-inline constexpr std::string_view kEffectNames[] = {"tipIn",   "tipOut",   "moreIn", "moreOut", "styleIn",
-                                                    "styleOut", "gridIn",  "gridOut", "tagIn",  "tagOut"};
+inline constexpr std::string_view kEffectNames[] = {"tipIn",    "tipOut", "moreIn",  "moreOut", "styleIn",
+                                                    "styleOut", "gridIn", "gridOut", "tagIn",   "tagOut"};
 
 }  // namespace vantor::ui

@@ -28,10 +28,10 @@ QImage toQImage(const collage::Image& image)
     if (image.isNull()) return {};
     // The copy of the handle keeps the pixels alive as long as the QImage uses them.
     auto* keep = new collage::Image(image);
-    return QImage(reinterpret_cast<const uchar*>(keep->row(0)), keep->width(), keep->height(),
-                  static_cast<qsizetype>(keep->stride()) * 4,
-                  keep->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                  [](void* held) { delete static_cast<collage::Image*>(held); }, keep);
+    return QImage(
+        reinterpret_cast<const uchar*>(keep->row(0)), keep->width(), keep->height(),
+        static_cast<qsizetype>(keep->stride()) * 4, keep->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+        [](void* held) { delete static_cast<collage::Image*>(held); }, keep);
 }
 
 ScreenModel::ScreenModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
@@ -128,7 +128,10 @@ void ScreenModel::attachCollageView(CollageView* view)
     view_ = view;
 }
 
-void ScreenModel::setText(std::string_view control, std::string_view text) { at(control)->setText(qs(text)); }
+void ScreenModel::setText(std::string_view control, std::string_view text)
+{
+    at(control)->setText(qs(text));
+}
 
 void ScreenModel::setTextColor(std::string_view control, std::string_view colour)
 {
@@ -140,7 +143,10 @@ void ScreenModel::setBackgroundColor(std::string_view control, std::string_view 
     at(control)->setBackgroundColor(qs(colour));
 }
 
-void ScreenModel::setVisible(std::string_view control, bool visible) { at(control)->setVisible(visible); }
+void ScreenModel::setVisible(std::string_view control, bool visible)
+{
+    at(control)->setVisible(visible);
+}
 
 bool ScreenModel::isVisible(std::string_view control) const
 {
@@ -148,9 +154,15 @@ bool ScreenModel::isVisible(std::string_view control) const
     return state ? state->visible() : true;
 }
 
-void ScreenModel::setOpacity(std::string_view control, double opacity) { at(control)->setOpacity(opacity); }
+void ScreenModel::setOpacity(std::string_view control, double opacity)
+{
+    at(control)->setOpacity(opacity);
+}
 
-void ScreenModel::setFontSize(std::string_view control, int size) { at(control)->setFontSize(size); }
+void ScreenModel::setFontSize(std::string_view control, int size)
+{
+    at(control)->setFontSize(size);
+}
 
 void ScreenModel::setImage(std::string_view control, const collage::Image& image)
 {

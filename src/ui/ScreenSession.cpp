@@ -91,7 +91,7 @@ struct ScreenSession::Parts {
     ~Parts()
     {
         if (model) model->setApp(nullptr);
-        app.reset();  // the logic goes before the ports it uses
+        app.reset();     // the logic goes before the ports it uses
         signIn.reset();  // a sign-in page still up goes while its QML engine is there
         engine.reset();
         images.reset();
@@ -150,15 +150,13 @@ std::optional<QString> ScreenSession::start()
     modelOptions.unit = unitFor(handheld(), screen ? screen->physicalDotsPerInch() : 0, dpr);
     modelOptions.splashMinimumMs = options_.splashMinimumMs;
     // The window opens at 540 x 900 units (Main.qml), or the screen itself on a phone.
-    const QSize stage = handheld() && screen ? screen->size() * dpr
-                                             : QSize(540, 900) * (modelOptions.unit * dpr);
+    const QSize stage = handheld() && screen ? screen->size() * dpr : QSize(540, 900) * (modelOptions.unit * dpr);
     const collage::SplashImage& splash = splashFor(stage.width(), stage.height());
-    modelOptions.splashSource = QUrl(QStringLiteral("qrc:/") + QString::fromLatin1(splash.file.data(),
-                                                                                  static_cast<qsizetype>(splash.file.size())));
+    modelOptions.splashSource = QUrl(
+        QStringLiteral("qrc:/") + QString::fromLatin1(splash.file.data(), static_cast<qsizetype>(splash.file.size())));
     p.model = std::make_unique<ScreenModel>(modelOptions);
-    p.model->setDescribeCollage([&p] {
-        return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0);
-    });
+    p.model->setDescribeCollage(
+        [&p] { return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0); });
     p.effects = std::make_unique<QmlEffects>(p.loop);
 
     p.engine = std::make_unique<QQmlApplicationEngine>();
@@ -171,7 +169,8 @@ std::optional<QString> ScreenSession::start()
     p.window = qobject_cast<QQuickWindow*>(p.engine->rootObjects().first());
     if (!p.window) return QStringLiteral("the screen has no window");
     const auto missing = p.effects->attach(p.window);
-    if (!missing.empty()) return QStringLiteral("the screen lacks the effect ") + QString::fromStdString(missing.front());
+    if (!missing.empty())
+        return QStringLiteral("the screen lacks the effect ") + QString::fromStdString(missing.front());
     if (webSignIn) {
         // The page covers the stage in the top-most host item; the logic counts the stage in units.
         auto* host = p.window->findChild<QQuickItem*>(QStringLiteral("signInHost"));
@@ -181,9 +180,9 @@ std::optional<QString> ScreenSession::start()
     }
     if (options_.show) p.window->show();
 
-    p.platform = std::make_unique<platform::Platform>(platform::Platform{
-        p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn, *p.gallery,
-        *p.shareSheet, *p.rating, p.browser, p.random, p.runs});
+    p.platform = std::make_unique<platform::Platform>(
+        platform::Platform{p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn,
+                           *p.gallery, *p.shareSheet, *p.rating, p.browser, p.random, p.runs});
     // The logic comes up as an event, once the screen is loaded and on its way to the first frame.
     p.loop.post([this] { buildApp(); });
     return std::nullopt;
@@ -193,13 +192,13 @@ void ScreenSession::buildApp()
 {
     Parts& p = *parts_;
     // The art is decoded when a collage is composed: the chosen style's two pictures only.
-    auto compositor = std::make_shared<collage::Compositor>(launch::artSource([](const std::string& problem) {
-        std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str());
-    }));
+    auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
+        [](const std::string& problem) { std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str()); }));
     p.app = std::make_unique<app::App>(
         *p.platform, p.config,
-        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout,
-                                          int listSize) { return compositor->compose(photos, style, layout, listSize); }));
+        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout, int listSize) {
+            return compositor->compose(photos, style, layout, listSize);
+        }));
     p.model->setApp(p.app.get());
     // The runtime's start-up stages, each its own event: initialize, then `huh` and the
     // application report their creation.
@@ -212,16 +211,46 @@ void ScreenSession::buildApp()
     });
 }
 
-QQuickWindow* ScreenSession::window() const { return parts_->window; }
-ScreenModel& ScreenSession::model() const { return *parts_->model; }
-QmlEffects& ScreenSession::effects() const { return *parts_->effects; }
-app::App* ScreenSession::app() const { return parts_->app.get(); }
-qt::QtGallery& ScreenSession::gallery() const { return *parts_->gallery; }
-qt::QtShareSheet& ScreenSession::shareSheet() const { return *parts_->shareSheet; }
-qt::QtRatingPrompt& ScreenSession::rating() const { return *parts_->rating; }
-QQmlApplicationEngine& ScreenSession::engine() const { return *parts_->engine; }
-const core::AppConfig& ScreenSession::config() const { return parts_->config; }
+QQuickWindow* ScreenSession::window() const
+{
+    return parts_->window;
+}
+ScreenModel& ScreenSession::model() const
+{
+    return *parts_->model;
+}
+QmlEffects& ScreenSession::effects() const
+{
+    return *parts_->effects;
+}
+app::App* ScreenSession::app() const
+{
+    return parts_->app.get();
+}
+qt::QtGallery& ScreenSession::gallery() const
+{
+    return *parts_->gallery;
+}
+qt::QtShareSheet& ScreenSession::shareSheet() const
+{
+    return *parts_->shareSheet;
+}
+qt::QtRatingPrompt& ScreenSession::rating() const
+{
+    return *parts_->rating;
+}
+QQmlApplicationEngine& ScreenSession::engine() const
+{
+    return *parts_->engine;
+}
+const core::AppConfig& ScreenSession::config() const
+{
+    return parts_->config;
+}
 
-void ScreenSession::setOnStarted(std::function<void()> onStarted) { parts_->onStarted = std::move(onStarted); }
+void ScreenSession::setOnStarted(std::function<void()> onStarted)
+{
+    parts_->onStarted = std::move(onStarted);
+}
 
 }  // namespace vantor::ui

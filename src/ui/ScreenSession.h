@@ -37,7 +37,7 @@ struct ScreenOptions {
     // A local service already started by the caller, used as the embedded one is (its
     // configuration and its consent) instead of looking for a configuration.
     std::shared_ptr<service::Service> localService;
-    bool webSignIn = false; // --web-sign-in: the provider's pages in the web view even with the embedded service
+    bool webSignIn = false;  // --web-sign-in: the provider's pages in the web view even with the embedded service
 };
 
 class ScreenSession {

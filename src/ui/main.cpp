@@ -8,9 +8,8 @@
 #include "ui/webview/WebEngineSetup.h"
 
 namespace {
-const char* kUsage =
-    "usage: vantor-screen [--config FILE] [--web-sign-in]\n"
-    "  --web-sign-in  show the sign-in pages even with the embedded local service\n";
+const char* kUsage = "usage: vantor-screen [--config FILE] [--web-sign-in]\n"
+                     "  --web-sign-in  show the sign-in pages even with the embedded local service\n";
 }
 
 int main(int argc, char** argv)

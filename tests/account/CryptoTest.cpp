@@ -43,8 +43,8 @@ TEST(Sha256, PublishedVectors)
 TEST(Base64url, Rfc4648VectorsWithoutPadding)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"},
-        {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "-_-_"}};
+        {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
+        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "-_-_"}};
     for (const auto& [input, encoded] : cases) {
         EXPECT_EQ(base64url(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())), encoded);
     }
@@ -53,9 +53,9 @@ TEST(Base64url, Rfc4648VectorsWithoutPadding)
 TEST(Pkce, Rfc7636AppendixB)
 {
     // The verifier of the appendix is the base64url of these 32 octets.
-    const std::vector<std::uint8_t> octets{116, 24,  223, 180, 151, 153, 224, 37,  79,  250, 96,  125,
-                                           216, 173, 187, 186, 22,  212, 37,  77,  105, 214, 191, 240,
-                                           91,  88,  5,   88,  83,  132, 141, 121};
+    const std::vector<std::uint8_t> octets{116, 24,  223, 180, 151, 153, 224, 37,  79,  250, 96,
+                                           125, 216, 173, 187, 186, 22,  212, 37,  77,  105, 214,
+                                           191, 240, 91,  88,  5,   88,  83,  132, 141, 121};
     const std::string verifier = base64url(octets);
     EXPECT_EQ(verifier, "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
     EXPECT_EQ(pkceChallenge(verifier), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");

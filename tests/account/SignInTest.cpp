@@ -140,9 +140,8 @@ TEST_F(SignInFixture, ADenialEndsTheRun)
 
 TEST_F(SignInFixture, AViewThatEndsWithoutAnAnswerEndsTheRun)
 {
-    for (const auto& [why, header] :
-         {std::pair{platform::SignInView::Abort::LoadFailed, "Connection Problem"},
-          std::pair{platform::SignInView::Abort::ClosedByUser, "Sign-in Cancelled"}}) {
+    for (const auto& [why, header] : {std::pair{platform::SignInView::Abort::LoadFailed, "Connection Problem"},
+                                      std::pair{platform::SignInView::Abort::ClosedByUser, "Sign-in Cancelled"}}) {
         SCOPED_TRACE(header);
         ASSERT_TRUE(h.p.signIn.isOpen);
         h.p.signIn.abort(why);
@@ -211,16 +210,17 @@ TEST(Replies, TokenFieldsAreChecked)
     auto tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":3920})"));
     EXPECT_EQ(tokens.expiresIn, "3920");
     EXPECT_FALSE(tokens.refreshToken);
-    tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":"60","refresh_token":"r"})"));
+    tokens = std::get<account::Tokens>(
+        ok(R"({"access_token":"a","token_type":"Bearer","expires_in":"60","refresh_token":"r"})"));
     EXPECT_EQ(tokens.expiresIn, "60");
     EXPECT_EQ(tokens.refreshToken, std::optional<std::string>("r"));
     tokens = std::get<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","expires_in":3599.6})"));
     EXPECT_EQ(tokens.expiresIn, "3600");
-    for (const char* bad : {R"({"access_token":1,"token_type":"Bearer"})", R"({"access_token":"a"})",
-                            R"({"access_token":"a\r\nX-Evil: 1","token_type":"Bearer"})",
-                            R"({"access_token":"a b","token_type":"Bearer"})",
-                            R"({"access_token":"a","token_type":"Bearer\nX"})",
-                            R"({"access_token":"a","token_type":"Bearer","expires_in":[1]})", R"(["a"])", ""}) {
+    for (const char* bad :
+         {R"({"access_token":1,"token_type":"Bearer"})", R"({"access_token":"a"})",
+          R"({"access_token":"a\r\nX-Evil: 1","token_type":"Bearer"})",
+          R"({"access_token":"a b","token_type":"Bearer"})", R"({"access_token":"a","token_type":"Bearer\nX"})",
+          R"({"access_token":"a","token_type":"Bearer","expires_in":[1]})", R"(["a"])", ""}) {
         EXPECT_TRUE(std::holds_alternative<account::TokenFailure>(ok(bad))) << bad;
     }
 }
@@ -246,7 +246,7 @@ TEST(Replies, PeopleKeepTheirPlacesWhateverTheirFields)
     EXPECT_EQ(people[1].imageUrl, "");
     EXPECT_EQ(people[2].imageUrl, "");
     EXPECT_EQ(people[3].imageUrl, "https://p.test/b&x=1?sz=50");  // only the first is removed
-    EXPECT_EQ(people[4].imageUrl, "https://p.test/c?sz=500");  // another size, not "?sz=50" and a stray 0
+    EXPECT_EQ(people[4].imageUrl, "https://p.test/c?sz=500");     // another size, not "?sz=50" and a stray 0
     EXPECT_EQ(people[5].imageUrl, "https://p.test/d?sz=500#top");
 }
 

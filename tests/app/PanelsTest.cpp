@@ -34,9 +34,9 @@ struct Screen : ::testing::Test {
 
 TEST_F(Screen, EachOpenerOpensItsPanelAndTheNextClickAnywhereClosesIt)
 {
-    for (const auto& [button, group, in] : {std::tuple{"moreButton", "moreGroup", "moreIn"},
-                                            std::tuple{"styleButton", "styleGroup", "styleIn"},
-                                            std::tuple{"gridButton", "gridGroup", "gridIn"}}) {
+    for (const auto& [button, group, in] :
+         {std::tuple{"moreButton", "moreGroup", "moreIn"}, std::tuple{"styleButton", "styleGroup", "styleIn"},
+          std::tuple{"gridButton", "gridGroup", "gridIn"}}) {
         SCOPED_TRACE(button);
         tap(button);
         EXPECT_TRUE(shown(group));
@@ -159,7 +159,8 @@ TEST_F(Screen, PressFeedbackLightsThePressedButtonOnly)
             EXPECT_EQ(h.p.screen.backgroundOf(other.rec), other.rec == button.rec ? "#0095FF" : "#FFFFFF");
         }
         EXPECT_TRUE(h.app->release(button.control));
-        for (const core::PressFeedback& other : core::kButtons) EXPECT_EQ(h.p.screen.backgroundOf(other.rec), "#FFFFFF");
+        for (const core::PressFeedback& other : core::kButtons)
+            EXPECT_EQ(h.p.screen.backgroundOf(other.rec), "#FFFFFF");
     }
 
     // Released away from the button: the mark stays until the next press of any button.
@@ -187,9 +188,9 @@ TEST_F(Screen, AListEntryKeepsItsMarkAfterTheRelease)
 
 TEST_F(Screen, TheWiringReachesEveryHandlerByControlName)
 {
-    for (const char* control : {"top10", "top25", "top50", "top100", "moreButton", "styleButton", "gridButton",
-                                "saveButton", "shareButton", "aboutButton", "appButton", "rateButton", "signButton",
-                                "tipsButton"}) {
+    for (const char* control :
+         {"top10", "top25", "top50", "top100", "moreButton", "styleButton", "gridButton", "saveButton", "shareButton",
+          "aboutButton", "appButton", "rateButton", "signButton", "tipsButton"}) {
         EXPECT_TRUE(h.app->press(control)) << control;
         EXPECT_TRUE(h.app->release(control)) << control;
     }
@@ -233,7 +234,7 @@ TEST_F(Screen, ATipInPlayedDuringATipOutLeavesTheWindowShown)
 {
     h.app->saveButton_clickHandler();
     h.settle();
-    h.app->tipWindow_clickHandler();  // tipOut starts
+    h.app->tipWindow_clickHandler();   // tipOut starts
     h.app->saveButton_clickHandler();  // and a new message comes in before it ends
     h.p.effects.start("tipOut");
     h.p.effects.start("tipIn");

@@ -572,8 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sign-in Expired", true},
         FailureCase{"RefreshInvalidClient", true, 0, Outcome::Completed, 401, R"({"error":"invalid_client"})",
                     "Sign-in Failed", false},
-        FailureCase{"RefreshNotJson", true, 0, Outcome::Completed, 200, "<html>oops</html>", "Unexpected Reply",
-                    false},
+        FailureCase{"RefreshNotJson", true, 0, Outcome::Completed, 200, "<html>oops</html>", "Unexpected Reply", false},
         FailureCase{"RefreshNoAccessToken", true, 0, Outcome::Completed, 200, R"({"token_type":"Bearer"})",
                     "Unexpected Reply", false},
         FailureCase{"RefreshServerError", true, 0, Outcome::Completed, 503, "busy", "Connection Problem", false},
@@ -587,8 +586,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PeopleNotJson", true, 1, Outcome::Completed, 200, "{items:", "Unexpected Reply", false},
         FailureCase{"PeopleNoItems", true, 1, Outcome::Completed, 200, R"({"kind":"plus#peopleFeed"})",
                     "Unexpected Reply", false},
-        FailureCase{"PeopleItemsNotArray", true, 1, Outcome::Completed, 200, R"({"items":{"a":1}})",
-                    "Unexpected Reply", false}),
+        FailureCase{"PeopleItemsNotArray", true, 1, Outcome::Completed, 200, R"({"items":{"a":1}})", "Unexpected Reply",
+                    false}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 TEST(Run, NoPeopleEndsTheRunWithoutPlayingTheWindowAgain)

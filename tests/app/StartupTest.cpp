@@ -98,18 +98,19 @@ TEST_P(Restore, TakesOnlyExactValuesInRange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, Restore,
-    ::testing::Values(RestoreCase{"NothingStored", std::nullopt, std::nullopt, 1, 1, false, false},
-                      RestoreCase{"Style7Grid3", "7", "3", 7, 3, true, true},
-                      RestoreCase{"HighestStyleAndGrid", "11", "4", 11, 4, true, true},
-                      RestoreCase{"Style3Grid1", "3", "1", 3, 1, true, true},
-                      RestoreCase{"GridAboveRange", "1", "9", 1, 1, true, false},
-                      RestoreCase{"StyleAboveRange", "12", "2", 1, 2, false, true},
-                      RestoreCase{"BothZero", "0", "0", 1, 1, false, false},
-                      RestoreCase{"LeadingZeroAndTrailingSpace", "07", "3 ", 1, 1, false, false},
-                      RestoreCase{"WordAndNegative", "seven", "-1", 1, 1, false, false}),
-    [](const ::testing::TestParamInfo<RestoreCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(StoredValues, Restore,
+                         ::testing::Values(RestoreCase{"NothingStored", std::nullopt, std::nullopt, 1, 1, false, false},
+                                           RestoreCase{"Style7Grid3", "7", "3", 7, 3, true, true},
+                                           RestoreCase{"HighestStyleAndGrid", "11", "4", 11, 4, true, true},
+                                           RestoreCase{"Style3Grid1", "3", "1", 3, 1, true, true},
+                                           RestoreCase{"GridAboveRange", "1", "9", 1, 1, true, false},
+                                           RestoreCase{"StyleAboveRange", "12", "2", 1, 2, false, true},
+                                           RestoreCase{"BothZero", "0", "0", 1, 1, false, false},
+                                           RestoreCase{"LeadingZeroAndTrailingSpace", "07", "3 ", 1, 1, false, false},
+                                           RestoreCase{"WordAndNegative", "seven", "-1", 1, 1, false, false}),
+                         [](const ::testing::TestParamInfo<RestoreCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct FontCase {
     int width;
@@ -137,8 +138,7 @@ TEST_P(FontSizes, FollowTheWidthOfHuh)
 
 INSTANTIATE_TEST_SUITE_P(Widths, FontSizes,
                          ::testing::Values(FontCase{320, 34, 30}, FontCase{899, 34, 30}, FontCase{900, 40, 36},
-                                           FontCase{1199, 40, 36}, FontCase{1200, 50, 46},
-                                           FontCase{2400, 50, 46}),
+                                           FontCase{1199, 40, 36}, FontCase{1200, 50, 46}, FontCase{2400, 50, 46}),
                          [](const ::testing::TestParamInfo<FontCase>& param) {
                              return "Width" + std::to_string(param.param.width);
                          });
@@ -193,27 +193,26 @@ TEST_P(Config, RefusesMissingKeysAndSecretsOverPlainHttp)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Config,
-    ::testing::Values(ConfigCase{"AppIdEmpty", "APP_ID", "", false},
-                      ConfigCase{"AppSecretEmpty", "APP_SECRET", "", false},
-                      ConfigCase{"LoginScopeEmpty", "LOGIN_SCOPE", "", false},
-                      ConfigCase{"TipsUrlEmpty", "TIPS_URL", "", false},
-                      ConfigCase{"AppSecretWithSpace", "APP_SECRET", "with space", false},
-                      ConfigCase{"AuthUrlHttps", "AUTH_URL", "https://accounts.google.com/o/oauth2/auth", true},
-                      ConfigCase{"AuthUrlPlainHttpRemote", "AUTH_URL", "http://accounts.google.com/o/oauth2/auth", false},
-                      ConfigCase{"TokenUrlHttpLoopbackV4", "TOKEN_URL", "http://127.0.0.1:8080/o/oauth2/token", true},
-                      ConfigCase{"TokenUrlHttpLoopbackV4Range", "TOKEN_URL", "http://127.255.3.4/o/oauth2/token", true},
-                      ConfigCase{"TokenUrlHttpLocalhost", "TOKEN_URL", "http://localhost:9000/o/oauth2/token", true},
-                      ConfigCase{"TokenUrlHttpLocalhostUpperCase", "TOKEN_URL", "HTTP://LocalHost/o/oauth2/token", true},
-                      ConfigCase{"PeopleUrlHttpLoopbackV6", "PEOPLE_URL", "http://[::1]:8080/plus/v1/people/me/people/visible", true},
-                      ConfigCase{"PeopleUrlHttpJustOutsideLoopback", "PEOPLE_URL", "http://128.0.0.1/plus", false},
-                      ConfigCase{"PeopleUrlHttpLoopbackAsSubdomain", "PEOPLE_URL", "http://127.0.0.1.evil.test/plus", false},
-                      ConfigCase{"PeopleUrlHttpLoopbackAsUserInfo", "PEOPLE_URL", "http://127.0.0.1@evil.test/plus", false},
-                      ConfigCase{"PeopleUrlHttpLocalhostAsSubdomain", "PEOPLE_URL", "http://localhost.evil.test/plus", false},
-                      ConfigCase{"PeopleUrlHttpV6NotLoopback", "PEOPLE_URL", "http://[::2]/plus", false},
-                      ConfigCase{"PeopleUrlFtp", "PEOPLE_URL", "ftp://127.0.0.1/plus", false},
-                      ConfigCase{"AuthUrlWithoutScheme", "AUTH_URL", "accounts.google.com/o/oauth2/auth", false},
-                      ConfigCase{"MakerUrlPlainHttp", "MAKER_URL", "http://maker.example", true},
-                      ConfigCase{"MakerUrlJavascript", "MAKER_URL", "javascript:alert(1)", false}),
+    ::testing::Values(
+        ConfigCase{"AppIdEmpty", "APP_ID", "", false}, ConfigCase{"AppSecretEmpty", "APP_SECRET", "", false},
+        ConfigCase{"LoginScopeEmpty", "LOGIN_SCOPE", "", false}, ConfigCase{"TipsUrlEmpty", "TIPS_URL", "", false},
+        ConfigCase{"AppSecretWithSpace", "APP_SECRET", "with space", false},
+        ConfigCase{"AuthUrlHttps", "AUTH_URL", "https://accounts.google.com/o/oauth2/auth", true},
+        ConfigCase{"AuthUrlPlainHttpRemote", "AUTH_URL", "http://accounts.google.com/o/oauth2/auth", false},
+        ConfigCase{"TokenUrlHttpLoopbackV4", "TOKEN_URL", "http://127.0.0.1:8080/o/oauth2/token", true},
+        ConfigCase{"TokenUrlHttpLoopbackV4Range", "TOKEN_URL", "http://127.255.3.4/o/oauth2/token", true},
+        ConfigCase{"TokenUrlHttpLocalhost", "TOKEN_URL", "http://localhost:9000/o/oauth2/token", true},
+        ConfigCase{"TokenUrlHttpLocalhostUpperCase", "TOKEN_URL", "HTTP://LocalHost/o/oauth2/token", true},
+        ConfigCase{"PeopleUrlHttpLoopbackV6", "PEOPLE_URL", "http://[::1]:8080/plus/v1/people/me/people/visible", true},
+        ConfigCase{"PeopleUrlHttpJustOutsideLoopback", "PEOPLE_URL", "http://128.0.0.1/plus", false},
+        ConfigCase{"PeopleUrlHttpLoopbackAsSubdomain", "PEOPLE_URL", "http://127.0.0.1.evil.test/plus", false},
+        ConfigCase{"PeopleUrlHttpLoopbackAsUserInfo", "PEOPLE_URL", "http://127.0.0.1@evil.test/plus", false},
+        ConfigCase{"PeopleUrlHttpLocalhostAsSubdomain", "PEOPLE_URL", "http://localhost.evil.test/plus", false},
+        ConfigCase{"PeopleUrlHttpV6NotLoopback", "PEOPLE_URL", "http://[::2]/plus", false},
+        ConfigCase{"PeopleUrlFtp", "PEOPLE_URL", "ftp://127.0.0.1/plus", false},
+        ConfigCase{"AuthUrlWithoutScheme", "AUTH_URL", "accounts.google.com/o/oauth2/auth", false},
+        ConfigCase{"MakerUrlPlainHttp", "MAKER_URL", "http://maker.example", true},
+        ConfigCase{"MakerUrlJavascript", "MAKER_URL", "javascript:alert(1)", false}),
     [](const ::testing::TestParamInfo<ConfigCase>& param) { return std::string(param.param.name); });
 
 TEST(Config, LoopbackHosts)
@@ -221,8 +220,8 @@ TEST(Config, LoopbackHosts)
     for (const char* host : {"localhost", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "LOCALHOST"}) {
         EXPECT_TRUE(core::isLoopbackHost(host)) << host;
     }
-    for (const char* host : {"", "127.0.0", "127.0.0.1.2", "127.0.0.256", "10.0.0.1", "::", "localhost.test",
-                             "0x7f.0.0.1"}) {
+    for (const char* host :
+         {"", "127.0.0", "127.0.0.1.2", "127.0.0.256", "10.0.0.1", "::", "localhost.test", "0x7f.0.0.1"}) {
         EXPECT_FALSE(core::isLoopbackHost(host)) << host;
     }
 }

@@ -35,8 +35,7 @@ TEST(Assets, ArtHasTheSizeOfItsBandAndIsOpaque)
         EXPECT_EQ(image.height(), picture.height);
         bool opaque = true;
         for (int y = 0; y < image.height() && opaque; ++y)
-            for (int x = 0; x < image.width(); ++x)
-                opaque = opaque && (image.pixel(x, y) >> 24) == 0xFF;
+            for (int x = 0; x < image.width(); ++x) opaque = opaque && (image.pixel(x, y) >> 24) == 0xFF;
         EXPECT_TRUE(opaque);
     }
 }
@@ -90,7 +89,8 @@ TEST(Assets, WritesATop25CollageOfEachStyle)
     const std::vector<Image> tiles = testing::avatarTiles(1);
     for (int style = 1; style <= kStyleCount; ++style) {
         const Build build = compositor.compose(tiles, style, 1, 25);
-        const std::string path = std::string(VANTOR_TEST_OUTPUT_DIR) + "/collage-style" + std::to_string(style) + ".png";
+        const std::string path =
+            std::string(VANTOR_TEST_OUTPUT_DIR) + "/collage-style" + std::to_string(style) + ".png";
         ASSERT_TRUE(testing::writePng(path, build.canvas)) << path;
         const Image back = testing::readPng(path);
         ASSERT_EQ(back.height(), build.canvas.height());

@@ -24,19 +24,23 @@ struct StyleRow {
     std::string headerArt, footerArt;  // "%" stands for the list size
 };
 const StyleRow kStyles[] = {
-    {130, 60, 0xFFFFFF, "header%", "footer1"},  {130, 60, 0x000000, "header%", "footer1"},
-    {0, 0, 0xFFFFFF, "", ""},                   {0, 0, 0x000000, "", ""},
-    {25, 25, 0xFFFFFF, "thin%", "thinfoot"},    {25, 25, 0x000000, "thin%", "thinfoot"},
-    {60, 60, 0xFFFFFF, "drawn%", "drawnfoot"},  {0, 0, 0xFFFFFF, "", ""},
-    {150, 150, 0xA8AAA0, "wanted", "wantedfoot%"}, {266, 222, 0x000000, "keepcalm", "keepcalmfoot"},
+    {130, 60, 0xFFFFFF, "header%", "footer1"},
+    {130, 60, 0x000000, "header%", "footer1"},
+    {0, 0, 0xFFFFFF, "", ""},
+    {0, 0, 0x000000, "", ""},
+    {25, 25, 0xFFFFFF, "thin%", "thinfoot"},
+    {25, 25, 0x000000, "thin%", "thinfoot"},
+    {60, 60, 0xFFFFFF, "drawn%", "drawnfoot"},
+    {0, 0, 0xFFFFFF, "", ""},
+    {150, 150, 0xA8AAA0, "wanted", "wantedfoot%"},
+    {266, 222, 0x000000, "keepcalm", "keepcalmfoot"},
     {0, 0, 0xFFFFFF, "", ""},
 };
 
 std::string artFor(std::string pattern, int listSize)
 {
     const auto at = pattern.find('%');
-    if (at != std::string::npos)
-        pattern.replace(at, 1, std::to_string(listSize));
+    if (at != std::string::npos) pattern.replace(at, 1, std::to_string(listSize));
     return pattern;
 }
 
@@ -53,8 +57,7 @@ Image expectedCanvas(int style, int layout, int listSize)
     const StyleRow& s = kStyles[style - 1];
     const int body = bodyHeight(layout, listSize);
     Image canvas = Image::filled(411, s.header + body + s.footer, false, s.background);
-    if (!s.headerArt.empty())
-        paint(canvas, 0, 0, 411, s.header, artColour(artFor(s.headerArt, listSize)));
+    if (!s.headerArt.empty()) paint(canvas, 0, 0, 411, s.header, artColour(artFor(s.headerArt, listSize)));
     for (int i = 0; i < listSize; ++i) {
         const Point o = slotOrigin(layout, i);
         const int side = testing::requestedSide(layout, i);
@@ -68,12 +71,10 @@ Image expectedCanvas(int style, int layout, int listSize)
 // Index of the first differing pixel, or -1.
 long long firstDifference(const Image& a, const Image& b)
 {
-    if (a.width() != b.width() || a.height() != b.height())
-        return -2;
+    if (a.width() != b.width() || a.height() != b.height()) return -2;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return static_cast<long long>(y) * a.width() + x;
+            if (a.pixel(x, y) != b.pixel(x, y)) return static_cast<long long>(y) * a.width() + x;
     return -1;
 }
 
@@ -270,8 +271,7 @@ TEST_F(ComposeTest, BuildRecordsArtAndFiltersAndChangesNoInput)
     const std::vector<Image> before = [&] {
         std::vector<Image> copies;
         copies.reserve(tiles.size());
-        for (const Image& t : tiles)
-            copies.push_back(t.clone());
+        for (const Image& t : tiles) copies.push_back(t.clone());
         return copies;
     }();
     const struct {
@@ -280,9 +280,12 @@ TEST_F(ComposeTest, BuildRecordsArtAndFiltersAndChangesNoInput)
         const char* footer;
         std::vector<std::string> filters;
     } cases[] = {
-        {1, "header50", "footer1", {}},        {6, "thin50", "thinfoot", {}},
-        {7, "drawn50", "drawnfoot", {"con", "sep"}}, {8, nullptr, nullptr, {"outline"}},
-        {9, "wanted", "wantedfoot50", {"con", "sep"}}, {10, "keepcalm", "keepcalmfoot", {}},
+        {1, "header50", "footer1", {}},
+        {6, "thin50", "thinfoot", {}},
+        {7, "drawn50", "drawnfoot", {"con", "sep"}},
+        {8, nullptr, nullptr, {"outline"}},
+        {9, "wanted", "wantedfoot50", {"con", "sep"}},
+        {10, "keepcalm", "keepcalmfoot", {}},
         {11, nullptr, nullptr, {"bal"}},
     };
     for (const auto& c : cases) {
@@ -298,8 +301,7 @@ TEST_F(ComposeTest, BuildRecordsArtAndFiltersAndChangesNoInput)
             EXPECT_TRUE(build.theFooter.isNull());
         }
     }
-    for (std::size_t i = 0; i < tiles.size(); ++i)
-        ASSERT_EQ(firstDifference(tiles[i], before[i]), -1) << "tile " << i;
+    for (std::size_t i = 0; i < tiles.size(); ++i) ASSERT_EQ(firstDifference(tiles[i], before[i]), -1) << "tile " << i;
     EXPECT_EQ(compositor.art().at("wanted").pixel(5, 5), artColour("wanted"));
 }
 

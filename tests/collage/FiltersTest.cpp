@@ -14,10 +14,22 @@
 namespace vantor::collage {
 namespace {
 
-int red(Pixel p) { return static_cast<int>((p >> 16) & 0xFF); }
-int green(Pixel p) { return static_cast<int>((p >> 8) & 0xFF); }
-int blue(Pixel p) { return static_cast<int>(p & 0xFF); }
-Pixel rgb(int r, int g, int b) { return 0xFF000000u | static_cast<Pixel>(r << 16 | g << 8 | b); }
+int red(Pixel p)
+{
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+int green(Pixel p)
+{
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+int blue(Pixel p)
+{
+    return static_cast<int>(p & 0xFF);
+}
+Pixel rgb(int r, int g, int b)
+{
+    return 0xFF000000u | static_cast<Pixel>(r << 16 | g << 8 | b);
+}
 
 // Every 8-bit level in every channel, in varied combinations, 256 x 3.
 Image gradientImage()
@@ -35,8 +47,8 @@ TEST(FilterParameters, SetByNameWithTheirLengthAndKept)
 {
     FilterSet filters;
     EXPECT_TRUE(filters.outline.set("difference", {0.3, 0.1}));
-    EXPECT_FALSE(filters.outline.set("difference", {0.3}));         // wrong length
-    EXPECT_FALSE(filters.outline.set("contrast", {1.0}));           // not this filter's
+    EXPECT_FALSE(filters.outline.set("difference", {0.3}));  // wrong length
+    EXPECT_FALSE(filters.outline.set("contrast", {1.0}));    // not this filter's
     EXPECT_FALSE(filters.bal.set("shadows", {1.0, 2.0, 3.0, 4.0}));
     EXPECT_EQ(std::vector<double>(filters.outline.get("difference").begin(), filters.outline.get("difference").end()),
               (std::vector<double>{0.3, 0.1}));
@@ -59,7 +71,7 @@ TEST(ContrastFilter, MovesValuesAwayFromMidGreyAndKeepsIt)
     EXPECT_EQ(c[128], 128);
     EXPECT_EQ(c[0], 0);
     EXPECT_EQ(c[255], 255);
-    EXPECT_EQ(c[64], 32);   // 0.5 + (0.251 - 0.5) * 1.5 = 0.1265
+    EXPECT_EQ(c[64], 32);  // 0.5 + (0.251 - 0.5) * 1.5 = 0.1265
     EXPECT_EQ(c[200], 236);
     for (int v = 1; v < 256; ++v) {
         EXPECT_GE(c[v], c[v - 1]) << v;  // keeps the order of values
@@ -130,8 +142,7 @@ TEST(Filters, KeepTheAlphaByte)
         Image image = Image::filled(4, 4, true, 0x40123456u);
         f->apply(image);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                ASSERT_EQ(image.pixel(x, y) >> 24, 0x40u) << f->name();
+            for (int x = 0; x < 4; ++x) ASSERT_EQ(image.pixel(x, y) >> 24, 0x40u) << f->name();
     }
 }
 
@@ -143,8 +154,7 @@ TEST(OutlineFilter, FlatAreasTurnWhiteAndEdgesDark)
         Image image = Image::filled(7, 5, false, flat);
         filters.outline.apply(image);
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x)
-                ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu);
+            for (int x = 0; x < 7; ++x) ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu);
     }
 
     // A horizontal step from black to white: a line on both sides of the
@@ -152,14 +162,12 @@ TEST(OutlineFilter, FlatAreasTurnWhiteAndEdgesDark)
     // further away.
     Image step = Image::filled(9, 10, false, 0xFFFFFF);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 9; ++x)
-            step.setPixel(x, y, 0xFF000000u);
+        for (int x = 0; x < 9; ++x) step.setPixel(x, y, 0xFF000000u);
     filters.outline.apply(step);
     for (int x = 0; x < 9; ++x) {
         EXPECT_EQ(step.pixel(x, 4), 0xFF000000u) << x;
         EXPECT_EQ(step.pixel(x, 5), 0xFF000000u) << x;
-        for (int y : {0, 1, 2, 3, 6, 7, 8, 9})
-            EXPECT_EQ(step.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+        for (int y : {0, 1, 2, 3, 6, 7, 8, 9}) EXPECT_EQ(step.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
     }
 
     // Strength: below the threshold stays white, above the full difference is
@@ -171,8 +179,7 @@ TEST(OutlineFilter, FlatAreasTurnWhiteAndEdgesDark)
     for (const auto& s : steps) {
         Image image = Image::filled(6, 3, false, rgb(s.high, s.high, s.high));
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 3; ++x)
-                image.setPixel(x, y, rgb(s.low, s.low, s.low));
+            for (int x = 0; x < 3; ++x) image.setPixel(x, y, rgb(s.low, s.low, s.low));
         filters.outline.apply(image);
         const int line = red(image.pixel(2, 1));
         EXPECT_GE(line, s.minGrey) << s.low << "->" << s.high;
@@ -201,8 +208,7 @@ TEST(BalanceFilter, AmountZeroChangesNothingAndComponentsShiftTheirRange)
     const Image before = image.clone();
     filters.bal.apply(image);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(image.pixel(x, y), before.pixel(x, y));
+        for (int x = 0; x < 256; ++x) ASSERT_EQ(image.pixel(x, y), before.pixel(x, y));
 
     // Shadows towards red: dark levels move most, white not at all.
     const std::array<double, 3> zero{0, 0, 0}, redShadows{1, 0, 0}, blueHighlights{0, 0, -1}, greenMid{0, 1, 0};
@@ -243,8 +249,7 @@ TEST(BalanceFilter, AmountZeroChangesNothingAndComponentsShiftTheirRange)
 std::vector<Pixel> randomRow(std::mt19937& random, int width)
 {
     std::vector<Pixel> row(static_cast<std::size_t>(width));
-    for (Pixel& p : row)
-        p = static_cast<Pixel>(random());
+    for (Pixel& p : row) p = static_cast<Pixel>(random());
     return row;
 }
 
@@ -254,8 +259,7 @@ class KernelTarget : public ::testing::TestWithParam<kernels::Target> {
 protected:
     void SetUp() override
     {
-        if (!GetParam().runsHere)
-            GTEST_SKIP() << "this processor lacks " << GetParam().name;
+        if (!GetParam().runsHere) GTEST_SKIP() << "this processor lacks " << GetParam().name;
         kernels::useOnly(GetParam().id);
         ASSERT_EQ(kernels::activeTarget(), GetParam().id) << GetParam().name;
     }
@@ -286,7 +290,7 @@ TEST_P(KernelTarget, ContrastAndSepiaMatchTheScalarReference)
 TEST_P(KernelTarget, LumaAndEdgesMatchTheScalarReference)
 {
     std::mt19937 random(11);
-    const std::pair<double, double> differences[] = {{0.5, 0.06}, {1.0, 0.0}, {2.0, 0.0}, {0.06, 0.5},
+    const std::pair<double, double> differences[] = {{0.5, 0.06},   {1.0, 0.0}, {2.0, 0.0}, {0.06, 0.5},
                                                      {0.1, 0.0999}, {2.0, 2.0}, {0.5, -1.0}};
     for (int width : kWidths) {
         const std::vector<Pixel> pixels = randomRow(random, width);
@@ -366,7 +370,10 @@ TEST_P(KernelTarget, BalanceMatchesTheScalarReference)
         }
 }
 
-std::string targetName(const ::testing::TestParamInfo<kernels::Target>& target) { return target.param.name; }
+std::string targetName(const ::testing::TestParamInfo<kernels::Target>& target)
+{
+    return target.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Compiled, KernelTarget, ::testing::ValuesIn(kernels::compiledTargets()), targetName);
 
@@ -398,8 +405,7 @@ TEST_F(StyledFilters, EachStyleSetsItsValues)
         {11, "bal", "amount", {0.5}},
     };
     // Scramble every parameter first, so a value the build does not set shows.
-    for (const auto& c : cases)
-        compositor.filter(c.filter)->set(c.parameter, Values(c.value.size(), 9.0));
+    for (const auto& c : cases) compositor.filter(c.filter)->set(c.parameter, Values(c.value.size(), 9.0));
     for (const auto& c : cases) {
         compositor.compose(tiles, c.style, 3, 10);
         const std::span<const double> held = compositor.filter(c.filter)->get(c.parameter);
@@ -472,7 +478,10 @@ TEST_F(StyledFilters, ReachTheBandsAndTheBackground)
 
 namespace kernels {
 // Readable parameters in failure messages.
-void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+void PrintTo(const Target& target, std::ostream* out)
+{
+    *out << target.name;
+}
 }  // namespace kernels
 
 }  // namespace vantor::collage

@@ -77,8 +77,8 @@ TEST(Image, CopyFromDropsWhatFallsOutside)
     constexpr Pixel kBackground = 0xFF777777u;
     const struct {
         int x, y;
-    } origins[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {0, 3}, {-1, 0}, {0, -1}, {-2, -1},
-                   {-3, 0}, {0, -2}, {5, 0}, {0, 4}, {-100, 2}, {2, 100}, {2147483000, 0}};
+    } origins[] = {{0, 0},   {1, 1},  {2, 2},  {3, 3}, {4, 0}, {0, 3},    {-1, 0},  {0, -1},
+                   {-2, -1}, {-3, 0}, {0, -2}, {5, 0}, {0, 4}, {-100, 2}, {2, 100}, {2147483000, 0}};
     for (const auto& o : origins) {
         SCOPED_TRACE(testing::Message() << "origin " << o.x << "," << o.y);
         Image canvas = Image::filled(5, 4, false, kBackground);
@@ -88,8 +88,7 @@ TEST(Image, CopyFromDropsWhatFallsOutside)
                 const long long sx = static_cast<long long>(x) - o.x;
                 const long long sy = static_cast<long long>(y) - o.y;
                 const bool inside = sx >= 0 && sx < 3 && sy >= 0 && sy < 2;
-                const Pixel expected =
-                    inside ? source.pixel(static_cast<int>(sx), static_cast<int>(sy)) : kBackground;
+                const Pixel expected = inside ? source.pixel(static_cast<int>(sx), static_cast<int>(sy)) : kBackground;
                 ASSERT_EQ(canvas.pixel(x, y), expected) << "at " << x << "," << y;
             }
     }
@@ -102,8 +101,8 @@ TEST(Image, TransparentPixelsLeaveTheirColourChannels)
     Image canvas = Image::filled(40, 40, false, 0x3366CC);
     canvas.copyFrom(failureTile(), 1, 1);
     canvas.copyFrom(placeholderTile(), 0, 0);
-    EXPECT_EQ(canvas.pixel(0, 0), 0xFF000000u);   // placeholder: black
-    EXPECT_EQ(canvas.pixel(1, 1), 0xFFFFFFFFu);   // failure tile: white
+    EXPECT_EQ(canvas.pixel(0, 0), 0xFF000000u);  // placeholder: black
+    EXPECT_EQ(canvas.pixel(1, 1), 0xFFFFFFFFu);  // failure tile: white
     EXPECT_EQ(canvas.pixel(38, 38), 0xFFFFFFFFu);
     EXPECT_EQ(canvas.pixel(39, 39), 0xFF3366CCu);  // beyond the 38 x 38 tile
     EXPECT_EQ(canvas.pixel(1, 0), 0xFF3366CCu);

@@ -19,8 +19,7 @@ std::vector<double> steps(double start, double step, int count)
 {
     std::vector<double> v;
     v.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        v.push_back(start + step * i);
+    for (int i = 0; i < count; ++i) v.push_back(start + step * i);
     return v;
 }
 
@@ -28,8 +27,7 @@ std::vector<int> rowsFrom(int start, int step, int count)
 {
     std::vector<int> v;
     v.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        v.push_back(start + step * i);
+    for (int i = 0; i < count; ++i) v.push_back(start + step * i);
     return v;
 }
 
@@ -54,7 +52,10 @@ const std::vector<Group>& designed(int layout)
 }
 
 // The one rule for fractional origins: nearest pixel, halves up.
-int rounded(double x) { return static_cast<int>(std::floor(x + 0.5 + 1e-9)); }
+int rounded(double x)
+{
+    return static_cast<int>(std::floor(x + 0.5 + 1e-9));
+}
 
 struct Slot {
     Point origin;
@@ -64,8 +65,7 @@ struct Slot {
 Slot expectedSlot(int layout, int slot)
 {
     for (const Group& g : designed(layout)) {
-        if (slot < g.first || slot > g.last)
-            continue;
+        if (slot < g.first || slot > g.last) continue;
         const int offset = slot - g.first;
         return {{rounded(g.columnX[static_cast<std::size_t>(offset % g.perRow)]),
                  g.rowY[static_cast<std::size_t>(offset / g.perRow)]},
@@ -92,15 +92,13 @@ TEST(Layouts, FractionalOriginsRoundToTheNearestPixelHalvesUp)
         int layout, slot;
         Point origin;
     } cases[] = {
-        {1, 16, {45, 368}},   // 44.7
-        {1, 19, {167, 368}},  // 166.8
-        {1, 20, {208, 368}},  // 207.5
-        {1, 24, {370, 368}},  // 370.3
-        {1, 23, {330, 368}},  // 329.6
-        {2, 5, {141, 411}},   // 140.5
-        {2, 8, {141, 545}},
-        {2, 59, {370, 1311}},
-        {3, 17, {289, 46}},   // 288.9
+        {1, 16, {45, 368}},                                              // 44.7
+        {1, 19, {167, 368}},                                             // 166.8
+        {1, 20, {208, 368}},                                             // 207.5
+        {1, 24, {370, 368}},                                             // 370.3
+        {1, 23, {330, 368}},                                             // 329.6
+        {2, 5, {141, 411}},                                              // 140.5
+        {2, 8, {141, 545}},   {2, 59, {370, 1311}}, {3, 17, {289, 46}},  // 288.9
         {4, 99, {332, 1562}},
     };
     for (const auto& c : cases)
@@ -111,7 +109,8 @@ TEST(Layouts, FractionalOriginsRoundToTheNearestPixelHalvesUp)
 
 TEST(Layouts, BodyHeights)
 {
-    const int heights[4][4] = {{289, 411, 536, 746}, {679, 916, 1311, 1521}, {46, 130, 214, 424}, {165, 414, 824, 1644}};
+    const int heights[4][4] = {
+        {289, 411, 536, 746}, {679, 916, 1311, 1521}, {46, 130, 214, 424}, {165, 414, 824, 1644}};
     for (int layout = 1; layout <= 4; ++layout)
         for (std::size_t n = 0; n < kListSizes.size(); ++n)
             EXPECT_EQ(bodyHeight(layout, kListSizes[n]), heights[layout - 1][n]);

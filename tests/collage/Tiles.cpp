@@ -59,21 +59,16 @@ std::vector<Image> avatarTiles(int layout)
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 const double u = (x + 0.5) / s, v = (y + 0.5) / s;
-                Pixel p = mix(back, 0xFFFFFF, 0.25 * v);                             // soft backdrop
+                Pixel p = mix(back, 0xFFFFFF, 0.25 * v);                              // soft backdrop
                 const double body = std::hypot((u - 0.5) / 0.42, (v - 1.05) / 0.32);  // shoulders
-                if (body < 1.0)
-                    p = mix(backs[(i + 3) % 8], 0x000000, 0.35);
+                if (body < 1.0) p = mix(backs[(i + 3) % 8], 0x000000, 0.35);
                 const double head = std::hypot((u - 0.5) / 0.22, (v - 0.45) / 0.27);
-                if (head < 1.0)
-                    p = mix(skin, 0x000000, 0.15 * (u - 0.3));
+                if (head < 1.0) p = mix(skin, 0x000000, 0.15 * (u - 0.3));
                 const bool hairCap = std::hypot((u - 0.5) / 0.24, (v - 0.36) / 0.22) < 1.0 && v < 0.36;
-                if (hairCap)
-                    p = hairColour;
+                if (hairCap) p = hairColour;
                 const double eyeL = std::hypot(u - 0.42, v - 0.45), eyeR = std::hypot(u - 0.58, v - 0.45);
-                if (head < 1.0 && (eyeL < 0.025 || eyeR < 0.025))
-                    p = 0xFF222222u;
-                if (head < 1.0 && std::abs(v - 0.58) < 0.012 && std::abs(u - 0.5) < 0.07)
-                    p = mix(skin, 0x7A2E2E, 0.7);
+                if (head < 1.0 && (eyeL < 0.025 || eyeR < 0.025)) p = 0xFF222222u;
+                if (head < 1.0 && std::abs(v - 0.58) < 0.012 && std::abs(u - 0.5) < 0.07) p = mix(skin, 0x7A2E2E, 0.7);
                 tile.setPixel(x, y, p | 0xFF000000u);
             }
         tiles.push_back(tile);

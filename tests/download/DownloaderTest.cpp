@@ -24,7 +24,8 @@ void startDownload(Harness& h, int people, int layout = 1, int size = 10)
 std::vector<int> sides(const Harness& h, std::size_t from = 0)
 {
     std::vector<int> out;
-    for (std::size_t i = from; i < h.p.images.asked.size(); ++i) out.push_back(Harness::sideOf(h.p.images.asked[i].url));
+    for (std::size_t i = from; i < h.p.images.asked.size(); ++i)
+        out.push_back(Harness::sideOf(h.p.images.asked[i].url));
     return out;
 }
 
@@ -148,8 +149,8 @@ TEST(Download, WebAddresses)
     for (const char* url : {"http://a.test/x", "https://a.test", "HTTPS://A.TEST/p?sz=1"}) {
         EXPECT_TRUE(download::isWebAddress(url)) << url;
     }
-    for (const char* url : {"", "http://", "https:///x", "file:///x", "ftp://a.test/x", "/u1/photo.jpg",
-                            "javascript:x", "data:image/png;base64,AA", "httpx://a.test"}) {
+    for (const char* url : {"", "http://", "https:///x", "file:///x", "ftp://a.test/x", "/u1/photo.jpg", "javascript:x",
+                            "data:image/png;base64,AA", "httpx://a.test"}) {
         EXPECT_FALSE(download::isWebAddress(url)) << url;
     }
 }

@@ -13,8 +13,7 @@ namespace {
 TEST(Art, EveryPictureOfTheCatalogueIsEmbeddedAtItsSize)
 {
     const ArtLoad load = loadArt();
-    for (const std::string& problem : load.problems)
-        ADD_FAILURE() << problem;
+    for (const std::string& problem : load.problems) ADD_FAILURE() << problem;
     ASSERT_EQ(load.art.size(), collage::artCatalogue().size());
     for (const collage::ArtPicture& picture : collage::artCatalogue()) {
         SCOPED_TRACE(std::string(picture.name));
@@ -24,7 +23,8 @@ TEST(Art, EveryPictureOfTheCatalogueIsEmbeddedAtItsSize)
         EXPECT_EQ(it->second.height(), picture.height);
     }
     // Decoded pixels, not just the right size: the same as the file in assets/.
-    const QImage source = QImage(QStringLiteral(VANTOR_ASSETS "/art/header25.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage source =
+        QImage(QStringLiteral(VANTOR_ASSETS "/art/header25.png")).convertToFormat(QImage::Format_ARGB32);
     const collage::Image& embedded = load.art.at("header25");
     for (int y = 0; y < source.height(); y += 13)
         for (int x = 0; x < source.width(); x += 17)
@@ -38,8 +38,11 @@ TEST(Art, MissingOrMisfitPicturesAreNamed)
     ASSERT_GE(catalogue.size(), 2u);
     // The first picture at a wrong size, the second as a broken file, the rest absent.
     QImage(catalogue[0].width + 1, catalogue[0].height, QImage::Format_RGB32)
-        .save(dir.path() + "/" + QString::fromLatin1(catalogue[0].name.data(), static_cast<qsizetype>(catalogue[0].name.size())) + ".png");
-    QFile broken(dir.path() + "/" + QString::fromLatin1(catalogue[1].name.data(), static_cast<qsizetype>(catalogue[1].name.size())) + ".png");
+        .save(dir.path() + "/" +
+              QString::fromLatin1(catalogue[0].name.data(), static_cast<qsizetype>(catalogue[0].name.size())) + ".png");
+    QFile broken(dir.path() + "/" +
+                 QString::fromLatin1(catalogue[1].name.data(), static_cast<qsizetype>(catalogue[1].name.size())) +
+                 ".png");
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a png");
     broken.close();
@@ -64,13 +67,13 @@ TEST(Art, TheSourceDecodesOnePictureAtATime)
     const collage::Image& same = all.art.at("drawn50");
     ASSERT_EQ(one.width(), same.width());
     for (int y = 0; y < one.height(); ++y)
-        for (int x = 0; x < one.width(); ++x)
-            ASSERT_EQ(one.pixel(x, y), same.pixel(x, y)) << x << "," << y;
+        for (int x = 0; x < one.width(); ++x) ASSERT_EQ(one.pixel(x, y), same.pixel(x, y)) << x << "," << y;
     EXPECT_TRUE(problems.empty());
 
     EXPECT_TRUE(source("header1000").isNull());
     QTemporaryDir dir;
-    EXPECT_TRUE(artSource([&](const std::string& problem) { problems.push_back(problem); }, dir.path())("thinfoot").isNull());
+    EXPECT_TRUE(
+        artSource([&](const std::string& problem) { problems.push_back(problem); }, dir.path())("thinfoot").isNull());
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("header1000: not in the art catalogue"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("thinfoot: missing"), std::string::npos) << problems[1];

@@ -15,22 +15,20 @@
 namespace vantor::launch {
 namespace {
 
-const std::string kGood =
-    "APP_ID=318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com\n"
-    "APP_SECRET=Vq7TnR2xKp9LmW4sZb6HcY3d\n"
-    "AUTH_URL=https://accounts.example.com/o/oauth2/auth\n"
-    "TOKEN_URL=https://accounts.example.com/o/oauth2/token\n"
-    "LOGIN_SCOPE=https://www.googleapis.com/auth/plus.login\n"
-    "PEOPLE_URL=https://www.example.com/plus/v1/people/me/people/visible\n"
-    "MAKER_URL=https://maker.example.com/\n"
-    "TIPS_URL=https://maker.example.com/tips#top\n";
+const std::string kGood = "APP_ID=318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com\n"
+                          "APP_SECRET=Vq7TnR2xKp9LmW4sZb6HcY3d\n"
+                          "AUTH_URL=https://accounts.example.com/o/oauth2/auth\n"
+                          "TOKEN_URL=https://accounts.example.com/o/oauth2/token\n"
+                          "LOGIN_SCOPE=https://www.googleapis.com/auth/plus.login\n"
+                          "PEOPLE_URL=https://www.example.com/plus/v1/people/me/people/visible\n"
+                          "MAKER_URL=https://maker.example.com/\n"
+                          "TIPS_URL=https://maker.example.com/tips#top\n";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
 }
 
@@ -44,12 +42,12 @@ void put(const QString& path, const std::string& text)
 
 TEST(ConfigFile, ReadsTheEightKeysWhateverTheLayoutOfTheFile)
 {
-    const std::string decorated = "\xEF\xBB\xBF# Vantor+ configuration\r\n"
-                                  "; written by hand\r\n"
-                                  "[vantor]\r\n"
-                                  "\r\n" +
-                                  replaced(kGood, "APP_SECRET=Vq7TnR2xKp9LmW4sZb6HcY3d\n",
-                                           "  APP_SECRET = \"Vq7TnR2xKp9LmW4sZb6HcY3d\"  \r\n");
+    const std::string decorated =
+        "\xEF\xBB\xBF# Vantor+ configuration\r\n"
+        "; written by hand\r\n"
+        "[vantor]\r\n"
+        "\r\n" +
+        replaced(kGood, "APP_SECRET=Vq7TnR2xKp9LmW4sZb6HcY3d\n", "  APP_SECRET = \"Vq7TnR2xKp9LmW4sZb6HcY3d\"  \r\n");
     for (const std::string& text : {kGood, decorated}) {
         const ConfigLoad load = parseConfig(text);
         ASSERT_TRUE(load.config.has_value()) << load.error;
@@ -71,7 +69,8 @@ TEST(ConfigFile, TheStoreAddressIsOptional)
     ASSERT_TRUE(load.config.has_value()) << load.error;
     EXPECT_EQ(load.storeUrl, "https://store.example.com/apps/vantor");
     EXPECT_EQ(parseConfig(kGood + "STORE_URL=http://store.example.com/\n").error, "STORE_URL must be an https address");
-    EXPECT_EQ(parseConfig(kGood + "STORE_URL=https://a/\nSTORE_URL=https://b/\n").error.rfind("line 10: STORE_URL is given again", 0),
+    EXPECT_EQ(parseConfig(kGood + "STORE_URL=https://a/\nSTORE_URL=https://b/\n")
+                  .error.rfind("line 10: STORE_URL is given again", 0),
               0u);
 }
 
@@ -101,8 +100,8 @@ TEST(ConfigFile, EveryFaultIsRefusedWithAMessageNamingTheKeyOrLine)
         {"a secret endpoint over plain http",
          replaced(kGood, "TOKEN_URL=https://accounts.example.com", "TOKEN_URL=http://accounts.example.com"),
          "TOKEN_URL"},
-        {"a web page that is not a web address", replaced(kGood, "MAKER_URL=https://maker.example.com/", "MAKER_URL=ftp://m/"),
-         "MAKER_URL"},
+        {"a web page that is not a web address",
+         replaced(kGood, "MAKER_URL=https://maker.example.com/", "MAKER_URL=ftp://m/"), "MAKER_URL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,10 +110,10 @@ TEST(ConfigFile, EveryFaultIsRefusedWithAMessageNamingTheKeyOrLine)
         EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
     }
     // Plain http is fine on loopback.
-    const std::string local = replaced(replaced(replaced(kGood, "AUTH_URL=https://accounts.example.com",
-                                                         "AUTH_URL=http://127.0.0.1:8080"),
-                                                "TOKEN_URL=https://accounts.example.com", "TOKEN_URL=http://localhost:8080"),
-                                       "PEOPLE_URL=https://www.example.com", "PEOPLE_URL=http://[::1]:8080");
+    const std::string local =
+        replaced(replaced(replaced(kGood, "AUTH_URL=https://accounts.example.com", "AUTH_URL=http://127.0.0.1:8080"),
+                          "TOKEN_URL=https://accounts.example.com", "TOKEN_URL=http://localhost:8080"),
+                 "PEOPLE_URL=https://www.example.com", "PEOPLE_URL=http://[::1]:8080");
     EXPECT_TRUE(parseConfig(local).config.has_value()) << parseConfig(local).error;
 }
 

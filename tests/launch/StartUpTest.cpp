@@ -15,7 +15,10 @@ namespace {
 // Records the order of the calls that tell the stages apart.
 class OrderScreen final : public platform::Screen {
 public:
-    void setText(std::string_view control, std::string_view) override { calls.push_back("text " + std::string(control)); }
+    void setText(std::string_view control, std::string_view) override
+    {
+        calls.push_back("text " + std::string(control));
+    }
     void setTextColor(std::string_view, std::string_view) override {}
     void setBackgroundColor(std::string_view, std::string_view) override {}
     void setVisible(std::string_view, bool) override {}
@@ -32,8 +35,8 @@ TEST(StartUp, HuhIsCreatedBeforeTheApplicationIsComplete)
 {
     fakes::FakePlatform f;
     OrderScreen screen;
-    platform::Platform ports{f.loop,  screen,   f.effects, f.settings, f.secrets, f.http,   f.images,
-                             f.signIn, f.gallery, f.shareSheet, f.rating, f.browser, f.random, f.runs};
+    platform::Platform ports{f.loop,   screen,    f.effects,    f.settings, f.secrets, f.http,   f.images,
+                             f.signIn, f.gallery, f.shareSheet, f.rating,   f.browser, f.random, f.runs};
     core::AppConfig config;
     app::App app(ports, config, app::ComposeFunction([](auto, int, int, int) { return collage::Build{}; }));
     bool done = false;

@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{ShareFormat::Identifiers, 10, 3,
                   "These are my Top 3 followers and friends on Google+! \n\n1.) +10001\n2.) +10002\n3.) +10003\n\n" +
                       kTrailer + "10"},
-        ShareCase{ShareFormat::Names, 25, 2,
-                  "These are my Top 2 followers and friends on Google+! \n\n1.) Name 1\n2.) Name 2\n\n" + kTrailer +
-                      "25"},
+        ShareCase{
+            ShareFormat::Names, 25, 2,
+            "These are my Top 2 followers and friends on Google+! \n\n1.) Name 1\n2.) Name 2\n\n" + kTrailer + "25"},
         ShareCase{ShareFormat::NoList, 50, 40,
                   "These are my Top 40 followers and friends on Google+! \n\n" + kTrailer + "50"},
         ShareCase{ShareFormat::NoList, 10, 100,
@@ -69,8 +69,8 @@ TEST(ShareTexts, CountTheListSizeOrFewerPeople)
     // List size 25 with 12 people: 12 body lines; list size 10 with 100 people: 10.
     for (const auto& [maxPerson, people, lines] : {std::tuple{25, 12, 12}, std::tuple{10, 100, 10}}) {
         for (const ShareFormat format : {ShareFormat::Identifiers, ShareFormat::Names}) {
-            const std::string text = output::shareText(format, maxPerson, numbered("x", people),
-                                                       numbered("n", people), "https://maker.test");
+            const std::string text = output::shareText(format, maxPerson, numbered("x", people), numbered("n", people),
+                                                       "https://maker.test");
             EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), lines + 3);
             EXPECT_NE(text.find("Top " + std::to_string(lines) + " followers"), std::string::npos);
             EXPECT_NE(text.find(std::to_string(lines) + ".) "), std::string::npos);

@@ -161,7 +161,11 @@ class FakeSignInView final : public platform::SignInView {
 public:
     explicit FakeSignInView(ManualLoop& loop) : loop_(loop) {}
     void open(const platform::Viewport& viewport, std::function<void(const std::string&)> onTitle) override;
-    void setViewport(const platform::Viewport& vp) override { viewport = vp; ++refits; }
+    void setViewport(const platform::Viewport& vp) override
+    {
+        viewport = vp;
+        ++refits;
+    }
     void load(const std::string& url) override { loaded.push_back(url); }
     void dispose() override;
     void setOnAbort(std::function<void(Abort)> onAbort) override { onAbort_ = std::move(onAbort); }
@@ -195,7 +199,11 @@ public:
 class FakeShareSheet final : public platform::ShareSheet {
 public:
     bool isOffered() const override { return offered; }
-    bool create() override { ++creates; return createOk; }
+    bool create() override
+    {
+        ++creates;
+        return createOk;
+    }
     bool isAvailable() const override { return available; }
     void share(const platform::ShareRequest& request) override { shared.push_back(request); }
     bool offered = true;
@@ -262,8 +270,8 @@ struct FakePlatform {
     FakeBrowser browser;
     FakeRandom random;
     FakeRunListener runs;
-    platform::Platform ports{loop, screen, effects, settings, secrets, http, images, signIn,
-                             gallery, shareSheet, rating, browser, random, runs};
+    platform::Platform ports{loop,   screen,  effects,    settings, secrets, http,   images,
+                             signIn, gallery, shareSheet, rating,   browser, random, runs};
 };
 
 }  // namespace vantor::fakes

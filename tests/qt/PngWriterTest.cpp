@@ -55,7 +55,8 @@ TEST(PngWriter, FlatAndPhotographicPicturesRoundTripToTheSamePixels)
         int width, height, stride;
         bool alpha;
     };
-    const Shape shapes[] = {{411, 37, 411, false}, {37, 23, 40, true}, {1, 1, 1, false}, {1, 9, 3, true}, {5, 1, 5, false}};
+    const Shape shapes[] = {
+        {411, 37, 411, false}, {37, 23, 40, true}, {1, 1, 1, false}, {1, 9, 3, true}, {5, 1, 5, false}};
     for (bool flat : {true, false}) {
         for (const Shape& s : shapes) {
             SCOPED_TRACE(testing::Message() << (flat ? "flat " : "photographic ") << s.width << "x" << s.height
@@ -65,7 +66,8 @@ TEST(PngWriter, FlatAndPhotographicPicturesRoundTripToTheSamePixels)
                 // Runs of equal pixels, with an edge and a transparent one to keep.
                 for (int y = 0; y < s.height; ++y)
                     for (int x = 0; x < s.width; ++x)
-                        image.setPixel(x, y, x < s.width / 2 ? 0x00336699u | (s.alpha ? 0u : 0xFF000000u) : 0xFFF0E0D0u);
+                        image.setPixel(x, y,
+                                       x < s.width / 2 ? 0x00336699u | (s.alpha ? 0u : 0xFF000000u) : 0xFFF0E0D0u);
             }
             const std::vector<std::uint8_t> png = encodePng(image);
             if (s.width >= 37) {  // wide enough for the flat share to tell

@@ -22,7 +22,12 @@ TEST(QtEventLoop, TasksRunLaterInOrderOnTheLoopsThread)
     loop.post([&] { ran.push_back(2); });
     EXPECT_TRUE(ran.empty()) << "a task ran inside post()";
 
-    std::thread other([&] { loop.post([&] { onLoopThread = std::this_thread::get_id() == loopThread; ran.push_back(4); }); });
+    std::thread other([&] {
+        loop.post([&] {
+            onLoopThread = std::this_thread::get_id() == loopThread;
+            ran.push_back(4);
+        });
+    });
     other.join();
     ASSERT_TRUE(test::runUntil([&] { return ran.size() == 4; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 4, 3}));

@@ -65,8 +65,7 @@ public:
         config.setLocalCertificate(QSslCertificate(certFile.readAll()));
         config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
         server_.setSslConfiguration(config);
-        if (!server_.listen(QHostAddress::LocalHost, 0))
-            throw std::runtime_error("TLS server cannot listen");
+        if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("TLS server cannot listen");
     }
     std::string url(const std::string& path) const
     {
@@ -82,8 +81,7 @@ TEST(QtHttp, RepliesOfEveryStatusArriveWithStatusHeadersAndBody)
     LoopbackServer server;
     server.server.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
         res.status = std::stoi(req.matches[1]);
-        if (res.status == 401)
-            res.set_header("WWW-Authenticate", "Bearer");
+        if (res.status == 401) res.set_header("WWW-Authenticate", "Bearer");
         res.set_header("X-Probe", "probe-" + std::string(req.matches[1]));
         res.set_content("{\"status\": " + std::string(req.matches[1]) + "}", "application/json");
     });
@@ -126,9 +124,7 @@ TEST(QtHttp, SendsHeadersAsGivenAndTheFormUrlEncoded)
     HttpRequest token;
     token.method = HttpRequest::Method::PostForm;
     token.url = server.url("/token");
-    token.form = {{"grant_type", "refresh_token"},
-                  {"refresh_token", "1/a+b=c&d e"},
-                  {"client_secret", "sécret/%"}};
+    token.form = {{"grant_type", "refresh_token"}, {"refresh_token", "1/a+b=c&d e"}, {"client_secret", "sécret/%"}};
     EXPECT_EQ(exchange(http, token).status, 200);
     EXPECT_EQ(seenContentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(seenBody, "grant_type=refresh_token&refresh_token=1%2Fa%2Bb%3Dc%26d%20e&client_secret=s%C3%A9cret%2F%25");
@@ -154,10 +150,8 @@ TEST(QtHttp, SequentialRequestsReuseOneConnection)
         HttpRequest request;
         request.url = server.url("/photo/" + std::to_string(i));
         http.send(request, [&, i](const HttpResponse& response) {
-            if (response.outcome == Outcome::Completed && response.status == 200)
-                ++completed;
-            if (i + 1 < 20)
-                next(i + 1);
+            if (response.outcome == Outcome::Completed && response.status == 200) ++completed;
+            if (i + 1 < 20) next(i + 1);
         });
     };
     next(0);
@@ -225,8 +219,7 @@ TEST(QtHttp, AReplyThatTricklesEndsAtTheDeadline)
     QtHttp http(options);
     for (const char* path : {"/head", "/body"}) {
         SCOPED_TRACE(path);
-        const HttpResponse response =
-            get(http, "http://127.0.0.1:" + std::to_string(trickler.serverPort()) + path);
+        const HttpResponse response = get(http, "http://127.0.0.1:" + std::to_string(trickler.serverPort()) + path);
         EXPECT_EQ(response.outcome, Outcome::NetworkFailure);
         EXPECT_NE(response.error.find("no whole reply within 900 ms"), std::string::npos) << response.error;
         EXPECT_TRUE(response.body.empty());
@@ -325,8 +318,7 @@ TEST(QtHttp, RepliesBeyondTheCapAreRefused)
         res.set_chunked_content_provider("application/octet-stream", [total](size_t offset, httplib::DataSink& sink) {
             const std::string chunk(std::min<std::size_t>(64 * 1024, total - offset), 'b');
             sink.write(chunk.data(), chunk.size());
-            if (offset + chunk.size() >= total)
-                sink.done();
+            if (offset + chunk.size() >= total) sink.done();
             return true;
         });
     });
@@ -366,9 +358,8 @@ TEST(QtHttp, RedirectsAreFollowedOnlyToHttpsOrWithinTheLoopbackOrigin)
     LoopbackServer server;
     LoopbackServer elsewhere;  // another loopback origin (another port)
     UntrustedTlsServer tls;
-    server.server.Get("/target", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("arrived", "text/plain");
-    });
+    server.server.Get(
+        "/target", [](const httplib::Request&, httplib::Response& res) { res.set_content("arrived", "text/plain"); });
     server.server.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
         res.status = std::stoi(req.get_param_value("status"));
         res.set_header("Location", req.get_param_value("where"));
@@ -479,8 +470,8 @@ TEST(QtHttp, AFormPostIsNeverRedirectedToAnotherOrigin)
             SCOPED_TRACE(std::to_string(status) + " to " + where);
             HttpRequest request;
             request.method = HttpRequest::Method::PostForm;
-            request.url = server.url("/token?status=" + std::to_string(status) + "&where=" +
-                                     QUrl::toPercentEncoding(QString::fromStdString(where)).toStdString());
+            request.url = server.url("/token?status=" + std::to_string(status) +
+                                     "&where=" + QUrl::toPercentEncoding(QString::fromStdString(where)).toStdString());
             request.form = secrets;
             const HttpResponse response = exchange(http, request);
             EXPECT_EQ(response.outcome, Outcome::NetworkFailure);
@@ -521,10 +512,10 @@ TEST(QtHttp, AddressesThatAreNotHttpOrUnreachableFailLater)
         closedPort = probe.port();
     }
     QtHttp http;
-    for (const std::string& url : {std::string("file:///etc/passwd"), std::string("data:text/plain,hello"),
-                                  std::string("ftp://127.0.0.1/x"), std::string("not an address"),
-                                  std::string("http:///no-host"),
-                                  "http://127.0.0.1:" + std::to_string(closedPort) + "/x"}) {
+    for (const std::string& url :
+         {std::string("file:///etc/passwd"), std::string("data:text/plain,hello"), std::string("ftp://127.0.0.1/x"),
+          std::string("not an address"), std::string("http:///no-host"),
+          "http://127.0.0.1:" + std::to_string(closedPort) + "/x"}) {
         SCOPED_TRACE(url);
         const HttpResponse response = get(http, url);
         EXPECT_EQ(response.outcome, Outcome::NetworkFailure);

@@ -32,8 +32,7 @@ std::string encode(const QImage& image, const char* format)
 
 void appendBigEndian(std::string& out, std::uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
 std::string pngChunk(const std::string& type, const std::string& data)
@@ -88,10 +87,14 @@ TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)
     const QImage withAlpha = gradient(37, 23, QImage::Format_ARGB32);
     const std::string png = encode(withAlpha, "PNG");
     const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
-    const std::string grey = encode(gradient(9, 9, QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8), "PNG");
-    server.server.Get("/alpha.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
-    server.server.Get("/photo.jpg", [&](const httplib::Request&, httplib::Response& res) { res.set_content(jpeg, "image/jpeg"); });
-    server.server.Get("/grey.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(grey, "image/png"); });
+    const std::string grey =
+        encode(gradient(9, 9, QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8), "PNG");
+    server.server.Get("/alpha.png",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    server.server.Get("/photo.jpg",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(jpeg, "image/jpeg"); });
+    server.server.Get("/grey.png",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(grey, "image/png"); });
 
     QtHttp http;
     QtImageLoader loader(http);
@@ -102,8 +105,7 @@ TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)
     EXPECT_EQ(alpha.image.height(), 23);
     EXPECT_TRUE(alpha.image.hasAlpha());
     for (int y = 0; y < 23; y += 5)
-        for (int x = 0; x < 37; x += 6)
-            EXPECT_EQ(alpha.image.pixel(x, y), withAlpha.pixel(x, y)) << x << "," << y;
+        for (int x = 0; x < 37; x += 6) EXPECT_EQ(alpha.image.pixel(x, y), withAlpha.pixel(x, y)) << x << "," << y;
 
     for (const char* path : {"/photo.jpg", "/grey.png"}) {
         SCOPED_TRACE(path);
@@ -111,8 +113,7 @@ TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)
         ASSERT_TRUE(opaque.ok) << opaque.error;
         EXPECT_FALSE(opaque.image.hasAlpha());
         for (int y = 0; y < opaque.image.height(); ++y)
-            for (int x = 0; x < opaque.image.width(); ++x)
-                ASSERT_EQ(opaque.image.pixel(x, y) >> 24, 0xFFu);
+            for (int x = 0; x < opaque.image.width(); ++x) ASSERT_EQ(opaque.image.pixel(x, y) >> 24, 0xFFu);
     }
 }
 
@@ -168,8 +169,7 @@ QImage halves(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, x < width / 2 ? qRgb(220, 40, 30) : qRgb(30, 50, 210));
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, x < width / 2 ? qRgb(220, 40, 30) : qRgb(30, 50, 210));
     return image;
 }
 
@@ -259,8 +259,7 @@ std::string withRepeatedLastScan(const std::string& jpeg, int copies)
     const std::size_t end = jpeg.rfind("\xFF\xD9");
     const std::string scan = jpeg.substr(lastScan, end - lastScan);
     std::string out = jpeg.substr(0, end);
-    for (int i = 0; i < copies; ++i)
-        out += scan;
+    for (int i = 0; i < copies; ++i) out += scan;
     return out + "\xFF\xD9";
 }
 
@@ -321,8 +320,7 @@ std::string cmykJpeg(int width, int height, const unsigned char (&inverted)[4])
     jpeg_set_quality(&info, 95, TRUE);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-    for (int x = 0; x < width; ++x)
-        std::copy(std::begin(inverted), std::end(inverted), row.begin() + 4 * x);
+    for (int x = 0; x < width; ++x) std::copy(std::begin(inverted), std::end(inverted), row.begin() + 4 * x);
     while (info.next_scanline < info.image_height) {
         JSAMPROW line = row.data();
         jpeg_write_scanlines(&info, &line, 1);
@@ -358,8 +356,7 @@ TEST(QtImageLoader, OtherFormatsAreNotImagesHere)
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!gradient(8, 8, QImage::Format_RGB32).save(&buffer, format))
-            continue;  // no writer for it in this Qt
+        if (!gradient(8, 8, QImage::Format_RGB32).save(&buffer, format)) continue;  // no writer for it in this Qt
         const platform::ImageLoad load = decodeImage(bytes.toStdString());
         EXPECT_FALSE(load.ok);
         EXPECT_NE(load.error.find("not an image"), std::string::npos) << load.error;

@@ -93,8 +93,8 @@ void expectUnavailableAndNoFallback(bool searchesAnswer)
               SecretStatus::Unavailable);
 
     // No plain-file fallback anywhere in this (throwaway) home.
-    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
-                                QStandardPaths::HomeLocation}) {
+    for (const auto location :
+         {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation, QStandardPaths::HomeLocation}) {
         QDirIterator it(QStandardPaths::writableLocation(location), QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -32,8 +32,7 @@ HttpResponse exchange(QtHttp& http, HttpRequest request)
 std::string titleValue(const std::string& title, const std::string& key)
 {
     const auto at = title.find(key + "=");
-    if (at == std::string::npos)
-        return {};
+    if (at == std::string::npos) return {};
     const auto start = at + key.size() + 1;
     const std::string value = title.substr(start, title.find('&', start) - start);
     return account::percentDecode(value).value_or("");
@@ -50,8 +49,7 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
     service::Service local(options);
     local.start();
     std::map<std::string, std::string> config;
-    for (const auto& [key, value] : local.appConfig())
-        config[key] = value;
+    for (const auto& [key, value] : local.appConfig()) config[key] = value;
 
     QtHttpOptions httpOptions;
     httpOptions.transferTimeout = std::chrono::milliseconds(500);  // for the stalled photo
@@ -61,16 +59,16 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
     const std::string verifier = "qt-port-test-verifier-0123456789abcdefghijklmnop";
     const std::string title = local.consent(
         config["AUTH_URL"] + "?response_type=code&client_id=" + account::percentEncode(config["APP_ID"]) +
-            "&redirect_uri=" + account::percentEncode(core::APP_URL) + "&scope=" +
-            account::percentEncode(config["LOGIN_SCOPE"]) + "&state=s1&code_challenge=" +
-            account::pkceChallenge(verifier) + "&code_challenge_method=S256",
+            "&redirect_uri=" + account::percentEncode(core::APP_URL) +
+            "&scope=" + account::percentEncode(config["LOGIN_SCOPE"]) +
+            "&state=s1&code_challenge=" + account::pkceChallenge(verifier) + "&code_challenge_method=S256",
         true);
     ASSERT_EQ(title.rfind("Success ", 0), 0u) << title;
     HttpRequest token;
     token.method = HttpRequest::Method::PostForm;
     token.url = config["TOKEN_URL"];
     token.form = {{"grant_type", "authorization_code"}, {"code", titleValue(title, "code")},
-                  {"client_id", config["APP_ID"]},     {"client_secret", config["APP_SECRET"]},
+                  {"client_id", config["APP_ID"]},      {"client_secret", config["APP_SECRET"]},
                   {"redirect_uri", core::APP_URL},      {"code_verifier", verifier}};
     const HttpResponse tokenReply = exchange(http, token);
     ASSERT_EQ(tokenReply.status, 200) << tokenReply.body;
@@ -93,8 +91,12 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
         bool ok;
         std::string error;
     };
-    const Expected expected[] = {{true, ""},          {false, "image"},     {false, "larger than"},
-                                 {false, "timed out"}, {false, ""},          {false, "HTTP status 404"},
+    const Expected expected[] = {{true, ""},
+                                 {false, "image"},
+                                 {false, "larger than"},
+                                 {false, "timed out"},
+                                 {false, ""},
+                                 {false, "HTTP status 404"},
                                  {true, ""}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);

@@ -23,8 +23,7 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
 {
     QDeadlineTimer deadline(bound);
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
@@ -40,11 +39,9 @@ public:
         server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(1000);
         port_ = server.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0)
-            throw std::runtime_error("no loopback port to listen on");
+        if (port_ <= 0) throw std::runtime_error("no loopback port to listen on");
         thread_ = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer()
     {

@@ -20,7 +20,8 @@ struct Photo {
     std::string path;
 };
 
-std::vector<Photo> photos(Harness& h) {
+std::vector<Photo> photos(Harness& h)
+{
     const auto f = nlohmann::json::parse(h.people(h.signIn().accessToken)->body);
     std::vector<Photo> out;
     const std::regex form("http://127\\.0\\.0\\.1:([0-9]+)(/photos/[0-9]+/photo\\.jpg)\\?sz=50");
@@ -33,17 +34,19 @@ std::vector<Photo> photos(Harness& h) {
     return out;
 }
 
-Options withPhotoFaults() {
+Options withPhotoFaults()
+{
     Options o;
-    o.faults.photos = {{1, PhotoFault::NotFound},  {2, PhotoFault::ServerError}, {3, PhotoFault::Reset},
-                       {4, PhotoFault::Stall},     {5, PhotoFault::NotImage},    {6, PhotoFault::Oversized}};
+    o.faults.photos = {{1, PhotoFault::NotFound}, {2, PhotoFault::ServerError}, {3, PhotoFault::Reset},
+                       {4, PhotoFault::Stall},    {5, PhotoFault::NotImage},    {6, PhotoFault::Oversized}};
     return o;
 }
 
 // A bare client socket, for the faults an HTTP client would hide.
 struct RawClient {
     int fd = -1;
-    explicit RawClient(int port) {
+    explicit RawClient(int port)
+    {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -52,16 +55,19 @@ struct RawClient {
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     }
     ~RawClient() { ::close(fd); }
-    void get(const std::string& target) {
+    void get(const std::string& target)
+    {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     }
-    void timeout(int ms) {
+    void timeout(int ms)
+    {
         timeval tv{ms / 1000, (ms % 1000) * 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
     // recv once: the bytes, or the errno (0 for an orderly close).
-    std::variant<std::string, int> receive() {
+    std::variant<std::string, int> receive()
+    {
         char buffer[65536];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
@@ -69,7 +75,8 @@ struct RawClient {
     }
 };
 
-TEST(Fault, PhotoSwitchesAffectOnlyTheirPhoto) {
+TEST(Fault, PhotoSwitchesAffectOnlyTheirPhoto)
+{
     Harness h(withPhotoFaults());
     const auto list = photos(h);
     const int main = h.service().port();
@@ -93,7 +100,8 @@ TEST(Fault, PhotoSwitchesAffectOnlyTheirPhoto) {
     EXPECT_EQ(oversized->body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
-TEST(Fault, AResetPhotoResetsTheConnection) {
+TEST(Fault, AResetPhotoResetsTheConnection)
+{
     Harness h(withPhotoFaults());
     const auto list = photos(h);
     EXPECT_NE(list[3].port, h.service().port());
@@ -105,7 +113,8 @@ TEST(Fault, AResetPhotoResetsTheConnection) {
     EXPECT_EQ(std::get<int>(result), ECONNRESET);
 }
 
-TEST(Fault, AStalledPhotoSendsHalfItsBodyAndThenNothing) {
+TEST(Fault, AStalledPhotoSendsHalfItsBodyAndThenNothing)
+{
     Harness h(withPhotoFaults());
     const auto list = photos(h);
     RawClient client(list[4].port);
@@ -130,7 +139,8 @@ TEST(Fault, AStalledPhotoSendsHalfItsBodyAndThenNothing) {
     // The service still stops promptly with the stalled reply open (the harness stops it).
 }
 
-TEST(Fault, PeopleReplySwitches) {
+TEST(Fault, PeopleReplySwitches)
+{
     struct Case {
         PeopleFault fault;
         bool json;
@@ -156,19 +166,23 @@ TEST(Fault, PeopleReplySwitches) {
     }
 }
 
-TEST(Fault, RefreshRefusedWithInvalidGrant) {
+TEST(Fault, RefreshRefusedWithInvalidGrant)
+{
     Options o;
     o.faults.refuseRefresh = true;
     Harness h(o);
     const Tokens t = h.signIn();
     ASSERT_FALSE(t.refreshToken.empty()) << "the sign-in itself still works";
-    auto reply = h.token({{"grant_type", "refresh_token"}, {"refresh_token", t.refreshToken},
-                          {"client_id", kDefaultClientId}, {"client_secret", kDefaultClientSecret}});
+    auto reply = h.token({{"grant_type", "refresh_token"},
+                          {"refresh_token", t.refreshToken},
+                          {"client_id", kDefaultClientId},
+                          {"client_secret", kDefaultClientSecret}});
     EXPECT_EQ(reply->status, 400);
     EXPECT_EQ(nlohmann::json::parse(reply->body).at("error"), "invalid_grant");
 }
 
-TEST(Fault, DelayHoldsEveryRequest) {
+TEST(Fault, DelayHoldsEveryRequest)
+{
     Options o;
     o.faults.delayPerRequest = std::chrono::milliseconds(150);
     Harness h(o);

@@ -14,7 +14,8 @@
 namespace vantor::service::test {
 namespace {
 
-RgbImage filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+RgbImage filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
     RgbImage image(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -27,14 +28,16 @@ RgbImage filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return image;
 }
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A wide JPEG, blue at the sides and red in its centre square; a small green PNG; a broken file.
 struct Fixture {
     TempDir dir;
-    Fixture() {
+    Fixture()
+    {
         RgbImage wide = filled(300, 100, 0, 0, 255);
         for (int y = 0; y < 100; ++y) {
             for (int x = 100; x < 200; ++x) {
@@ -51,7 +54,8 @@ struct Fixture {
         png.width = 40;
         png.height = 40;
         png.format = PNG_FORMAT_RGB;
-        EXPECT_TRUE(png_image_write_to_file(&png, (dir.path / "a-grace.png").c_str(), 0, green.pixels.data(), 0, nullptr));
+        EXPECT_TRUE(
+            png_image_write_to_file(&png, (dir.path / "a-grace.png").c_str(), 0, green.pixels.data(), 0, nullptr));
         writeFile(dir.path / "broken.jpg", "\xFF\xD8\xFF this is not really a JPEG");
         writeFile(dir.path / "notes.txt", "not a picture");
     }
@@ -62,7 +66,8 @@ struct Listed {
     std::vector<std::string> urls;
 };
 
-Listed listed(Harness& h) {
+Listed listed(Harness& h)
+{
     const auto f = nlohmann::json::parse(h.people(h.signIn().accessToken)->body);
     Listed out;
     for (const auto& p : f.at("items")) {
@@ -73,14 +78,16 @@ Listed listed(Harness& h) {
     return out;
 }
 
-bool warned(Harness& h, const std::string& about) {
+bool warned(Harness& h, const std::string& about)
+{
     for (const auto& line : h.logLines()) {
         if (line.rfind("warning: ", 0) == 0 && line.find(about) != std::string::npos) return true;
     }
     return false;
 }
 
-TEST(Folder, PeopleJsonNamesAndOrdersThemAndTheRestFollow) {
+TEST(Folder, PeopleJsonNamesAndOrdersThemAndTheRestFollow)
+{
     Fixture fx;
     writeFile(fx.dir.path / "people.json",
               R"([{"file": "b_ada_lovelace.jpg", "name": "Ada Lovelace"},
@@ -96,7 +103,8 @@ TEST(Folder, PeopleJsonNamesAndOrdersThemAndTheRestFollow) {
     EXPECT_TRUE(warned(h, "broken.jpg"));
 }
 
-TEST(Folder, PeopleCsvNamesAndOrdersThem) {
+TEST(Folder, PeopleCsvNamesAndOrdersThem)
+{
     Fixture fx;
     writeFile(fx.dir.path / "people.csv", "file,name\r\na-grace.png,\"Hopper, Grace\"\r\n");
     Options o;
@@ -105,7 +113,8 @@ TEST(Folder, PeopleCsvNamesAndOrdersThem) {
     EXPECT_EQ(listed(h).names, (std::vector<std::string>{"Hopper, Grace", "b ada lovelace"}));
 }
 
-TEST(Folder, WithoutAPeopleFileTheSortedFileNamesDecide) {
+TEST(Folder, WithoutAPeopleFileTheSortedFileNamesDecide)
+{
     Fixture fx;
     Options o;
     o.peopleDir = fx.dir.path;
@@ -120,7 +129,8 @@ TEST(Folder, WithoutAPeopleFileTheSortedFileNamesDecide) {
         int size;
         std::uint8_t r, g, b;
     };
-    for (const Case c : {Case{0, 200, 0, 200, 0}, Case{0, 38, 0, 200, 0}, Case{1, 75, 255, 0, 0}, Case{1, 98, 255, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 200, 0, 200, 0}, Case{0, 38, 0, 200, 0}, Case{1, 75, 255, 0, 0}, Case{1, 98, 255, 0, 0}}) {
         SCOPED_TRACE(c.size);
         auto reply = h.http().Get(l.urls[c.person] + "?sz=" + std::to_string(c.size));
         ASSERT_EQ(reply->status, 200);
@@ -128,7 +138,8 @@ TEST(Folder, WithoutAPeopleFileTheSortedFileNamesDecide) {
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width, c.size);
         EXPECT_EQ(image->height, c.size);
-        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{c.size / 2, c.size / 2}, std::pair{c.size - 1, c.size - 1}}) {
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{c.size / 2, c.size / 2}, std::pair{c.size - 1, c.size - 1}}) {
             const std::uint8_t* p = image->at(x, y);
             EXPECT_NEAR(p[0], c.r, 24);
             EXPECT_NEAR(p[1], c.g, 24);
@@ -137,7 +148,8 @@ TEST(Folder, WithoutAPeopleFileTheSortedFileNamesDecide) {
     }
 }
 
-TEST(Folder, AFolderWithoutPicturesOrNoFolderStopsTheStart) {
+TEST(Folder, AFolderWithoutPicturesOrNoFolderStopsTheStart)
+{
     TempDir empty;
     writeFile(empty.path / "broken.png", "\x89PNG\r\n\x1a\n garbage");
     for (const auto& dir : {empty.path, empty.path / "absent"}) {
@@ -148,7 +160,8 @@ TEST(Folder, AFolderWithoutPicturesOrNoFolderStopsTheStart) {
     }
 }
 
-TEST(Folder, AMalformedPeopleFileStopsTheStart) {
+TEST(Folder, AMalformedPeopleFileStopsTheStart)
+{
     Fixture fx;
     writeFile(fx.dir.path / "people.json", R"({"file": "a-grace.png"})");
     Options o;
@@ -159,7 +172,8 @@ TEST(Folder, AMalformedPeopleFileStopsTheStart) {
 
 // What may sit in a folder besides plain pictures: links, a CMYK JPEG, a huge file, a huge
 // picture. Only what stays in the folder and shows right is served.
-TEST(Folder, LinksOutCmykAndHugeFilesAreSkippedAtStartUp) {
+TEST(Folder, LinksOutCmykAndHugeFilesAreSkippedAtStartUp)
+{
     Fixture fx;
     TempDir outside;
     writeFile(outside.path / "elsewhere.jpg", encodeJpeg(filled(50, 50, 9, 9, 9)));
@@ -194,7 +208,8 @@ TEST(Folder, LinksOutCmykAndHugeFilesAreSkippedAtStartUp) {
     EXPECT_THROW(s.start(), std::runtime_error);
 }
 
-TEST(Folder, ABigPictureIsKeptAtTheLargestPhotoSize) {
+TEST(Folder, ABigPictureIsKeptAtTheLargestPhotoSize)
+{
     TempDir dir;
     // 3000 x 2000: a white centre square between black sides.
     RgbImage big = filled(3000, 2000, 0, 0, 0);

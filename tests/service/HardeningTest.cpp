@@ -18,7 +18,8 @@
 namespace vantor::service::test {
 namespace {
 
-int connectTo(int port) {
+int connectTo(int port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -31,12 +32,14 @@ int connectTo(int port) {
     return fd;
 }
 
-bool sendAll(int fd, const std::string& bytes) {
+bool sendAll(int fd, const std::string& bytes)
+{
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
 // Everything the server sends until it closes or stays quiet for `quietMs`.
-std::string receiveAll(int fd, int quietMs = 2000) {
+std::string receiveAll(int fd, int quietMs = 2000)
+{
     timeval tv{quietMs / 1000, (quietMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     std::string data;
@@ -46,7 +49,8 @@ std::string receiveAll(int fd, int quietMs = 2000) {
 }
 
 // The test process holds both ends of every connection: make room for them.
-std::size_t raiseDescriptorLimit(std::size_t wanted) {
+std::size_t raiseDescriptorLimit(std::size_t wanted)
+{
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_cur < wanted) {
@@ -59,14 +63,15 @@ std::size_t raiseDescriptorLimit(std::size_t wanted) {
 
 // Each kind of slow client: what it has sent so far when it stops sending.
 const char* const kSlowStarts[] = {
-    "",                                                         // connected, nothing sent
-    "GET /ab",                                                  // in the request line
-    "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a",     // in the headers
+    "",                                                     // connected, nothing sent
+    "GET /ab",                                              // in the request line
+    "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a",  // in the headers
     "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-    "Content-Length: 1000\r\n\r\ngrant_type=",                  // in a form body
+    "Content-Length: 1000\r\n\r\ngrant_type=",  // in a form body
 };
 
-TEST(Hardening, FiveHundredSlowConnectionsLeaveOthersServed) {
+TEST(Hardening, FiveHundredSlowConnectionsLeaveOthersServed)
+{
     constexpr std::size_t kSlow = 500;
     ASSERT_GE(raiseDescriptorLimit(2 * kSlow + 256), 2 * kSlow + 100) << "too few file descriptors for this test";
     Harness h;
@@ -91,7 +96,8 @@ TEST(Hardening, FiveHundredSlowConnectionsLeaveOthersServed) {
     for (int fd : slow) ::close(fd);
 }
 
-TEST(Hardening, PipelinedRequestsAreAllAnsweredInOrder) {
+TEST(Hardening, PipelinedRequestsAreAllAnsweredInOrder)
+{
     Harness h;
     const int fd = connectTo(h.service().port());
     ASSERT_GE(fd, 0);
@@ -110,7 +116,8 @@ TEST(Hardening, PipelinedRequestsAreAllAnsweredInOrder) {
     EXPECT_LT(missing, tips);
 }
 
-TEST(Hardening, RequestsBeyondTheLimitsAreRefused) {
+TEST(Hardening, RequestsBeyondTheLimitsAreRefused)
+{
     struct Case {
         const char* what;
         std::string request;
@@ -120,9 +127,11 @@ TEST(Hardening, RequestsBeyondTheLimitsAreRefused) {
                              "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: ";
     const std::string nearlyAll(60 * 1024, 'a'), tooMuch(64 * 1024 + 1, 'a');
     const Case cases[] = {
-        {"a 60 KiB form is read", form + std::to_string(nearlyAll.size() + 2) + "\r\n\r\nx=" + nearlyAll, "HTTP/1.1 401"},
+        {"a 60 KiB form is read", form + std::to_string(nearlyAll.size() + 2) + "\r\n\r\nx=" + nearlyAll,
+         "HTTP/1.1 401"},
         {"a form over 64 KiB", form + std::to_string(tooMuch.size() + 2) + "\r\n\r\nx=" + tooMuch, "HTTP/1.1 413"},
-        {"32 KiB of headers", "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(32 * 1024, 'b') + "\r\n\r\n",
+        {"32 KiB of headers",
+         "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(32 * 1024, 'b') + "\r\n\r\n",
          "HTTP/1.1 431"},
         {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400"},
     };
@@ -139,14 +148,16 @@ TEST(Hardening, RequestsBeyondTheLimitsAreRefused) {
     EXPECT_EQ(h.http().Get("/about")->status, 200);
 }
 
-TEST(Hardening, ManyRangesGetTheWholePhotoOnce) {
+TEST(Hardening, ManyRangesGetTheWholePhotoOnce)
+{
     Harness h;
     const auto feed = nlohmann::json::parse(h.people(h.signIn().accessToken)->body);
     const std::string url = feed.at("items").at(0).at("image").at("url");
     const std::string path = url.substr(h.service().baseUrl().size(), url.find('?') - h.service().baseUrl().size());
     // About 8 KB of ranges, each overlapping the next.
     std::string ranges = "bytes=0-0";
-    for (int i = 1; ranges.size() < 8000; ++i) ranges.append(",").append(std::to_string(i)).append("-").append(std::to_string(i + 100));
+    for (int i = 1; ranges.size() < 8000; ++i)
+        ranges.append(",").append(std::to_string(i)).append("-").append(std::to_string(i + 100));
     auto whole = h.http().Get(path + "?sz=200");
     auto ranged = h.http().Get(path + "?sz=200", {{"Range", ranges}});
     ASSERT_TRUE(whole);
@@ -156,7 +167,8 @@ TEST(Hardening, ManyRangesGetTheWholePhotoOnce) {
     EXPECT_EQ(ranged->get_header_value("Content-Type"), "image/jpeg");
 }
 
-TEST(Hardening, OnlyItsOwnNamesAreServed) {
+TEST(Hardening, OnlyItsOwnNamesAreServed)
+{
     Harness h;
     const std::string port = std::to_string(h.service().port());
     struct Case {
@@ -164,16 +176,21 @@ TEST(Hardening, OnlyItsOwnNamesAreServed) {
         bool served;
     };
     const Case cases[] = {
-        {"127.0.0.1:" + port, true}, {"localhost:" + port, true},  {"LocalHost:" + port, true},
-        {"127.0.0.1", true},         {"rebound.example:" + port, false}, {"rebound.example", false},
-        {"127.0.0.1:1", false},      {"127.0.0.1:" + port + ".example", false},
+        {"127.0.0.1:" + port, true},
+        {"localhost:" + port, true},
+        {"LocalHost:" + port, true},
+        {"127.0.0.1", true},
+        {"rebound.example:" + port, false},
+        {"rebound.example", false},
+        {"127.0.0.1:1", false},
+        {"127.0.0.1:" + port + ".example", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         const int fd = connectTo(h.service().port());
         ASSERT_GE(fd, 0);
-        sendAll(fd, "GET " + h.authorizationUrl().substr(h.service().baseUrl().size()) + " HTTP/1.1\r\nHost: " + c.host +
-                        "\r\nConnection: close\r\n\r\n");
+        sendAll(fd, "GET " + h.authorizationUrl().substr(h.service().baseUrl().size()) +
+                        " HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n");
         const std::string reply = receiveAll(fd);
         ::close(fd);
         EXPECT_EQ(reply.rfind(c.served ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u) << reply.substr(0, 200);
@@ -186,7 +203,8 @@ TEST(Hardening, OnlyItsOwnNamesAreServed) {
     ::close(fd);
 }
 
-TEST(Hardening, TheConsentFormCountsOnlyFromItsOwnPage) {
+TEST(Hardening, TheConsentFormCountsOnlyFromItsOwnPage)
+{
     Harness h;
     auto page = h.http().Get(h.authorizationUrl().substr(h.service().baseUrl().size()));
     ASSERT_TRUE(page);
@@ -212,7 +230,8 @@ TEST(Hardening, TheConsentFormCountsOnlyFromItsOwnPage) {
     EXPECT_NE(allowed->body.find("<title>Success state="), std::string::npos);
 }
 
-TEST(Hardening, StaticFilesStayInTheirFolder) {
+TEST(Hardening, StaticFilesStayInTheirFolder)
+{
     // base/secret.txt beside base/served, the folder that is served.
     TempDir base;
     const auto served = base.path / "served";
@@ -235,10 +254,16 @@ TEST(Hardening, StaticFilesStayInTheirFolder) {
         int status;
     };
     const Case cases[] = {
-        {"/static/sub/inside.txt", 200}, {"/static/link-in.txt", 200},  {"/static/link-out.txt", 404},
-        {"/static/dir-out/secret.txt", 404}, {"/static/../secret.txt", 404}, {"/static/%2e%2e/secret.txt", 404},
-        {"/static/sub/..%2f..%2fsecret.txt", 404}, {"/static/sub", 404},
-        {"/static/largest.bin", 200}, {"/static/too-big.bin", 413},
+        {"/static/sub/inside.txt", 200},
+        {"/static/link-in.txt", 200},
+        {"/static/link-out.txt", 404},
+        {"/static/dir-out/secret.txt", 404},
+        {"/static/../secret.txt", 404},
+        {"/static/%2e%2e/secret.txt", 404},
+        {"/static/sub/..%2f..%2fsecret.txt", 404},
+        {"/static/sub", 404},
+        {"/static/largest.bin", 200},
+        {"/static/too-big.bin", 413},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

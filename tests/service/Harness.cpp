@@ -10,13 +10,15 @@
 
 namespace vantor::service::test {
 
-TempDir::TempDir() {
+TempDir::TempDir()
+{
     std::random_device random;
     path = std::filesystem::temp_directory_path() / ("vantor-service-test-" + std::to_string(random()));
     std::filesystem::create_directories(path);
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir()
+{
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }
@@ -24,7 +26,8 @@ TempDir::~TempDir() {
 Harness::Harness(Options options, bool withClock)
     : clock_(std::make_shared<ManualClock>()),
       log_(std::make_shared<std::vector<std::string>>()),
-      logMutex_(std::make_shared<std::mutex>()) {
+      logMutex_(std::make_shared<std::mutex>())
+{
     if (withClock) options.clock = [c = clock_] { return c->get(); };
     options.log = [l = log_, m = logMutex_](const std::string& line) {
         std::lock_guard lock(*m);
@@ -37,28 +40,30 @@ Harness::Harness(Options options, bool withClock)
     client_->set_tcp_nodelay(true);  // as browsers and curl do: a POST's body is not held back for an ACK
 }
 
-Harness::~Harness() {
+Harness::~Harness()
+{
     client_.reset();
     service_->stop();
 }
 
-const std::vector<std::string>& Harness::logLines() {
+const std::vector<std::string>& Harness::logLines()
+{
     std::lock_guard lock(*logMutex_);
     logCopy_ = *log_;
     return logCopy_;
 }
 
-std::string Harness::authorizationUrl(const std::map<std::string, std::string>& changes) const {
-    std::map<std::string, std::string> p{{"response_type", "code"},
-                                         {"client_id", kDefaultClientId},
-                                         {"redirect_uri", kOobRedirect},
-                                         {"scope", kLoginScope},
-                                         {"state", "st-42/x y"},
-                                         {"code_challenge", challenge},
+std::string Harness::authorizationUrl(const std::map<std::string, std::string>& changes) const
+{
+    std::map<std::string, std::string> p{{"response_type", "code"},        {"client_id", kDefaultClientId},
+                                         {"redirect_uri", kOobRedirect},   {"scope", kLoginScope},
+                                         {"state", "st-42/x y"},           {"code_challenge", challenge},
                                          {"code_challenge_method", "S256"}};
     for (const auto& [k, v] : changes) {
-        if (v.empty()) p.erase(k);
-        else p[k] = v;
+        if (v.empty())
+            p.erase(k);
+        else
+            p[k] = v;
     }
     std::string url = service_->baseUrl() + "/o/oauth2/auth?";
     for (const auto& [k, v] : p) url += percentEncode(k) + "=" + percentEncode(v) + "&";
@@ -67,7 +72,8 @@ std::string Harness::authorizationUrl(const std::map<std::string, std::string>& 
 }
 
 namespace {
-std::string titleOf(const std::string& html) {
+std::string titleOf(const std::string& html)
+{
     std::smatch m;
     static const std::regex title("<title>([^<]*)</title>");  // compiled once (see decide)
     if (!std::regex_search(html, m, title)) return {};
@@ -75,7 +81,8 @@ std::string titleOf(const std::string& html) {
 }
 }  // namespace
 
-std::string htmlUnescape(std::string text) {
+std::string htmlUnescape(std::string text)
+{
     const std::pair<const char*, const char*> entities[] = {
         {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
     for (const auto& [from, to] : entities) {
@@ -84,9 +91,13 @@ std::string htmlUnescape(std::string text) {
     return text;
 }
 
-std::string percentDecoded(const std::string& text) { return percentDecode(text, false).value_or("<malformed>"); }
+std::string percentDecoded(const std::string& text)
+{
+    return percentDecode(text, false).value_or("<malformed>");
+}
 
-std::map<std::string, std::string> titleFields(const std::string& title) {
+std::map<std::string, std::string> titleFields(const std::string& title)
+{
     std::map<std::string, std::string> out;
     const std::size_t space = title.find(' ');
     const std::string rest = space == std::string::npos ? std::string() : title.substr(space + 1);
@@ -102,7 +113,8 @@ std::map<std::string, std::string> titleFields(const std::string& title) {
     return out;
 }
 
-Decision Harness::decide(const std::string& authorizationUrl, bool allow) {
+Decision Harness::decide(const std::string& authorizationUrl, bool allow)
+{
     const std::string target = authorizationUrl.substr(service_->baseUrl().size());
     auto page = client_->Get(target);
     if (!page) return {};
@@ -117,22 +129,32 @@ Decision Harness::decide(const std::string& authorizationUrl, bool allow) {
     return {result->status, titleOf(result->body), result->body};
 }
 
-httplib::Result Harness::approve(const std::string& reference, const std::string& decision, const std::string& origin) {
+httplib::Result Harness::approve(const std::string& reference, const std::string& decision, const std::string& origin)
+{
     const httplib::Headers headers{{"Origin", origin.empty() ? service_->baseUrl() : origin}};
-    return client_->Post("/o/oauth2/approval", headers, httplib::Params{{"request", reference}, {"decision", decision}});
+    return client_->Post("/o/oauth2/approval", headers,
+                         httplib::Params{{"request", reference}, {"decision", decision}});
 }
 
-std::string Harness::codeOf(const std::string& title) { return percentDecoded(titleFields(title)["code"]); }
+std::string Harness::codeOf(const std::string& title)
+{
+    return percentDecoded(titleFields(title)["code"]);
+}
 
-httplib::Params Harness::exchangeForm(const std::string& code) const {
+httplib::Params Harness::exchangeForm(const std::string& code) const
+{
     return {{"grant_type", "authorization_code"}, {"code", code},
             {"client_id", kDefaultClientId},      {"client_secret", kDefaultClientSecret},
             {"redirect_uri", kOobRedirect},       {"code_verifier", verifier}};
 }
 
-httplib::Result Harness::token(const httplib::Params& form) { return client_->Post("/o/oauth2/token", form); }
+httplib::Result Harness::token(const httplib::Params& form)
+{
+    return client_->Post("/o/oauth2/token", form);
+}
 
-Tokens Harness::signIn() {
+Tokens Harness::signIn()
+{
     const Decision d = decide(authorizationUrl(), true);
     EXPECT_EQ(d.status, 200);
     auto reply = token(exchangeForm(codeOf(d.title)));
@@ -143,7 +165,8 @@ Tokens Harness::signIn() {
     return {json.value("access_token", ""), json.value("refresh_token", ""), json};
 }
 
-httplib::Result Harness::people(const std::string& accessToken, const std::string& query) {
+httplib::Result Harness::people(const std::string& accessToken, const std::string& query)
+{
     httplib::Headers headers;
     if (!accessToken.empty()) headers.emplace("Authorization", "Bearer " + accessToken);
     return client_->Get("/plus/v1/people/me/people/visible?" + query, headers);

@@ -20,11 +20,13 @@ namespace vantor::service::test {
 struct ManualClock {
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
     std::mutex mutex;
-    std::chrono::system_clock::time_point get() {
+    std::chrono::system_clock::time_point get()
+    {
         std::lock_guard lock(mutex);
         return now;
     }
-    void advance(std::chrono::seconds s) {
+    void advance(std::chrono::seconds s)
+    {
         std::lock_guard lock(mutex);
         now += s;
     }

@@ -13,7 +13,8 @@ extern const std::size_t kPortraitFontSize;
 
 namespace {
 
-int brightPixels(const RgbImage& image) {
+int brightPixels(const RgbImage& image)
+{
     int n = 0;
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
         n += image.pixels[i] > 230 && image.pixels[i + 1] > 230 && image.pixels[i + 2] > 230;
@@ -21,7 +22,8 @@ int brightPixels(const RgbImage& image) {
     return n;
 }
 
-TEST(Parts, PortraitsLetterWhatTheFontHasAndSkipTheRest) {
+TEST(Parts, PortraitsLetterWhatTheFontHasAndSkipTheRest)
+{
     const PortraitPainter painter(std::string_view(reinterpret_cast<const char*>(kPortraitFont), kPortraitFontSize));
     for (const char* initials : {"AL", "\xC3\x89Z", "7"}) {
         SCOPED_TRACE(initials);
@@ -34,35 +36,42 @@ TEST(Parts, PortraitsLetterWhatTheFontHasAndSkipTheRest) {
     EXPECT_EQ(painter.paint("AL", 200, 1).pixels.size(), 3u);
 }
 
-TEST(Parts, PkceChallengeMatchesTheRfcVector) {
-    EXPECT_EQ(pkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+TEST(Parts, PkceChallengeMatchesTheRfcVector)
+{
+    EXPECT_EQ(pkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
-TEST(Parts, RandomTokensAreUrlSafeAndDistinct) {
+TEST(Parts, RandomTokensAreUrlSafeAndDistinct)
+{
     const std::string a = randomToken(), b = randomToken();
     EXPECT_EQ(a.size(), 43u);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
 }
 
-TEST(Parts, Base64DecodeRoundTripsAndRefusesGarbage) {
+TEST(Parts, Base64DecodeRoundTripsAndRefusesGarbage)
+{
     struct Case {
         const char* text;
         std::optional<std::string> decoded;
     };
-    const Case cases[] = {{"", ""}, {"YQ==", "a"}, {"YWI=", "ab"}, {"YWJj", "abc"}, {"YWJj", "abc"},
-                          {"YQ", "a"}, {"Y", std::nullopt}, {"YW*j", std::nullopt}};
+    const Case cases[] = {{"", ""},        {"YQ==", "a"}, {"YWI=", "ab"},      {"YWJj", "abc"},
+                          {"YWJj", "abc"}, {"YQ", "a"},   {"Y", std::nullopt}, {"YW*j", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(base64Decode(c.text), c.decoded) << c.text;
 }
 
-TEST(Parts, PercentCoding) {
+TEST(Parts, PercentCoding)
+{
     EXPECT_EQ(percentEncode("4/a b+c~"), "4%2Fa%20b%2Bc~");
     EXPECT_EQ(percentDecode("4%2Fa+b%20c"), "4/a b c");
     EXPECT_EQ(percentDecode("a+b", false), "a+b");
     for (const char* bad : {"%", "%2", "%zz", "abc%4"}) EXPECT_EQ(percentDecode(bad), std::nullopt) << bad;
 }
 
-TEST(Parts, FormsRefuseRepeatedOrMalformedFields) {
+TEST(Parts, FormsRefuseRepeatedOrMalformedFields)
+{
     const Form ok = parseForm("a=1&b=x%2Fy&empty=&flag");
     EXPECT_TRUE(ok.valid);
     EXPECT_EQ(ok.get("b"), "x/y");
@@ -74,11 +83,13 @@ TEST(Parts, FormsRefuseRepeatedOrMalformedFields) {
     EXPECT_EQ(queryOf("http://h/p"), "");
 }
 
-TEST(Parts, HtmlEscapeCoversTheMarkupCharacters) {
+TEST(Parts, HtmlEscapeCoversTheMarkupCharacters)
+{
     EXPECT_EQ(htmlEscape(R"(<a href="x">'&'</a>)"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }
 
-TEST(Parts, ResampleKeepsFlatColourAndAveragesDetail) {
+TEST(Parts, ResampleKeepsFlatColourAndAveragesDetail)
+{
     RgbImage flat(37, 53);
     for (std::size_t i = 0; i < flat.pixels.size(); i += 3) {
         flat.pixels[i] = 10;
@@ -104,13 +115,14 @@ TEST(Parts, ResampleKeepsFlatColourAndAveragesDetail) {
     for (std::uint8_t v : small.pixels) EXPECT_NEAR(v, 128, 8);
 }
 
-TEST(Parts, JpegsAreDecodedAtTheSmallestReductionThatIsLargeEnough) {
+TEST(Parts, JpegsAreDecodedAtTheSmallestReductionThatIsLargeEnough)
+{
     const std::string jpeg = encodeJpeg(RgbImage(800, 600));
     struct Case {
         int minSide, width, height;
     };
-    for (const Case c : {Case{0, 800, 600}, Case{100, 200, 150}, Case{75, 100, 75}, Case{600, 800, 600},
-                         Case{1024, 800, 600}}) {
+    for (const Case c :
+         {Case{0, 800, 600}, Case{100, 200, 150}, Case{75, 100, 75}, Case{600, 800, 600}, Case{1024, 800, 600}}) {
         SCOPED_TRACE(c.minSide);
         const auto image = decodeImage(jpeg, c.minSide);
         ASSERT_TRUE(image);
@@ -119,7 +131,8 @@ TEST(Parts, JpegsAreDecodedAtTheSmallestReductionThatIsLargeEnough) {
     }
 }
 
-TEST(Parts, CropTakesTheCentreSquare) {
+TEST(Parts, CropTakesTheCentreSquare)
+{
     RgbImage wide(5, 3);
     for (int x = 0; x < 5; ++x) {
         for (int y = 0; y < 3; ++y) wide.at(x, y)[0] = static_cast<std::uint8_t>(x);
@@ -131,7 +144,8 @@ TEST(Parts, CropTakesTheCentreSquare) {
     EXPECT_EQ(square.at(2, 2)[0], 3);
 }
 
-TEST(Parts, ProbeRefusesWhatWeCannotDecode) {
+TEST(Parts, ProbeRefusesWhatWeCannotDecode)
+{
     EXPECT_FALSE(probeImage("GIF89a...."));
     EXPECT_FALSE(probeImage(""));
     // A JPEG header announcing 30000 x 30000 pixels is a decompression bomb; 16000 x 12000 is a
@@ -182,13 +196,20 @@ TEST(Parts, ProbeRefusesWhatWeCannotDecode) {
     EXPECT_FALSE(probeImage(png(8192, 8192)));
 }
 
-TEST(Parts, NamesAndInitials) {
+TEST(Parts, NamesAndInitials)
+{
     const std::pair<const char*, const char*> files[] = {
         {"ada_lovelace.jpg", "ada lovelace"}, {"Grace--Hopper.PNG", "Grace Hopper"}, {"x.jpeg", "x"}};
     for (const auto& [file, name] : files) EXPECT_EQ(nameFromFile(file), name);
-    const std::pair<const char*, const char*> names[] = {
-        {"Ada Lovelace", "AL"}, {"Liam O'Brien", "LO"}, {"cher", "C"}, {"Jean-Luc de la Tour", "JT"}, {"  ", ""},
-        {"\xC3\x89mile Zola", "\xC3\x89Z"}, {"zo\xC3\xAB \xC3\x98" "degaard", "Z\xC3\x98"}};
+    const std::pair<const char*, const char*> names[] = {{"Ada Lovelace", "AL"},
+                                                         {"Liam O'Brien", "LO"},
+                                                         {"cher", "C"},
+                                                         {"Jean-Luc de la Tour", "JT"},
+                                                         {"  ", ""},
+                                                         {"\xC3\x89mile Zola", "\xC3\x89Z"},
+                                                         {"zo\xC3\xAB \xC3\x98"
+                                                          "degaard",
+                                                          "Z\xC3\x98"}};
     for (const auto& [name, initials] : names) EXPECT_EQ(initialsOf(name), initials) << name;
 }
 

@@ -10,9 +10,13 @@
 namespace vantor::service::test {
 namespace {
 
-nlohmann::json feed(const httplib::Result& r) { return nlohmann::json::parse(r->body); }
+nlohmann::json feed(const httplib::Result& r)
+{
+    return nlohmann::json::parse(r->body);
+}
 
-TEST(People, TheBearerTokenIsRequired) {
+TEST(People, TheBearerTokenIsRequired)
+{
     Harness h;
     const Tokens t = h.signIn();
 
@@ -41,7 +45,8 @@ TEST(People, TheBearerTokenIsRequired) {
     EXPECT_EQ(feed(expired)["error"]["errors"][0]["reason"], "authError");
 }
 
-TEST(People, ATokenWithoutTheLoginScopeIsForbidden) {
+TEST(People, ATokenWithoutTheLoginScopeIsForbidden)
+{
     Harness h;
     const std::string plusMe = "https://www.googleapis.com/auth/plus.me";
     const Decision d = h.decide(h.authorizationUrl({{"scope", std::string(kLoginScope) + " " + plusMe}}), true);
@@ -60,7 +65,8 @@ TEST(People, ATokenWithoutTheLoginScopeIsForbidden) {
     EXPECT_EQ(h.people(feed(exchanged).at("access_token"))->status, 200);
 }
 
-TEST(People, AcceptsTheAppsQueryAndAnswersTheDocumentedForm) {
+TEST(People, AcceptsTheAppsQueryAndAnswersTheDocumentedForm)
+{
     Harness h;
     const Tokens t = h.signIn();
     auto reply = h.people(t.accessToken, "maxResults=100&orderBy=best&token_type=Bearer&expires_in=3599");
@@ -85,14 +91,16 @@ TEST(People, AcceptsTheAppsQueryAndAnswersTheDocumentedForm) {
         EXPECT_EQ(h.http().Get(p.at("url").get<std::string>().substr(h.service().baseUrl().size()))->status, 200);
         // A base address without any other query, then "?sz=50".
         const std::string url = p.at("image").at("url");
-        EXPECT_TRUE(std::regex_match(url, std::regex("http://127\\.0\\.0\\.1:[0-9]+/photos/[0-9]{21}/photo\\.jpg\\?sz=50")))
+        EXPECT_TRUE(
+            std::regex_match(url, std::regex("http://127\\.0\\.0\\.1:[0-9]+/photos/[0-9]{21}/photo\\.jpg\\?sz=50")))
             << url;
     }
     EXPECT_EQ(ids.size(), 100u);
     EXPECT_EQ(names.size(), 100u);
 }
 
-TEST(People, PagesCoverEveryoneOnceInBothOrders) {
+TEST(People, PagesCoverEveryoneOnceInBothOrders)
+{
     Harness h;
     const Tokens t = h.signIn();
     for (const char* orderName : {"best", "alphabetical"}) {
@@ -101,7 +109,8 @@ TEST(People, PagesCoverEveryoneOnceInBothOrders) {
         std::vector<std::string> names, ids;
         std::string next;
         for (int page = 0; page < 50; ++page) {
-            auto reply = h.people(t.accessToken, "maxResults=7&orderBy=" + order + (next.empty() ? "" : "&pageToken=" + next));
+            auto reply =
+                h.people(t.accessToken, "maxResults=7&orderBy=" + order + (next.empty() ? "" : "&pageToken=" + next));
             ASSERT_EQ(reply->status, 200) << reply->body;
             const auto f = feed(reply);
             EXPECT_LE(f.at("items").size(), 7u);
@@ -120,23 +129,24 @@ TEST(People, PagesCoverEveryoneOnceInBothOrders) {
     }
     // A token of one order is not a token of the other.
     const auto best = feed(h.people(t.accessToken, "maxResults=5&orderBy=best"));
-    EXPECT_EQ(h.people(t.accessToken, "maxResults=5&orderBy=alphabetical&pageToken=" +
-                                          best.at("nextPageToken").get<std::string>())->status, 400);
+    EXPECT_EQ(h.people(t.accessToken,
+                       "maxResults=5&orderBy=alphabetical&pageToken=" + best.at("nextPageToken").get<std::string>())
+                  ->status,
+              400);
 }
 
-TEST(People, OutOfRangeParametersAreBadRequests) {
+TEST(People, OutOfRangeParametersAreBadRequests)
+{
     Harness h;
     const Tokens t = h.signIn();
     struct Case {
         const char* query;
         const char* location;
     };
-    const Case cases[] = {{"maxResults=0&orderBy=best", "maxResults"},
-                          {"maxResults=101&orderBy=best", "maxResults"},
-                          {"maxResults=ten&orderBy=best", "maxResults"},
-                          {"maxResults=-1&orderBy=best", "maxResults"},
-                          {"maxResults=10&orderBy=newest", "orderBy"},
-                          {"maxResults=10&orderBy=best&pageToken=bogus", "pageToken"}};
+    const Case cases[] = {
+        {"maxResults=0&orderBy=best", "maxResults"},   {"maxResults=101&orderBy=best", "maxResults"},
+        {"maxResults=ten&orderBy=best", "maxResults"}, {"maxResults=-1&orderBy=best", "maxResults"},
+        {"maxResults=10&orderBy=newest", "orderBy"},   {"maxResults=10&orderBy=best&pageToken=bogus", "pageToken"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         auto reply = h.people(t.accessToken, c.query);
@@ -150,19 +160,22 @@ TEST(People, OutOfRangeParametersAreBadRequests) {
     EXPECT_EQ(h.people(t.accessToken, "maxResults=100")->status, 200);
 }
 
-TEST(People, TheDemoSetIsTheSameOnEveryRun) {
+TEST(People, TheDemoSetIsTheSameOnEveryRun)
+{
     std::vector<std::string> runs[2];
     for (auto& run : runs) {
         Harness h;
         const auto f = feed(h.people(h.signIn().accessToken));
-        for (const auto& p : f.at("items")) run.push_back(p.at("id").get<std::string>() + " " + p.at("displayName").get<std::string>());
+        for (const auto& p : f.at("items"))
+            run.push_back(p.at("id").get<std::string>() + " " + p.at("displayName").get<std::string>());
     }
     EXPECT_EQ(runs[0], runs[1]);
 }
 
 // Portraits are lettered with the initials, so two demo people with the same initials look like
 // one person twice in a collage.
-TEST(People, TheHundredDemoPeopleHaveDistinctNamesAndInitials) {
+TEST(People, TheHundredDemoPeopleHaveDistinctNamesAndInitials)
+{
     Harness h;
     const auto f = feed(h.people(h.signIn().accessToken, "maxResults=100"));
     ASSERT_EQ(f.at("items").size(), 100u);

@@ -12,14 +12,16 @@
 namespace vantor::service::test {
 namespace {
 
-std::string firstPhotoPath(Harness& h) {
+std::string firstPhotoPath(Harness& h)
+{
     const auto f = nlohmann::json::parse(h.people(h.signIn().accessToken)->body);
     const std::string url = f["items"][0]["image"]["url"];
     const std::string path = url.substr(h.service().baseUrl().size());
     return path.substr(0, path.find('?'));
 }
 
-TEST(Photo, AnswersAnNByNJpegForEverySize) {
+TEST(Photo, AnswersAnNByNJpegForEverySize)
+{
     Harness h;
     const std::string path = firstPhotoPath(h);
     for (const int n : {1, 2, 38, 50, 75, 98, 130, 200, 411, 1024}) {
@@ -39,7 +41,8 @@ TEST(Photo, AnswersAnNByNJpegForEverySize) {
     EXPECT_EQ(probeImage(plain->body)->width, 50) << "without sz the feed's size";
 }
 
-TEST(Photo, SizesOutsideOneTo1024AreBadRequests) {
+TEST(Photo, SizesOutsideOneTo1024AreBadRequests)
+{
     Harness h;
     const std::string path = firstPhotoPath(h);
     for (const char* sz : {"0", "1025", "-5", "abc", "", "20x20", "99999999999"}) {
@@ -49,7 +52,8 @@ TEST(Photo, SizesOutsideOneTo1024AreBadRequests) {
     EXPECT_EQ(h.http().Get("/photos/100000000000000000000/photo.jpg?sz=38")->status, 404);
 }
 
-TEST(Photo, APhotoIsTheSameEachTimeAndDiffersBetweenPeople) {
+TEST(Photo, APhotoIsTheSameEachTimeAndDiffersBetweenPeople)
+{
     Harness h;
     const auto f = nlohmann::json::parse(h.people(h.signIn().accessToken)->body);
     std::vector<std::string> paths;
@@ -70,7 +74,8 @@ TEST(Photo, APhotoIsTheSameEachTimeAndDiffersBetweenPeople) {
     EXPECT_GT(bright, 20);
 }
 
-TEST(Photo, ManyRequestsShareOneKeptAliveConnection) {
+TEST(Photo, ManyRequestsShareOneKeptAliveConnection)
+{
     Harness h;
     const std::string path = firstPhotoPath(h);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

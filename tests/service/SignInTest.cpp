@@ -15,7 +15,8 @@
 namespace vantor::service::test {
 namespace {
 
-TEST(SignIn, AllowShowsStateAndCodeInTheTitleAndTheCodeBuysTokens) {
+TEST(SignIn, AllowShowsStateAndCodeInTheTitleAndTheCodeBuysTokens)
+{
     Harness h;
     auto page = h.http().Get(h.authorizationUrl().substr(h.service().baseUrl().size()));
     ASSERT_TRUE(page);
@@ -48,14 +49,16 @@ TEST(SignIn, AllowShowsStateAndCodeInTheTitleAndTheCodeBuysTokens) {
     EXPECT_EQ(h.people(json.at("access_token"))->status, 200);
 }
 
-TEST(SignIn, WithoutStateTheTitleIsSuccessCode) {
+TEST(SignIn, WithoutStateTheTitleIsSuccessCode)
+{
     Harness h;
     const Decision d = h.decide(h.authorizationUrl({{"state", ""}}), true);
     ASSERT_EQ(d.title.rfind("Success code=4%2F", 0), 0u) << d.title;
     EXPECT_EQ(titleFields(d.title).count("state"), 0u);
 }
 
-TEST(SignIn, DenyIssuesNoCode) {
+TEST(SignIn, DenyIssuesNoCode)
+{
     Harness h;
     const Decision withState = h.decide(h.authorizationUrl(), false);
     EXPECT_EQ(withState.title, "Denied error=access_denied&state=st-42%2Fx%20y");
@@ -63,16 +66,19 @@ TEST(SignIn, DenyIssuesNoCode) {
     EXPECT_EQ(h.decide(h.authorizationUrl({{"state", ""}}), false).title, "Denied error=access_denied");
 }
 
-TEST(SignIn, UnknownParametersAreIgnored) {
+TEST(SignIn, UnknownParametersAreIgnored)
+{
     Harness h;
-    const Decision d =
-        h.decide(h.authorizationUrl({{"access_type", "offline"}, {"prompt", "consent"}, {"login_hint", "a@b.c"},
-                                     {"include_granted_scopes", "true"}}),
-                 true);
+    const Decision d = h.decide(h.authorizationUrl({{"access_type", "offline"},
+                                                    {"prompt", "consent"},
+                                                    {"login_hint", "a@b.c"},
+                                                    {"include_granted_scopes", "true"}}),
+                                true);
     EXPECT_EQ(d.title.rfind("Success ", 0), 0u) << d.title;
 }
 
-TEST(SignIn, BadRequestsShowAnErrorPageAndIssueNoCode) {
+TEST(SignIn, BadRequestsShowAnErrorPageAndIssueNoCode)
+{
     struct Case {
         const char* what;
         std::map<std::string, std::string> changes;
@@ -80,7 +86,10 @@ TEST(SignIn, BadRequestsShowAnErrorPageAndIssueNoCode) {
         const char* error;
     };
     const Case cases[] = {
-        {"unknown client", {{"client_id", "999999999999-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.apps.googleusercontent.com"}}, 401, "invalid_client"},
+        {"unknown client",
+         {{"client_id", "999999999999-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.apps.googleusercontent.com"}},
+         401,
+         "invalid_client"},
         {"no client", {{"client_id", ""}}, 400, "invalid_request"},
         {"wrong redirect", {{"redirect_uri", "http://127.0.0.1:9/cb"}}, 400, "redirect_uri_mismatch"},
         {"no redirect", {{"redirect_uri", ""}}, 400, "redirect_uri_mismatch"},
@@ -105,7 +114,8 @@ TEST(SignIn, BadRequestsShowAnErrorPageAndIssueNoCode) {
     }
 }
 
-TEST(SignIn, ApprovalNeedsALiveSingleUseReference) {
+TEST(SignIn, ApprovalNeedsALiveSingleUseReference)
+{
     Harness h;
     auto page = h.http().Get(h.authorizationUrl().substr(h.service().baseUrl().size()));
     ASSERT_TRUE(page);
@@ -123,7 +133,8 @@ TEST(SignIn, ApprovalNeedsALiveSingleUseReference) {
     EXPECT_EQ(again->body.find("Success"), std::string::npos);
 }
 
-TEST(SignIn, InProcessConsentGivesThePagesTitles) {
+TEST(SignIn, InProcessConsentGivesThePagesTitles)
+{
     Harness h;
     const std::string allowed = h.service().consent(h.authorizationUrl(), true);
     ASSERT_EQ(allowed.rfind("Success state=st-42%2Fx%20y&code=", 0), 0u) << allowed;
@@ -132,19 +143,16 @@ TEST(SignIn, InProcessConsentGivesThePagesTitles) {
     EXPECT_EQ(h.service().consent(h.authorizationUrl(), false), "Denied error=access_denied&state=st-42%2Fx%20y");
 }
 
-TEST(SignIn, AppConfigPointsAtThisService) {
+TEST(SignIn, AppConfigPointsAtThisService)
+{
     Harness h;
     const auto config = h.service().appConfig();
     const std::string base = h.service().baseUrl();
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"APP_ID", kDefaultClientId},
-        {"APP_SECRET", kDefaultClientSecret},
-        {"AUTH_URL", base + "/o/oauth2/auth"},
-        {"TOKEN_URL", base + "/o/oauth2/token"},
-        {"LOGIN_SCOPE", kLoginScope},
-        {"PEOPLE_URL", base + "/plus/v1/people/me/people/visible"},
-        {"MAKER_URL", base + "/about"},
-        {"TIPS_URL", base + "/tips"}};
+        {"APP_ID", kDefaultClientId},          {"APP_SECRET", kDefaultClientSecret},
+        {"AUTH_URL", base + "/o/oauth2/auth"}, {"TOKEN_URL", base + "/o/oauth2/token"},
+        {"LOGIN_SCOPE", kLoginScope},          {"PEOPLE_URL", base + "/plus/v1/people/me/people/visible"},
+        {"MAKER_URL", base + "/about"},        {"TIPS_URL", base + "/tips"}};
     EXPECT_EQ(config, expected);
     EXPECT_EQ(h.http().Get("/about")->status, 200);
     EXPECT_EQ(h.http().Get("/tips")->status, 200);
@@ -160,7 +168,8 @@ TEST(SignIn, AppConfigPointsAtThisService) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST(SignIn, DefaultClientHasTheDocumentedForm) {
+TEST(SignIn, DefaultClientHasTheDocumentedForm)
+{
     const std::string id = kDefaultClientId;
     EXPECT_TRUE(std::regex_match(id, std::regex("[0-9]{12}-[a-z0-9]{32}\\.apps\\.googleusercontent\\.com")));
     EXPECT_TRUE(std::regex_match(std::string(kDefaultClientSecret), std::regex("[A-Za-z0-9]{24}")));
@@ -172,7 +181,8 @@ TEST(SignIn, DefaultClientHasTheDocumentedForm) {
 namespace vantor::service::test {
 namespace {
 
-TEST(Lifecycle, APortInUseIsNotShared) {
+TEST(Lifecycle, APortInUseIsNotShared)
+{
     Harness first;
     Options o;
     o.port = first.service().port();
@@ -182,7 +192,8 @@ TEST(Lifecycle, APortInUseIsNotShared) {
     EXPECT_EQ(first.http().Get("/about")->status, 200);
 }
 
-bool connects(std::uint16_t port) {
+bool connects(std::uint16_t port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -194,7 +205,8 @@ bool connects(std::uint16_t port) {
 }
 
 // What a restart needs: the port can be listened on again at once.
-bool bindable(std::uint16_t port) {
+bool bindable(std::uint16_t port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -209,7 +221,8 @@ bool bindable(std::uint16_t port) {
 
 // The accept loop starts on its own threads; a stop that comes before they run must still end
 // it, and after a stop nothing answers on the port, which is free again.
-TEST(Lifecycle, AStopRightAfterStartEndsTheService) {
+TEST(Lifecycle, AStopRightAfterStartEndsTheService)
+{
     for (int round = 0; round < 20; ++round) {
         Service service;
         service.start();
@@ -222,7 +235,8 @@ TEST(Lifecycle, AStopRightAfterStartEndsTheService) {
 }
 
 // A client in the middle of a kept-alive connection is cut off by the stop, not waited for.
-TEST(Lifecycle, AStopEndsOpenConnections) {
+TEST(Lifecycle, AStopEndsOpenConnections)
+{
     Harness h;
     ASSERT_EQ(h.http().Get("/about")->status, 200);  // the connection stays open
     const std::uint16_t port = h.service().port();

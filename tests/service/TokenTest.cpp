@@ -14,9 +14,13 @@
 namespace vantor::service::test {
 namespace {
 
-nlohmann::json bodyOf(const httplib::Result& r) { return nlohmann::json::parse(r->body); }
+nlohmann::json bodyOf(const httplib::Result& r)
+{
+    return nlohmann::json::parse(r->body);
+}
 
-std::string basic(const std::string& id, const std::string& secret) {
+std::string basic(const std::string& id, const std::string& secret)
+{
     // RFC 6749 section 2.3.1: id and secret are form-encoded before the base64 step.
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const std::string in = id + ":" + secret;
@@ -34,15 +38,20 @@ std::string basic(const std::string& id, const std::string& secret) {
     return "Basic " + out;
 }
 
-std::string freshCode(Harness& h) { return Harness::codeOf(h.decide(h.authorizationUrl(), true).title); }
+std::string freshCode(Harness& h)
+{
+    return Harness::codeOf(h.decide(h.authorizationUrl(), true).title);
+}
 
-httplib::Params with(httplib::Params form, const std::string& key, const std::string& value) {
+httplib::Params with(httplib::Params form, const std::string& key, const std::string& value)
+{
     form.erase(key);
     if (!value.empty()) form.emplace(key, value);
     return form;
 }
 
-TEST(Token, ExchangeErrors) {
+TEST(Token, ExchangeErrors)
+{
     struct Case {
         const char* what;
         const char* field;
@@ -53,7 +62,8 @@ TEST(Token, ExchangeErrors) {
     const Case cases[] = {
         {"wrong secret", "client_secret", "Vq7TnR2xKp9LmW4sZb6HcY3X", 401, "invalid_client"},
         {"no secret", "client_secret", "", 401, "invalid_client"},
-        {"unknown client", "client_id", "111111111111-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.apps.googleusercontent.com", 401, "invalid_client"},
+        {"unknown client", "client_id", "111111111111-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.apps.googleusercontent.com", 401,
+         "invalid_client"},
         {"no client", "client_id", "", 401, "invalid_client"},
         {"wrong verifier", "code_verifier", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 400, "invalid_grant"},
         {"short verifier", "code_verifier", "abc", 400, "invalid_grant"},
@@ -78,7 +88,8 @@ TEST(Token, ExchangeErrors) {
     }
 }
 
-TEST(Token, RefusesRepeatedFieldsAndOtherBodies) {
+TEST(Token, RefusesRepeatedFieldsAndOtherBodies)
+{
     Harness h;
     const std::string code = freshCode(h);
     std::string body;
@@ -91,7 +102,8 @@ TEST(Token, RefusesRepeatedFieldsAndOtherBodies) {
     EXPECT_EQ(bodyOf(asJson).at("error"), "invalid_request");
 }
 
-TEST(Token, ACodeWorksOnceAndItsReuseWithdrawsWhatItGave) {
+TEST(Token, ACodeWorksOnceAndItsReuseWithdrawsWhatItGave)
+{
     Harness h;
     const std::string code = freshCode(h);
     auto first = h.token(h.exchangeForm(code));
@@ -103,12 +115,15 @@ TEST(Token, ACodeWorksOnceAndItsReuseWithdrawsWhatItGave) {
     EXPECT_EQ(second->status, 400);
     EXPECT_EQ(bodyOf(second).at("error"), "invalid_grant");
     EXPECT_EQ(h.people(access)->status, 401);
-    auto refreshed = h.token({{"grant_type", "refresh_token"}, {"refresh_token", refresh},
-                              {"client_id", kDefaultClientId}, {"client_secret", kDefaultClientSecret}});
+    auto refreshed = h.token({{"grant_type", "refresh_token"},
+                              {"refresh_token", refresh},
+                              {"client_id", kDefaultClientId},
+                              {"client_secret", kDefaultClientSecret}});
     EXPECT_EQ(bodyOf(refreshed).at("error"), "invalid_grant");
 }
 
-TEST(Token, ACodeExpiresAfterTenMinutes) {
+TEST(Token, ACodeExpiresAfterTenMinutes)
+{
     Harness h;
     const std::string late = freshCode(h);
     const std::string inTime = freshCode(h);
@@ -120,10 +135,12 @@ TEST(Token, ACodeExpiresAfterTenMinutes) {
     EXPECT_EQ(bodyOf(reply).at("error"), "invalid_grant");
 }
 
-TEST(Token, HttpBasicClientAuthentication) {
+TEST(Token, HttpBasicClientAuthentication)
+{
     Harness h;
     httplib::Params form = with(with(h.exchangeForm(freshCode(h)), "client_secret", ""), "client_id", "");
-    auto ok = h.http().Post("/o/oauth2/token", {{"Authorization", basic(kDefaultClientId, kDefaultClientSecret)}}, form);
+    auto ok =
+        h.http().Post("/o/oauth2/token", {{"Authorization", basic(kDefaultClientId, kDefaultClientSecret)}}, form);
     ASSERT_EQ(ok->status, 200) << ok->body;
     EXPECT_TRUE(bodyOf(ok).contains("refresh_token"));
 
@@ -134,12 +151,16 @@ TEST(Token, HttpBasicClientAuthentication) {
     EXPECT_EQ(wrong->get_header_value("WWW-Authenticate").rfind("Basic realm=", 0), 0u);
 }
 
-httplib::Params refreshForm(const std::string& token) {
-    return {{"grant_type", "refresh_token"}, {"refresh_token", token},
-            {"client_id", kDefaultClientId}, {"client_secret", kDefaultClientSecret}};
+httplib::Params refreshForm(const std::string& token)
+{
+    return {{"grant_type", "refresh_token"},
+            {"refresh_token", token},
+            {"client_id", kDefaultClientId},
+            {"client_secret", kDefaultClientSecret}};
 }
 
-TEST(Token, RefreshGivesANewAccessTokenAndKeepsTheRefreshToken) {
+TEST(Token, RefreshGivesANewAccessTokenAndKeepsTheRefreshToken)
+{
     Harness h;
     const Tokens t = h.signIn();
     auto reply = h.token(refreshForm(t.refreshToken));
@@ -158,7 +179,8 @@ TEST(Token, RefreshGivesANewAccessTokenAndKeepsTheRefreshToken) {
               "invalid_scope");
 }
 
-TEST(Token, RotationRetiresTheOldRefreshTokenAndItsReplayEndsTheGrant) {
+TEST(Token, RotationRetiresTheOldRefreshTokenAndItsReplayEndsTheGrant)
+{
     Options o;
     o.rotateRefreshTokens = true;
     Harness h(o);
@@ -177,7 +199,8 @@ TEST(Token, RotationRetiresTheOldRefreshTokenAndItsReplayEndsTheGrant) {
     EXPECT_EQ(bodyOf(h.token(refreshForm(third))).at("error"), "invalid_grant");
 }
 
-TEST(Token, RefreshTokensOutliveARestartThroughTheStateFile) {
+TEST(Token, RefreshTokensOutliveARestartThroughTheStateFile)
+{
     TempDir dir;
     Options o;
     o.stateFile = dir.path / "state.json";
@@ -204,7 +227,8 @@ TEST(Token, RefreshTokensOutliveARestartThroughTheStateFile) {
     EXPECT_EQ(forgetful.token(refreshForm(refresh))->status, 400);
 }
 
-TEST(Token, PastFiftyGrantsTheOldestStopsWorking) {
+TEST(Token, PastFiftyGrantsTheOldestStopsWorking)
+{
     TempDir dir;
     Options o;
     o.stateFile = dir.path / "state.json";
@@ -224,7 +248,8 @@ TEST(Token, PastFiftyGrantsTheOldestStopsWorking) {
 }
 
 // Two runs of the app on the embedded default each start a service on the same state file.
-TEST(Token, ServicesSharingAStateFileLoseNoGrant) {
+TEST(Token, ServicesSharingAStateFileLoseNoGrant)
+{
     TempDir dir;
     Options o;
     o.stateFile = dir.path / "state.json";
@@ -259,7 +284,8 @@ TEST(Token, ServicesSharingAStateFileLoseNoGrant) {
     EXPECT_EQ(later.token(refreshForm(shared))->status, 400);
 }
 
-TEST(Token, PastTwentyAccessTokensOfAGrantTheOldestStopWorking) {
+TEST(Token, PastTwentyAccessTokensOfAGrantTheOldestStopWorking)
+{
     Harness h;
     const Tokens t = h.signIn();
     std::vector<std::string> access{t.accessToken};
@@ -270,7 +296,8 @@ TEST(Token, PastTwentyAccessTokensOfAGrantTheOldestStopWorking) {
     }
 }
 
-TEST(Token, WaitingConsentPagesAreBounded) {
+TEST(Token, WaitingConsentPagesAreBounded)
+{
     Harness h;
     const std::regex reference("name=\"request\" value=\"([^\"]+)\"");
     const auto openPage = [&] {
@@ -292,7 +319,8 @@ TEST(Token, WaitingConsentPagesAreBounded) {
     EXPECT_EQ(h.approve(openPage(), "deny")->status, 200);
 }
 
-TEST(Token, IssuedCodesAreBounded) {
+TEST(Token, IssuedCodesAreBounded)
+{
     Harness h;
     const std::string first = freshCode(h);
     const std::string second = freshCode(h);
@@ -303,7 +331,8 @@ TEST(Token, IssuedCodesAreBounded) {
     EXPECT_EQ(h.token(h.exchangeForm(last))->status, 200);
 }
 
-TEST(Token, AMalformedStateFileStopsTheStart) {
+TEST(Token, AMalformedStateFileStopsTheStart)
+{
     TempDir dir;
     std::ofstream(dir.path / "state.json") << "{ not json";
     Options o;
@@ -312,7 +341,8 @@ TEST(Token, AMalformedStateFileStopsTheStart) {
     EXPECT_THROW(s.start(), std::runtime_error);
 }
 
-TEST(Token, NoSecretReachesTheLog) {
+TEST(Token, NoSecretReachesTheLog)
+{
     Harness h;
     const Tokens t = h.signIn();
     h.token(refreshForm(t.refreshToken));
@@ -320,8 +350,8 @@ TEST(Token, NoSecretReachesTheLog) {
     const auto& lines = h.logLines();
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
-        for (const std::string& secret : {t.accessToken, t.refreshToken, std::string(kDefaultClientSecret),
-                                         h.challenge, std::string("st-42")}) {
+        for (const std::string& secret :
+             {t.accessToken, t.refreshToken, std::string(kDefaultClientSecret), h.challenge, std::string("st-42")}) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }

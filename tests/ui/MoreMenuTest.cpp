@@ -88,7 +88,11 @@ public:
     }
     void write(std::string_view key, std::string_view value) override { values[std::string(key)] = value; }
     void remove(std::string_view key) override { values.erase(std::string(key)); }
-    bool flush() override { ++flushes; return true; }
+    bool flush() override
+    {
+        ++flushes;
+        return true;
+    }
     std::map<std::string, std::string> values;
     int flushes = 0;
 };

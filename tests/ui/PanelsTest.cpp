@@ -149,10 +149,12 @@ TEST_F(Presentation, AResizeAcross900ChangesTheFontSizes)
         int header;
         int others;
     };
-    for (const Case c : {Case{899, 34, 30}, Case{900, 40, 36}, Case{1199, 40, 36}, Case{1200, 50, 46}, Case{640, 34, 30}}) {
+    for (const Case c :
+         {Case{899, 34, 30}, Case{900, 40, 36}, Case{1199, 40, 36}, Case{1200, 50, 46}, Case{640, 34, 30}}) {
         window()->resize(c.width, 900);
-        ASSERT_TRUE(runUntil([&] { return model().stageSize().width == c.width && control("top10").fontSize() == c.others; }))
-            << c.width;
+        ASSERT_TRUE(runUntil([&] {
+            return model().stageSize().width == c.width && control("top10").fontSize() == c.others;
+        })) << c.width;
         EXPECT_EQ(control("tipHeader").fontSize(), c.header) << c.width;
         EXPECT_EQ(control("style11").fontSize(), c.others) << c.width;
         EXPECT_EQ(control("tapClose").fontSize(), 30) << "the caption keeps the layout's size";
@@ -171,9 +173,9 @@ TEST_F(Presentation, ARowOfCaptionsSharesOneSizeThatFitsEveryLabel)
         window()->resize(width, 900);
         ASSERT_TRUE(runUntil([&] { return model().stageSize().width == width; })) << width;
         settle(50);
-        for (const std::vector<const char*>& row : {std::vector<const char*>{"top10", "top25", "top50", "top100"},
-                                                    std::vector<const char*>{"moreButton", "styleButton", "gridButton",
-                                                                             "saveButton", "shareButton"}}) {
+        for (const std::vector<const char*>& row :
+             {std::vector<const char*>{"top10", "top25", "top50", "top100"},
+              std::vector<const char*>{"moreButton", "styleButton", "gridButton", "saveButton", "shareButton"}}) {
             const int size = item(QString::fromLatin1(row.front()))->property("font").value<QFont>().pixelSize();
             EXPECT_LE(size, control(row.front()).fontSize()) << width;
             EXPECT_GE(size, 12) << width;

@@ -65,8 +65,8 @@ TEST_F(ShareSheetServices, CopyTextCopyPictureAndEmailPassOnWhatTheSheetShows)
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(args.readAll());
-    const QString expected = QStringLiteral("--utf8\n--subject\nMy Top 10\n--body\n") + sheet.text() +
-                             QStringLiteral("\n--attach\n");
+    const QString expected =
+        QStringLiteral("--utf8\n--subject\nMy Top 10\n--body\n") + sheet.text() + QStringLiteral("\n--attach\n");
     ASSERT_TRUE(written.startsWith(expected)) << written.toStdString();
     const QString attachment = written.mid(expected.size()).trimmed();
     EXPECT_EQ(QImage(attachment).convertToFormat(QImage::Format_RGB32),
@@ -97,7 +97,8 @@ TEST_F(NoGallery, SaveDoesNothingWhereNoPicturesFolderCanBeMade)
     settle();
     EXPECT_FALSE(messageShown) << control("tipHeader").text().toStdString();
     EXPECT_NE(control("tipHeader").text(), QStringLiteral("Photo Saved"));
-    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("Pictures")});
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("Pictures")});
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
     click("tipWindow");  // the welcome
     settle();
     std::vector<QString> headers;
-    QObject::connect(&control("tipHeader"), &ControlState::textChanged, [&] { headers.push_back(control("tipHeader").text()); });
+    QObject::connect(&control("tipHeader"), &ControlState::textChanged,
+                     [&] { headers.push_back(control("tipHeader").text()); });
 
     click("top25");
     for (const char* entry : {"top10", "top25", "top50", "top100"})
@@ -110,7 +111,8 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
     int differing = 0;
     for (int y = static_cast<int>(visible.top()); y < static_cast<int>(visible.bottom()); y += 3)
         for (int x = static_cast<int>(visible.left()); x < static_cast<int>(visible.right()); x += 3)
-            if (shown.pixelColor(x, y) != picture.pixelColor(x - static_cast<int>(origin.x()), y - static_cast<int>(origin.y())))
+            if (shown.pixelColor(x, y) !=
+                picture.pixelColor(x - static_cast<int>(origin.x()), y - static_cast<int>(origin.y())))
                 ++differing;
     EXPECT_EQ(differing, 0);
     settle();
@@ -160,8 +162,9 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         EXPECT_FALSE(sheet.isOpen());
     }
     const QString maker = QString::fromStdString(app().state().theMessage.value_or(""));
-    EXPECT_TRUE(maker.startsWith(QStringLiteral("These are my Top 25 followers and friends on Google+! \n\nThis was posted "
-                                                "from Vantor+ on Android. It is available on Android and Windows at ")));
+    EXPECT_TRUE(
+        maker.startsWith(QStringLiteral("These are my Top 25 followers and friends on Google+! \n\nThis was posted "
+                                        "from Vantor+ on Android. It is available on Android and Windows at ")));
     EXPECT_TRUE(maker.endsWith(QStringLiteral("! #Vantor+ #Halvern #MyTop25")));
     EXPECT_EQ(maker.count(QLatin1Char('\n')), 2);
 }
@@ -183,8 +186,7 @@ TEST_F(CollageArea, ATallerCollageScrollsUnderADrag)
     // A finger's drag upwards, in small steps.
     const QPoint start = area->mapToScene(QPointF(area->width() / 2, area->height() * 0.8)).toPoint();
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
-    for (int step = 1; step <= 20; ++step)
-        QTest::mouseMove(window(), start - QPoint(0, step * 30), 10);
+    for (int step = 1; step <= 20; ++step) QTest::mouseMove(window(), start - QPoint(0, step * 30), 10);
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 600), 10);
     ASSERT_TRUE(runUntil([&] { return !area->property("moving").toBool(); }));
     const qreal scrolled = area->property("contentY").toReal();

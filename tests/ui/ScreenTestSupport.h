@@ -67,9 +67,7 @@ protected:
     // Waits for the message window to be fully shown (its in-effect has ended).
     bool messageShown()
     {
-        return runUntil([this] {
-            return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0;
-        });
+        return runUntil([this] { return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0; });
     }
 
     ScreenModel& model() { return session->model(); }

@@ -28,8 +28,7 @@ public:
         QObject::connect(profile_, &QObject::destroyed, [filter] { delete filter; });
 
         QQmlEngine* engine = qmlEngine(&host);
-        if (!engine)
-            return;
+        if (!engine) return;
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/vantor/webview/SignInPage.qml")));
         QObject* made = component.beginCreate(engine->rootContext());
         item_ = qobject_cast<QQuickItem*>(made);
@@ -68,7 +67,8 @@ public:
             profile,
             [item, profile] {
                 delete item.data();
-                QMetaObject::invokeMethod(profile, [profile] { delete profile; }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    profile, [profile] { delete profile; }, Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
     }
@@ -85,16 +85,14 @@ private slots:
     void pageTitle(const QString& title)
     {
         view_.report([&view = view_, text = title.toStdString()] {
-            if (view.onTitle_)
-                view.onTitle_(text);
+            if (view.onTitle_) view.onTitle_(text);
         });
     }
     void closed(int why)
     {
         const Abort abort = why == 0 ? Abort::LoadFailed : Abort::ClosedByUser;
         view_.report([&view = view_, abort] {
-            if (view.onAbort_)
-                view.onAbort_(abort);
+            if (view.onAbort_) view.onAbort_(abort);
         });
     }
 
@@ -109,8 +107,7 @@ WebSignInView::WebSignInView(platform::EventLoop& loop, QQuickItem* host) : loop
 WebSignInView::~WebSignInView()
 {
     *alive_ = false;
-    if (session_)
-        session_->endingNow = true;
+    if (session_) session_->endingNow = true;
     session_.reset();
 }
 
@@ -129,8 +126,7 @@ void WebSignInView::report(std::function<void()> notice)
 {
     loop_.post([alive = std::weak_ptr<bool>(alive_), this, generation = generation_, notice = std::move(notice)] {
         const auto living = alive.lock();
-        if (living && *living && generation == generation_)
-            notice();
+        if (living && *living && generation == generation_) notice();
     });
 }
 
@@ -139,13 +135,11 @@ void WebSignInView::open(const platform::Viewport& viewport, std::function<void(
     dispose();
     viewport_ = viewport;
     onTitle_ = std::move(onTitle);
-    if (host_)
-        session_ = std::make_unique<Session>(*this, *host_);
+    if (host_) session_ = std::make_unique<Session>(*this, *host_);
     if (!session_ || !session_->item()) {
         // Nowhere to show the provider's pages: the sign-in cannot go on.
         report([this] {
-            if (onAbort_)
-                onAbort_(Abort::LoadFailed);
+            if (onAbort_) onAbort_(Abort::LoadFailed);
         });
         return;
     }
@@ -155,8 +149,7 @@ void WebSignInView::open(const platform::Viewport& viewport, std::function<void(
 void WebSignInView::placePage()
 {
     QQuickItem* item = page();
-    if (!item)
-        return;
+    if (!item) return;
     item->setX(viewport_.x * scale_);
     item->setY(viewport_.y * scale_);
     item->setWidth(viewport_.width * scale_);
@@ -172,14 +165,12 @@ void WebSignInView::setViewport(const platform::Viewport& viewport)
 void WebSignInView::load(const std::string& url)
 {
     QQuickItem* item = page();
-    if (!item)
-        return;
+    if (!item) return;
     const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
     if (!isAllowedAddress(address)) {
         // Not a page the sign-in shows (the engine would drop some of these without a word).
         report([this] {
-            if (onAbort_)
-                onAbort_(Abort::LoadFailed);
+            if (onAbort_) onAbort_(Abort::LoadFailed);
         });
         return;
     }

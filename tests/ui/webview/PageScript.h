@@ -24,8 +24,7 @@ public slots:
 // `web`: the page's WebEngineView item. An invalid value when no answer came.
 inline QVariant runScript(QQuickItem* web, const QString& code)
 {
-    if (!web)
-        return {};
+    if (!web) return {};
     ScriptAnswer answer;
     QJSEngine* js = qmlEngine(web);
     QQmlEngine::setObjectOwnership(&answer, QQmlEngine::CppOwnership);
@@ -33,8 +32,7 @@ inline QVariant runScript(QQuickItem* web, const QString& code)
     const QJSValue callback = js->evaluate(QStringLiteral("(function (v) { __answer.take(v) })"));
     QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, code), Q_ARG(QJSValue, callback));
     QDeadlineTimer deadline(10000);
-    while (!answer.value && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!answer.value && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     js->globalObject().deleteProperty(QStringLiteral("__answer"));
     return answer.value.value_or(QVariant());
 }
@@ -48,8 +46,7 @@ inline QPoint elementOnWindow(QQuickItem* web, const QString& elementId)
                                       " r.y + r.height / 2]; })()")
                            .arg(elementId))
             .toList();
-    if (box.size() != 2)
-        return {-1, -1};
+    if (box.size() != 2) return {-1, -1};
     return web->mapToScene(QPointF(box[0].toDouble(), box[1].toDouble())).toPoint();
 }
 

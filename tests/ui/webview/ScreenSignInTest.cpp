@@ -35,8 +35,7 @@ bool runUntil(const std::function<bool()>& done, int boundMs = 30000)
 {
     QDeadlineTimer deadline(boundMs);
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -44,11 +43,9 @@ bool runUntil(const std::function<bool()>& done, int boundMs = 30000)
 
 QQuickItem* find(QQuickItem* under, const QString& objectName)
 {
-    if (under->objectName() == objectName)
-        return under;
+    if (under->objectName() == objectName) return under;
     for (QQuickItem* child : under->childItems())
-        if (QQuickItem* found = find(child, objectName))
-            return found;
+        if (QQuickItem* found = find(child, objectName)) return found;
     return nullptr;
 }
 
@@ -65,8 +62,7 @@ int webEngineProcesses()
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
-            continue;
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1 && fields[1] == me.toLatin1() && cmdline.readAll().contains("QtWebEngineProcess"))
@@ -129,8 +125,7 @@ protected:
     bool entriesIdle()
     {
         for (const char* entry : {"top10", "top25", "top50", "top100"})
-            if (control(entry).textColor() != QStringLiteral("#000000"))
-                return false;
+            if (control(entry).textColor() != QStringLiteral("#000000")) return false;
         return app().state().isThisEnabled;
     }
 
@@ -138,8 +133,7 @@ protected:
     bool consentShown()
     {
         return runUntil([this] {
-            if (!web() || !web()->property("title").toString().startsWith(QStringLiteral("Sign in")))
-                return false;
+            if (!web() || !web()->property("title").toString().startsWith(QStringLiteral("Sign in"))) return false;
             return buttonOnWindow(QStringLiteral("allow")).x() > 0;
         });
     }
@@ -228,15 +222,9 @@ TEST_P(ScreenSignInLeft, EndsTheRunWithItsMessage)
     click(item("top25"));
     ASSERT_TRUE(consentShown());
     switch (GetParam().how) {
-    case LeaveCase::How::Deny:
-        pressInPage(QStringLiteral("deny"));
-        break;
-    case LeaveCase::How::Escape:
-        QTest::keyClick(window(), Qt::Key_Escape);
-        break;
-    case LeaveCase::How::CloseControl:
-        click(find(page(), QStringLiteral("signInClose")));
-        break;
+    case LeaveCase::How::Deny: pressInPage(QStringLiteral("deny")); break;
+    case LeaveCase::How::Escape: QTest::keyClick(window(), Qt::Key_Escape); break;
+    case LeaveCase::How::CloseControl: click(find(page(), QStringLiteral("signInClose"))); break;
     }
     ASSERT_TRUE(runUntil([this] { return page() == nullptr && entriesIdle(); }));
     ASSERT_TRUE(runUntil([this] { return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0; }));

@@ -23,8 +23,7 @@ const std::string kVerifier = "web-view-test-verifier-0123456789abcdefghijklmnop
 std::string titleValue(const std::string& title, const std::string& key)
 {
     const auto at = title.find(key + "=");
-    if (at == std::string::npos)
-        return {};
+    if (at == std::string::npos) return {};
     const auto start = at + key.size() + 1;
     return account::percentDecode(title.substr(start, title.find('&', start) - start)).value_or("");
 }
@@ -83,9 +82,12 @@ TEST_F(SignInViewTest, AllowPressedOnThePageGivesACodeTheProviderExchanges)
     platform::HttpRequest exchange;
     exchange.method = platform::HttpRequest::Method::PostForm;
     exchange.url = provider.config.at("TOKEN_URL");
-    exchange.form = {{"grant_type", "authorization_code"}, {"code", code},
-                     {"client_id", provider.config.at("APP_ID")}, {"client_secret", provider.config.at("APP_SECRET")},
-                     {"redirect_uri", core::APP_URL}, {"code_verifier", kVerifier}};
+    exchange.form = {{"grant_type", "authorization_code"},
+                     {"code", code},
+                     {"client_id", provider.config.at("APP_ID")},
+                     {"client_secret", provider.config.at("APP_SECRET")},
+                     {"redirect_uri", core::APP_URL},
+                     {"code_verifier", kVerifier}};
     std::optional<platform::HttpResponse> reply;
     http.send(exchange, [&](platform::HttpResponse r) { reply = std::move(r); });
     ASSERT_TRUE(runUntil([&] { return reply.has_value(); }));
@@ -205,9 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, RefusedAddress,
     ::testing::Values(
         RefusedCase{"File", [](const Provider&) { return std::string("file://") + VANTOR_SUCCESS_PAGE; }},
-        RefusedCase{"HttpOnAnotherMachine", [](const Provider&) { return std::string("http://192.0.2.1/o/oauth2/auth"); }},
+        RefusedCase{"HttpOnAnotherMachine",
+                    [](const Provider&) { return std::string("http://192.0.2.1/o/oauth2/auth"); }},
         RefusedCase{"CustomScheme", [](const Provider&) { return std::string("vantor://signin?code=1"); }},
-        RefusedCase{"Data", [](const Provider&) { return std::string("data:text/html,<title>Success code=1</title>"); }}),
+        RefusedCase{"Data",
+                    [](const Provider&) { return std::string("data:text/html,<title>Success code=1</title>"); }}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.name); });
 
 // A page that tries to open a window, download a file, or load a local file:
@@ -250,8 +254,7 @@ TEST(SignInViewPage, OpensNoWindowDownloadsNothingAndReadsNoLocalFile)
     EXPECT_EQ(others.load(), 0) << "a pop-up loaded";
     EXPECT_EQ(host.view->page()->findChildren<QQuickItem*>(QStringLiteral("signInWeb")).size(), 1);
     EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t == "local file read" || t == "other"; }));
-    for (const std::string& file : filesLeftOnDisk())
-        EXPECT_EQ(file.find("file.bin"), std::string::npos) << file;
+    for (const std::string& file : filesLeftOnDisk()) EXPECT_EQ(file.find("file.bin"), std::string::npos) << file;
     EXPECT_TRUE(host.aborts.empty());
     (void)downloads;
 }
@@ -278,7 +281,9 @@ TEST_P(SentAway, EndsTheSignIn)
     const std::string how = GetParam().how;
     server.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><title>page</title><script>"
-                        "function go() {" + how + "}</script>", "text/html");
+                        "function go() {" +
+                            how + "}</script>",
+                        "text/html");
     });
     server.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("http://192.0.2.1/o/oauth2/auth");
@@ -306,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SentAwayCase{"ScriptToAFile", "location.href = 'file:///etc/hostname'", false},
                       SentAwayCase{"FormPostToPlainHttpElsewhere",
                                    "const f = document.createElement('form'); f.method = 'post';"
-                                   "f.action = 'http://192.0.2.1/steal'; document.body.appendChild(f); f.submit()", true}),
+                                   "f.action = 'http://192.0.2.1/steal'; document.body.appendChild(f); f.submit()",
+                                   true}),
     [](const ::testing::TestParamInfo<SentAwayCase>& param) { return std::string(param.param.name); });
 
 // After a whole sign-in, nothing of the session is on disk: no cookies, no cache, no storage.
@@ -329,8 +335,7 @@ TEST(SignInViewDisk, NothingOfTheSessionIsLeftOnDisk)
     std::string listing;
     for (const auto& f : filesLeftOnDisk()) {
         // Qt's compiled copy of the test host's own QML holds nothing of the session.
-        if (f.find("/qmlcache/") != std::string::npos)
-            continue;
+        if (f.find("/qmlcache/") != std::string::npos) continue;
         files.push_back(f);
         listing += f + "\n";
     }

@@ -17,8 +17,7 @@ QString scratchRoot;
 int main(int argc, char** argv)
 {
     QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 1;
+    if (!scratch.isValid()) return 1;
     vantor::ui::webview::test::scratchRoot = scratch.path();
     for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = scratch.path() + '/' + QString::fromLatin1(name).toLower();

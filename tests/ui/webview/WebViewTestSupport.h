@@ -40,8 +40,7 @@ inline std::vector<std::string> filesLeftOnDisk()
 {
     std::vector<std::string> files;
     QDirIterator it(scratchRoot, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.push_back(QDir(scratchRoot).relativeFilePath(it.next()).toStdString());
+    while (it.hasNext()) files.push_back(QDir(scratchRoot).relativeFilePath(it.next()).toStdString());
     return files;
 }
 
@@ -60,8 +59,7 @@ public:
             })",
                       QUrl());
         root.reset(qobject_cast<QQuickItem*>(stage.create()));
-        if (!root)
-            throw std::runtime_error(stage.errorString().toStdString());
+        if (!root) throw std::runtime_error(stage.errorString().toStdString());
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(width, height));
         window.resize(width, height);
@@ -92,8 +90,7 @@ public:
     bool sawTitle(const std::function<bool(const std::string&)>& match) const
     {
         for (const auto& t : titles)
-            if (match(t))
-                return true;
+            if (match(t)) return true;
         return false;
     }
 
@@ -105,8 +102,7 @@ public:
     std::string lastTitleStarting(const std::string& prefix) const
     {
         for (auto it = titles.rbegin(); it != titles.rend(); ++it)
-            if (it->rfind(prefix, 0) == 0)
-                return *it;
+            if (it->rfind(prefix, 0) == 0) return *it;
         return {};
     }
 
@@ -130,8 +126,7 @@ struct Provider {
     Provider()
     {
         local.start();
-        for (const auto& [key, value] : local.appConfig())
-            config[key] = value;
+        for (const auto& [key, value] : local.appConfig()) config[key] = value;
     }
 
     std::string authorizationUrl(const std::string& state, const std::string& verifier) const

@@ -49,10 +49,10 @@ struct Faults {
 
 // How the service is set up; the defaults are those of the app's embedded service.
 struct Options {
-    std::uint16_t port = 0;                 // 0 picks a free port
-    std::filesystem::path peopleDir;        // empty: the built-in demo set
-    std::filesystem::path stateFile;        // empty: refresh tokens live in memory only
-    std::filesystem::path staticDir;        // empty: nothing; else served read-only under /static/
+    std::uint16_t port = 0;           // 0 picks a free port
+    std::filesystem::path peopleDir;  // empty: the built-in demo set
+    std::filesystem::path stateFile;  // empty: refresh tokens live in memory only
+    std::filesystem::path staticDir;  // empty: nothing; else served read-only under /static/
     std::string clientId = kDefaultClientId;
     std::string clientSecret = kDefaultClientSecret;
     std::string scope = kLoginScope;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed (apt-get), builds everything with warnings as errors and
-# passes every test: ctest inside a private D-Bus session with an unlocked
+# passes every test: the C++ files in the house style, ctest inside a private D-Bus session with an unlocked
 # gnome-keyring and throwaway XDG folders (the fault suite's short run among them), then the
 # logic's tests once more built alone with AddressSanitizer and UndefinedBehaviorSanitizer, the
-# service's tests with ThreadSanitizer, every fuzz target for a few seconds, and the logic and the
-# collage module built for 64-bit ARM and tested under qemu-user.
+# service's tests with ThreadSanitizer, clang-tidy's performance checks, every fuzz target for a
+# few seconds, and the logic and the collage module built for 64-bit ARM and tested under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The system's own tools (Debian's python3 with its packages) before anything a user put first.
@@ -13,7 +13,10 @@ bash scripts/install-deps.sh
 bash scripts/install-arm64-deps.sh
 jobs="$(nproc)"
 
-# The compile commands are for scripts/tidy.sh, run by hand (see README).
+# The house style first: it costs a second and says at once what a formatter would change.
+bash scripts/format.sh --check
+
+# The compile commands are for scripts/tidy.sh.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build-test -j"$jobs"
 
@@ -36,6 +39,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_WERROR=ON -D
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
+
+# clang-tidy's performance checks over our own sources, on the test build's compile commands.
+JOBS="$jobs" bash scripts/tidy.sh build-test
 
 # The service and its tests once more with ThreadSanitizer: it serves on threads of its own and,
 # in-process, shares its state with the app.

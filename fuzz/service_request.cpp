@@ -34,8 +34,9 @@ std::string host;
 std::string accessToken;
 std::string personId;
 
-// One exchange on a new connection: sends everything, half-closes, reads to the end.
-std::string exchange(std::string_view request)
+// One exchange on a new connection: sends everything, half-closes, reads to the end, waiting at
+// most `patience` seconds for each piece.
+std::string exchange(std::string_view request, long patience = 5)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -56,7 +57,7 @@ std::string exchange(std::string_view request)
         }
         ::usleep(10000);
     }
-    timeval wait{5, 0};
+    timeval wait{patience, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     for (std::size_t sent = 0; sent < request.size();) {
@@ -141,7 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string reply = exchange(request);
     fuzz::check(reply.empty() || reply.starts_with("HTTP/1.1 "), "a reply starts with a status line");
     if (++inputs % 256 == 0) {
-        const std::string about = exchange("GET /about HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+        // Longer than one input may wait: an input of many pipelined photos of new sizes keeps its
+        // event loop busy after this side stopped waiting, and this request may land on that loop.
+        const std::string about =
+            exchange("GET /about HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n", 60);
+        if (!about.starts_with("HTTP/1.1 200 ")) {
+            std::fprintf(stderr, "GET /about after %zu inputs: %s\n", inputs,
+                         about.empty() ? "no reply" : about.substr(0, about.find('\r')).c_str());
+        }
         fuzz::check(about.starts_with("HTTP/1.1 200 "), "the service still answers");
     }
     return 0;

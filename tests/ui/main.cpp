@@ -1,4 +1,5 @@
-// The screen's tests: real QML on a real Qt event loop.
+// The screen's tests (the sign-in on the screen's too): real QML on a real Qt event loop, with the
+// web engine prepared before the application object.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>

@@ -2,8 +2,7 @@
 # Installs what Vantor+ needs to build, test and run on Debian 12, with apt-get.
 # Run as root, or with sudo available.
 set -euo pipefail
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+source "$(dirname "$0")/install-missing.sh"
 PACKAGES=(
   # toolchain
   cmake g++ ninja-build pkg-config git
@@ -42,12 +41,4 @@ PACKAGES=(
   # the art generator (tools/make_art.py): its display faces
   fonts-quicksand fonts-cabinsketch fonts-roboto-slab
 )
-export DEBIAN_FRONTEND=noninteractive
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+install_missing "${PACKAGES[@]}"

@@ -186,6 +186,10 @@ private:
             return close();
         }
         auto message = parser_->release();
+        // One Host, and for HTTP/1.1 exactly one (RFC 9112, section 3.2): two could name two sites.
+        const auto hosts =
+            std::distance(message.equal_range(http::field::host).first, message.equal_range(http::field::host).second);
+        if (hosts > 1 || (hosts == 0 && message.version() >= 11)) return refuse(400, "Bad Request");
         stream_.expires_never();
         keepAlive_ = message.keep_alive();
         head_ = message.method() == http::verb::head;
@@ -310,7 +314,9 @@ HttpResponse HttpServer::Impl::staticFile(const HttpRequest& request) const
     const auto file = std::filesystem::canonical(staticRoot / std::filesystem::path(*name).relative_path(), ec);
     const auto [rootEnd, fileAt] = std::mismatch(staticRoot.begin(), staticRoot.end(), file.begin(), file.end());
     if (ec || rootEnd != staticRoot.end() || fileAt == file.end()) return plain(404, "Not Found");
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // O_NONBLOCK: opening a FIFO (or a device) would otherwise wait for a writer, holding this
+    // event loop; it opens at once and is then refused as not a regular file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     struct stat info {};
     if (fd < 0) return plain(404, "Not Found");
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

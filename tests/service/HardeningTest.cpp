@@ -5,7 +5,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -196,11 +198,19 @@ TEST(Hardening, OnlyItsOwnNamesAreServed)
         EXPECT_EQ(reply.rfind(c.served ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u) << reply.substr(0, 200);
         EXPECT_EQ(reply.find("name=\"request\"") != std::string::npos, c.served);
     }
-    // Without a Host at all (HTTP/1.0): refused too.
-    const int fd = connectTo(h.service().port());
-    sendAll(fd, "GET /about HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(receiveAll(fd).rfind("HTTP/1.1 400", 0), 0u);
-    ::close(fd);
+    // Without a Host at all, or with two of them, even the service's own first: refused too.
+    const std::string own = "Host: 127.0.0.1:" + port + "\r\n";
+    const std::string heads[] = {"GET /about HTTP/1.0\r\n", "GET /about HTTP/1.1\r\n",
+                                 "GET /about HTTP/1.1\r\n" + own + own,
+                                 "GET /about HTTP/1.1\r\n" + own + "Host: rebound.example\r\n",
+                                 "GET /about HTTP/1.0\r\n" + own + "host: 127.0.0.1\r\n"};
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head);
+        const int fd = connectTo(h.service().port());
+        sendAll(fd, head + "Connection: close\r\n\r\n");
+        EXPECT_EQ(receiveAll(fd).rfind("HTTP/1.1 400", 0), 0u);
+        ::close(fd);
+    }
 }
 
 TEST(Hardening, TheConsentFormCountsOnlyFromItsOwnPage)
@@ -241,6 +251,9 @@ TEST(Hardening, StaticFilesStayInTheirFolder)
     std::filesystem::create_symlink(base.path / "secret.txt", served / "link-out.txt");
     std::filesystem::create_directory_symlink(base.path, served / "dir-out");
     std::filesystem::create_symlink(served / "sub" / "inside.txt", served / "link-in.txt");
+    // A FIFO, and a link to it: opening either for reading would wait for a writer.
+    ASSERT_EQ(::mkfifo((served / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink(served / "pipe.txt", served / "link-to-pipe.txt");
     // The largest file served, and one byte more (sparse).
     std::ofstream(served / "largest.bin").close();
     std::filesystem::resize_file(served / "largest.bin", 8u << 20);
@@ -264,11 +277,19 @@ TEST(Hardening, StaticFilesStayInTheirFolder)
         {"/static/sub", 404},
         {"/static/largest.bin", 200},
         {"/static/too-big.bin", 413},
+        {"/static/pipe.txt", 404},
+        {"/static/link-to-pipe.txt", 404},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         auto reply = h.http().Get(c.path);
-        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply);
+        if (!reply) {
+            // A server stuck opening the FIFO: a writer lets it go, so that the test can end.
+            const int writer = ::open((served / "pipe.txt").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            continue;
+        }
         EXPECT_EQ(reply->status, c.status);
         EXPECT_EQ(reply->body.find("not yours"), std::string::npos);
     }

@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "Authority.h"
-#include "Crypto.h"
+#include "oauth/Authority.h"
+#include "base/Crypto.h"
 
 using namespace vantor;
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "Imaging.h"
-#include "Photos.h"
+#include "imaging/Imaging.h"
+#include "photos/Photos.h"
 
 using namespace vantor;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Url.h"
+#include "http/Url.h"
 
 using namespace vantor;
 

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "People.h"
+#include "people/People.h"
 
 using namespace vantor;
 

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Crypto.h"
-#include "Url.h"
+#include "base/Crypto.h"
+#include "http/Url.h"
 #include "vantor/service/Service.h"
 
 using namespace vantor;

@@ -8,7 +8,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include "qt/PngWriter.h"
+#include "codec/PngWriter.h"
 
 namespace vantor::bench {
 namespace {
@@ -35,7 +35,7 @@ void applyFilter(PngFilter filter, const std::uint8_t* row, const std::uint8_t* 
         for (std::size_t i = 0; i < n; ++i)
             out[i] = static_cast<std::uint8_t>(row[i] - ((i >= step ? row[i - step] : 0) + prior[i]) / 2);
         break;
-    case PngFilter::Paeth: qt::paethRow(row, prior, n, step, out); break;
+    case PngFilter::Paeth: codec::paethRow(row, prior, n, step, out); break;
     }
 }
 
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const Pn
     if (image.isNull()) return {};
     PngOptions options = requested;
     if (options.filter == PngFilter::Auto)
-        options.filter = qt::chooseFilter(image) == qt::PngFilter::None ? PngFilter::None : PngFilter::Paeth;
+        options.filter = codec::chooseFilter(image) == codec::PngFilter::None ? PngFilter::None : PngFilter::Paeth;
     const bool alpha = image.hasAlpha();
     const int bpp = alpha ? 4 : 3;
     const auto width = static_cast<std::size_t>(image.width());
@@ -115,10 +115,10 @@ std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const Pn
         std::uint8_t* line = raw.get() + y * (rowBytes + 1);
         if (options.filter == PngFilter::None) {
             line[0] = 0;
-            qt::unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, line + 1);  // no other row needed
+            codec::unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, line + 1);  // no other row needed
             continue;
         }
-        qt::unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, current.data());
+        codec::unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, current.data());
         if (options.filter == PngFilter::Adaptive) {
             std::uint64_t best = UINT64_MAX;
             for (PngFilter f : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth}) {
@@ -146,7 +146,7 @@ std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const Pn
     else
         compressed = deflateZlib(raw.get(), rawSize, Z_DEFAULT_COMPRESSION, Z_RLE);
     if (!compressed) return {};
-    return qt::pngFile(image.width(), image.height(), alpha, *compressed);
+    return codec::pngFile(image.width(), image.height(), alpha, *compressed);
 }
 
 }  // namespace vantor::bench

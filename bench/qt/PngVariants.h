@@ -1,5 +1,5 @@
 #pragma once
-// The PNG encoders the app's writer (src/qt/PngWriter.h) was chosen from, kept to compare it
+// The PNG encoders the app's writer (src/codec/PngWriter.h) was chosen from, kept to compare it
 // against: every row filter, libpng's adaptive choice per row, and zlib besides libdeflate.
 #include <cstdint>
 #include <vector>

@@ -29,7 +29,8 @@
 #include "download/PhotoSizes.h"
 #include "launch/Art.h"
 #include "PngVariants.h"
-#include "qt/PngWriter.h"
+#include "codec/PngWriter.h"
+#include "qt/PngFile.h"
 #include "qt/QtImageLoader.h"
 #include "vantor/service/Service.h"
 
@@ -256,7 +257,7 @@ void BM_VantorDefault(benchmark::State& state)
 {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto png = vantor::qt::encodePng(canvas(static_cast<int>(state.range(0))));
+        const auto png = vantor::codec::encodePng(canvas(static_cast<int>(state.range(0))));
         bytes = png.size();
         benchmark::DoNotOptimize(png.data());
     }

@@ -10,9 +10,9 @@
 #include <random>
 #include <regex>
 
-#include "Crypto.h"
-#include "Imaging.h"
-#include "Portrait.h"
+#include "base/Crypto.h"
+#include "imaging/Imaging.h"
+#include "imaging/Portrait.h"
 #include "vantor/service/Service.h"
 
 namespace vantor::service {

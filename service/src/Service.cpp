@@ -15,14 +15,14 @@
 #include <stdexcept>
 #include <chrono>
 
-#include "Authority.h"
-#include "Crypto.h"
-#include "HttpServer.h"
-#include "People.h"
-#include "Photos.h"
-#include "Portrait.h"
-#include "RawFaults.h"
-#include "Url.h"
+#include "oauth/Authority.h"
+#include "base/Crypto.h"
+#include "http/HttpServer.h"
+#include "people/People.h"
+#include "photos/Photos.h"
+#include "imaging/Portrait.h"
+#include "faults/RawFaults.h"
+#include "http/Url.h"
 
 namespace vantor::service {
 

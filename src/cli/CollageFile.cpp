@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "qt/PngWriter.h"
+#include "codec/PngWriter.h"
 
 namespace vantor::cli {
 
@@ -124,7 +124,7 @@ std::optional<std::string> checkWritable(const CollageFile& file)
 
 std::vector<std::uint8_t> encodeCollage(const collage::Image& canvas, ImageFormat format)
 {
-    if (format == ImageFormat::Png) return qt::encodePng(canvas);
+    if (format == ImageFormat::Png) return codec::encodePng(canvas);
     if (canvas.isNull()) return {};
     tjhandle encoder = tjInitCompress();
     if (encoder == nullptr) return {};

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "collage/Styles.h"
-#include "qt/PngDecoder.h"
+#include "codec/PngDecoder.h"
 
 namespace vantor::launch {
 
@@ -21,8 +21,9 @@ PictureLoad loadPicture(const collage::ArtPicture& picture, const QString& folde
     const QString path = folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    qt::PngDecode decoded = qt::decodePng(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                          qt::kMaxPngSide, qt::kMaxPngSide * qt::kMaxPngSide);
+    codec::PngDecode decoded =
+        codec::decodePng(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                         codec::kMaxPngSide, codec::kMaxPngSide * codec::kMaxPngSide);
     if (decoded.image.isNull()) return {{}, name + ": missing or undecodable (" + path.toStdString() + ")"};
     if (decoded.image.width() != picture.width || decoded.image.height() != picture.height)
         return {{},

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include "qt/PngWriter.h"
+#include "qt/PngFile.h"
 
 namespace vantor::qt {
 

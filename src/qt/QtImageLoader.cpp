@@ -1,7 +1,7 @@
 #include "qt/QtImageLoader.h"
 
-#include "qt/JpegDecoder.h"
-#include "qt/PngDecoder.h"
+#include "codec/JpegDecoder.h"
+#include "codec/PngDecoder.h"
 
 namespace vantor::qt {
 
@@ -38,19 +38,19 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)
 {
     if (bytes.empty()) return failure("empty reply, not an image");
-    if (isJpeg(bytes)) {
-        JpegDecode jpeg = decodeJpeg(bytes, kMaxImageSide, keepSide);
+    if (codec::isJpeg(bytes)) {
+        codec::JpegDecode jpeg = codec::decodeJpeg(bytes, kMaxImageSide, keepSide);
         if (jpeg.image.isNull()) return failure(jpeg.error);
         platform::ImageLoad result;
         result.ok = true;
         result.image = std::move(jpeg.image);
         return result;
     }
-    if (isPng(bytes)) {
-        PngDecode png = decodePng(bytes, kMaxImageSide, kMaxPngPixels);
+    if (codec::isPng(bytes)) {
+        codec::PngDecode png = codec::decodePng(bytes, kMaxImageSide, kMaxPngPixels);
         if (png.image.isNull()) return failure(png.error);
         platform::ImageLoad result;
-        result.image = keptWithin(png.image, keepSide);
+        result.image = codec::keptWithin(png.image, keepSide);
         result.ok = true;
         return result;
     }

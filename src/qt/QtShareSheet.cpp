@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "qt/PngWriter.h"
+#include "qt/PngFile.h"
 #include "qt/QtImageLoader.h"
 
 namespace vantor::qt {

@@ -5,9 +5,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "qt/PngWriter.h"
+#include "codec/PngWriter.h"
+#include "qt/PngFile.h"
 
-namespace vantor::qt {
+namespace vantor::codec {
 namespace {
 
 // Pixels that exercise every filter: gradients, sharp edges, noise, and
@@ -101,18 +102,18 @@ TEST(PngWriter, WritesTheFileWholeOrNotAtAll)
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/collage.png").toStdString();
     const collage::Image first = pattern(411, 20, false, 411);
-    EXPECT_EQ(writePng(first, path), std::nullopt);
+    EXPECT_EQ(qt::writePng(first, path), std::nullopt);
     const collage::Image second = pattern(30, 30, true, 30);
-    EXPECT_EQ(writePng(second, path), std::nullopt);
+    EXPECT_EQ(qt::writePng(second, path), std::nullopt);
     const QImage read(QString::fromStdString(path));
     EXPECT_EQ(read.size(), QSize(30, 30));
 
-    const auto missingFolder = writePng(first, (dir.path() + "/no/such/folder/c.png").toStdString());
+    const auto missingFolder = qt::writePng(first, (dir.path() + "/no/such/folder/c.png").toStdString());
     ASSERT_TRUE(missingFolder.has_value());
     EXPECT_NE(missingFolder->find("cannot write"), std::string::npos) << *missingFolder;
-    EXPECT_TRUE(writePng(collage::Image(), path).has_value());
+    EXPECT_TRUE(qt::writePng(collage::Image(), path).has_value());
     EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(30, 30));  // the old picture is intact
 }
 
 }  // namespace
-}  // namespace vantor::qt
+}  // namespace vantor::codec

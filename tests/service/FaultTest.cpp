@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "Harness.h"
-#include "Imaging.h"
+#include "imaging/Imaging.h"
 
 namespace vantor::service::test {
 namespace {

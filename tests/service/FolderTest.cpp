@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "Harness.h"
-#include "Imaging.h"
-#include "People.h"
-#include "Photos.h"
+#include "imaging/Imaging.h"
+#include "people/People.h"
+#include "photos/Photos.h"
 
 namespace vantor::service::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <regex>
 
-#include "Url.h"
+#include "http/Url.h"
 
 namespace vantor::service::test {
 

@@ -1,11 +1,11 @@
 // The service's building blocks where a fault would be hard to see through HTTP.
 #include <gtest/gtest.h>
 
-#include "Crypto.h"
-#include "Imaging.h"
-#include "People.h"
-#include "Portrait.h"
-#include "Url.h"
+#include "base/Crypto.h"
+#include "imaging/Imaging.h"
+#include "people/People.h"
+#include "imaging/Portrait.h"
+#include "http/Url.h"
 
 namespace vantor::service {
 extern const unsigned char kPortraitFont[];

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Harness.h"
-#include "Portrait.h"
+#include "imaging/Portrait.h"
 
 namespace vantor::service::test {
 namespace {

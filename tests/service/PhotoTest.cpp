@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "Harness.h"
-#include "Imaging.h"
+#include "imaging/Imaging.h"
 
 namespace vantor::service::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <thread>
 #include <sstream>
 
-#include "Authority.h"
-#include "Crypto.h"
+#include "oauth/Authority.h"
+#include "base/Crypto.h"
 #include "Harness.h"
-#include "Url.h"
+#include "http/Url.h"
 
 namespace vantor::service::test {
 namespace {

@@ -27,6 +27,8 @@ struct RgbImage {
 // photos still pass).
 inline constexpr std::int64_t kMaxSourcePixels = 32LL * 1024 * 1024;  // 96 MiB of RGB
 inline constexpr std::int64_t kMaxJpegPixels = 256LL * 1024 * 1024;
+// The largest side of a photo the service makes or keeps.
+inline constexpr int kMaxPhotoSide = 1024;
 
 // Reads only the header of a JPEG or PNG file: its size, or nullopt when it is not a picture we
 // can decode (unknown format, broken header, beyond the limits above, a CMYK or YCCK JPEG: those

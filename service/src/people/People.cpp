@@ -1,4 +1,4 @@
-#include "People.h"
+#include "people/People.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Crypto.h"
-#include "Imaging.h"
-#include "Photos.h"
+#include "base/Crypto.h"
+#include "imaging/Imaging.h"
 
 namespace vantor::service {
 

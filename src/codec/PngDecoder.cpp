@@ -1,10 +1,10 @@
-#include "qt/PngDecoder.h"
+#include "codec/PngDecoder.h"
 
 #include <bit>
 
 #include <png.h>
 
-namespace vantor::qt {
+namespace vantor::codec {
 
 namespace {
 
@@ -49,4 +49,4 @@ PngDecode decodePng(std::string_view bytes, int maxSide, long long maxPixels)
     return result;
 }
 
-}  // namespace vantor::qt
+}  // namespace vantor::codec

@@ -1,4 +1,4 @@
-#include "Url.h"
+#include "http/Url.h"
 
 namespace vantor::service {
 

@@ -1,4 +1,4 @@
-#include "Portrait.h"
+#include "imaging/Portrait.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Expiring.h"
-#include "Url.h"
+#include "oauth/Expiring.h"
+#include "http/Url.h"
 
 namespace vantor::service {
 

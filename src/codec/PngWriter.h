@@ -14,7 +14,7 @@
 
 #include "collage/Image.h"
 
-namespace vantor::qt {
+namespace vantor::codec {
 
 // The two row filters the app writes with (their PNG filter type bytes).
 enum class PngFilter : std::uint8_t { None = 0, Paeth = 4 };
@@ -31,11 +31,6 @@ PngFilter chooseFilter(const collage::Image& image);
 // Empty on a null image.
 std::vector<std::uint8_t> encodePng(const collage::Image& image);
 
-// Writes the PNG to `path` atomically (a temporary file renamed over the
-// target), so a failed write never leaves half a picture. Returns what went
-// wrong, or nothing when the file is written.
-std::optional<std::string> writePng(const collage::Image& image, const std::string& path);
-
 // ---- The pieces of an encoding, shared with the benchmark's other encoders ----
 
 // One row of 0xAARRGGBB words as PNG bytes: R, G, B (and A).
@@ -48,4 +43,4 @@ void paethRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
 // A whole PNG file around one IDAT chunk of zlib-compressed scanlines.
 std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<const std::uint8_t> idat);
 
-}  // namespace vantor::qt
+}  // namespace vantor::codec

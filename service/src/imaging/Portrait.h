@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Imaging.h"
+#include "imaging/Imaging.h"
 
 namespace vantor::service {
 

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "People.h"
-#include "Portrait.h"
+#include "people/People.h"
+#include "imaging/Portrait.h"
 
 namespace vantor::service {
-
-inline constexpr int kMaxPhotoSide = 1024;
 
 // Makes and caches the JPEGs; safe to use from several threads.
 class PhotoStore {

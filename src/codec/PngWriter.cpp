@@ -1,4 +1,4 @@
-#include "qt/PngWriter.h"
+#include "codec/PngWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,9 +7,7 @@
 
 #include <libdeflate.h>
 
-#include <QSaveFile>
-
-namespace vantor::qt {
+namespace vantor::codec {
 
 namespace {
 
@@ -181,21 +179,4 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image)
     return pngFile(image.width(), image.height(), alpha, *compressed);
 }
 
-std::optional<std::string> writePng(const collage::Image& image, const std::string& path)
-{
-    if (image.isNull()) return "no picture to write";
-    const Bytes png = encodePng(image);
-    if (png.empty()) return "the picture could not be encoded";
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return "cannot write " + path + ": " + file.errorString().toStdString();
-    const auto size = static_cast<qint64>(png.size());
-    if (file.write(reinterpret_cast<const char*>(png.data()), size) != size) {
-        const std::string error = file.errorString().toStdString();
-        file.cancelWriting();
-        return "cannot write " + path + ": " + error;
-    }
-    if (!file.commit()) return "cannot write " + path + ": " + file.errorString().toStdString();
-    return std::nullopt;
-}
-
-}  // namespace vantor::qt
+}  // namespace vantor::codec

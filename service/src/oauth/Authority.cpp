@@ -1,4 +1,4 @@
-#include "Authority.h"
+#include "oauth/Authority.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Crypto.h"
+#include "base/Crypto.h"
 
 namespace vantor::service {
 

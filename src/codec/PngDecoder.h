@@ -6,7 +6,7 @@
 
 #include "collage/Image.h"
 
-namespace vantor::qt {
+namespace vantor::codec {
 
 struct PngDecode {
     collage::Image image;  // set on success; with alpha where the file has any
@@ -26,4 +26,4 @@ inline constexpr int kMaxPngSide = 4096;
 // `maxSide` a side; larger ones are refused before anything is inflated.
 PngDecode decodePng(std::string_view bytes, int maxSide, long long maxPixels);
 
-}  // namespace vantor::qt
+}  // namespace vantor::codec

@@ -1,4 +1,4 @@
-#include "qt/JpegDecoder.h"
+#include "codec/JpegDecoder.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 
 #include "collage/Compose.h"
 
-namespace vantor::qt {
+namespace vantor::codec {
 
 namespace {
 
@@ -166,4 +166,4 @@ collage::Image keptWithin(const collage::Image& image, int side)
     return collage::areaScaled(image, kept.width, kept.height);
 }
 
-}  // namespace vantor::qt
+}  // namespace vantor::codec

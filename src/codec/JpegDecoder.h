@@ -7,7 +7,7 @@
 
 #include "collage/Image.h"
 
-namespace vantor::qt {
+namespace vantor::codec {
 
 struct JpegDecode {
     collage::Image image;  // set on success: opaque, at most `keepSide` a side
@@ -37,4 +37,4 @@ Size fitInto(int width, int height, int side);
 // `image` fitted into a `side` square by area averaging; as it is when it fits.
 collage::Image keptWithin(const collage::Image& image, int side);
 
-}  // namespace vantor::qt
+}  // namespace vantor::codec

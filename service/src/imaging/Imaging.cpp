@@ -1,4 +1,4 @@
-#include "Imaging.h"
+#include "imaging/Imaging.h"
 
 #include <png.h>
 #include <turbojpeg.h>

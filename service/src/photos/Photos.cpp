@@ -1,4 +1,4 @@
-#include "Photos.h"
+#include "photos/Photos.h"
 
 
 namespace vantor::service {

@@ -1,4 +1,4 @@
-#include "RawFaults.h"
+#include "faults/RawFaults.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

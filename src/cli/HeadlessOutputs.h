@@ -11,7 +11,10 @@ namespace vantor::cli {
 class NoGallery final : public platform::Gallery {
 public:
     bool supportsAddImage() const override { return false; }
-    void addImage(const collage::Image&) override {}
+    platform::GallerySave addImage(const collage::Image&) override
+    {
+        return {platform::GallerySave::Outcome::FolderUnusable, {}};
+    }
 };
 
 // Hands the share text, byte for byte, to a sink (a file or standard output).

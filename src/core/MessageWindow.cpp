@@ -2,17 +2,16 @@
 
 namespace vantor::core {
 
-void MessageWindow::show(Message message)
+void MessageWindow::show(Message message, std::string_view folder)
 {
-    setTexts(message);
+    setTexts(message, folder);
     playIn();
 }
 
-void MessageWindow::setTexts(Message message)
+void MessageWindow::setTexts(Message message, std::string_view folder)
 {
-    const MessageText m = messageText(message);
-    c_.platform.screen.setText("tipHeader", m.header);
-    c_.platform.screen.setText("tipText", m.text);
+    c_.platform.screen.setText("tipHeader", messageText(message).header);
+    c_.platform.screen.setText("tipText", messageBody(message, folder));
 }
 
 void MessageWindow::setHeader(std::string_view header)

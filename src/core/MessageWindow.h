@@ -12,8 +12,9 @@ class MessageWindow {
 public:
     explicit MessageWindow(Context context) : c_(context) {}
 
-    void show(Message message);      // set header and text, then play tipIn
-    void setTexts(Message message);  // set header and text only
+    // Set header and text, then play tipIn. `folder`: what a message that names a folder names.
+    void show(Message message, std::string_view folder = {});
+    void setTexts(Message message, std::string_view folder = {});  // set header and text only
     void setHeader(std::string_view header);
     void setCaption(std::string_view caption);
     void playIn();

@@ -44,6 +44,12 @@ constexpr MessageText catalogue(Message message)
     case Message::PhotoSaved:
         return {"Photo Saved",
                 "Your photo was saved to your gallery. You can manually share it later from there if you want!"};
+    case Message::PhotoNotSaved:
+        return {"Photo Not Saved", "Vantor+ could not make or write the folder {folder}, so your photo was not "
+                                   "saved. Please check that folder, then click Save again."};
+    case Message::PhotoNotSavedDiskFull:
+        return {"Photo Not Saved", "The disk that holds the folder {folder} is full, so your photo was not saved. "
+                                   "Please make some room on it, then click Save again."};
     case Message::NothingToShare:
         return {"Nothing to Share", "There is nothing to share yet! Click one of the options at the top and wait for "
                                     "the processing to complete "
@@ -94,6 +100,15 @@ constexpr MessageText catalogue(Message message)
 MessageText messageText(Message message)
 {
     return catalogue(message);
+}
+
+std::string messageBody(Message message, std::string_view folder)
+{
+    std::string text(catalogue(message).text);
+    if (const std::size_t at = text.find(kFolderMark); at != std::string::npos) {
+        text.replace(at, kFolderMark.size(), folder);
+    }
+    return text;
 }
 
 std::string progressHeader(int handled)

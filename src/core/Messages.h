@@ -18,6 +18,12 @@ struct MessageText {
 // entry does not build (the catalogue is a switch that the compiler checks for completeness).
 MessageText messageText(Message message);
 
+// Where a message's text names a folder, the catalogue holds this mark in its place.
+inline constexpr std::string_view kFolderMark = "{folder}";
+
+// The body of a message with the folder it names put in place of kFolderMark.
+std::string messageBody(Message message, std::string_view folder);
+
 // The progress header after `handled` photos: "Processing.. 7%".
 std::string progressHeader(int handled);
 

@@ -34,8 +34,17 @@ void Output::saveButton_clickHandler()
         return;
     }
     if (!c_.platform.gallery.supportsAddImage()) return;
-    c_.platform.gallery.addImage(c_.platform.screen.capture("theImage"));
-    window_.show(core::Message::PhotoSaved);
+    // "Photo Saved" only for a picture that is on disk; otherwise why not, and where.
+    const platform::GallerySave saved = c_.platform.gallery.addImage(c_.platform.screen.capture("theImage"));
+    switch (saved.outcome) {
+    case platform::GallerySave::Outcome::Saved: window_.show(core::Message::PhotoSaved); return;
+    case platform::GallerySave::Outcome::FolderUnusable:
+        window_.show(core::Message::PhotoNotSaved, saved.folder);
+        return;
+    case platform::GallerySave::Outcome::DiskFull:
+        window_.show(core::Message::PhotoNotSavedDiskFull, saved.folder);
+        return;
+    }
 }
 
 void Output::shareButton_clickHandler()

@@ -13,6 +13,8 @@ enum class Message {
     About,
     NothingToSave,
     PhotoSaved,
+    PhotoNotSaved,          // the gallery's folder could not be made or written
+    PhotoNotSavedDiskFull,  // the disk that holds the gallery's folder is full
     NothingToShare,
     // The ways a run can fail on its way to the people list.
     NetworkFailure,

@@ -8,11 +8,24 @@
 
 namespace vantor::platform {
 
+// What became of a picture handed to the gallery.
+struct GallerySave {
+    enum class Outcome {
+        Saved,           // the picture is whole on disk
+        FolderUnusable,  // the folder could not be made, or a file could not be written in it
+        DiskFull,        // the disk that holds the folder has no room for it
+    };
+    Outcome outcome = Outcome::Saved;
+    std::string folder;  // the gallery's folder, as the user would look for it
+};
+
 class Gallery {
 public:
     virtual ~Gallery() = default;
+    // The platform has a gallery at all (the command line has none).
     virtual bool supportsAddImage() const = 0;
-    virtual void addImage(const collage::Image& image) = 0;  // fire and forget
+    // Returns once the picture is written whole, or with the reason it is not.
+    virtual GallerySave addImage(const collage::Image& image) = 0;
 };
 
 struct ShareRequest {

@@ -3,7 +3,6 @@
 // after the app. Each picture is a PNG with a timestamped name that never
 // replaces an earlier one.
 #include <QString>
-#include <functional>
 
 #include "platform/Outputs.h"
 
@@ -16,16 +15,20 @@ public:
 
     // "<Pictures>/Vantor+", from QStandardPaths (XDG_PICTURES_DIR); empty when there is none.
     static QString galleryFolder();
+    QString folder() const { return folder_; }
 
-    // False where the folder cannot be made (then saving does nothing at all).
+    // False only where the desktop names no Pictures folder at all.
     bool supportsAddImage() const override;
-    void addImage(const collage::Image& image) override;
+    // Makes the folder when it is missing, then writes the picture whole under a new name.
+    platform::GallerySave addImage(const collage::Image& image) override;
 
-    // The file of the last picture added, or its problem; for the screen to tell and for tests.
+    // The file of the last picture added, or its problem; for tests.
     QString lastFile() const { return lastFile_; }
     QString lastProblem() const { return lastProblem_; }
 
 private:
+    platform::GallerySave failed(platform::GallerySave::Outcome outcome, QString problem);
+
     QString folder_;
     QString lastFile_;
     QString lastProblem_;

@@ -114,6 +114,31 @@ TEST(Save, SavesTheCaptureOfTheCollageView)
     EXPECT_EQ(h.p.effects.count("tipIn"), tipIns + 1);
 }
 
+// A gallery that could not keep the picture: the message says it was not saved, why, and where.
+TEST(Save, AFailedSaveSaysWhyAndNamesTheFolder)
+{
+    using Outcome = platform::GallerySave::Outcome;
+    const struct {
+        Outcome outcome;
+        const char* text;
+    } cases[] = {
+        {Outcome::FolderUnusable, "Vantor+ could not make or write the folder /media/full/Vantor+, so your photo was "
+                                  "not saved. Please check that folder, then click Save again."},
+        {Outcome::DiskFull, "The disk that holds the folder /media/full/Vantor+ is full, so your photo was not saved. "
+                            "Please make some room on it, then click Save again."},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.firstRun(10, 4);
+        const int tipIns = h.p.effects.count("tipIn");
+        h.p.gallery.outcome = {c.outcome, "/media/full/Vantor+"};
+        h.app->click("saveButton");
+        EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Photo Not Saved");
+        EXPECT_EQ(h.p.screen.textOf("tipText"), c.text);
+        EXPECT_EQ(h.p.effects.count("tipIn"), tipIns + 1);
+    }
+}
+
 TEST(Share, RefusesWithoutACollageAndKeepsThePanelClosed)
 {
     Harness h;

@@ -191,8 +191,13 @@ private:
 class FakeGallery final : public platform::Gallery {
 public:
     bool supportsAddImage() const override { return supported; }
-    void addImage(const collage::Image& image) override { added.push_back(image); }
+    platform::GallerySave addImage(const collage::Image& image) override
+    {
+        added.push_back(image);
+        return outcome;
+    }
     bool supported = true;
+    platform::GallerySave outcome{platform::GallerySave::Outcome::Saved, "/home/user/Pictures/Vantor+"};
     std::vector<collage::Image> added;
 };
 

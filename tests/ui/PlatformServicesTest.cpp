@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "ScreenTestSupport.h"
 #include "qt/QtGallery.h"
@@ -74,32 +75,53 @@ TEST_F(ShareSheetServices, CopyTextCopyPictureAndEmailPassOnWhatTheSheetShows)
         << attachment.toStdString();
 }
 
-// A gallery folder that cannot be made (its parent is a file): Save does nothing at all.
-class NoGallery : public ScreenFixture {
+// A gallery folder that cannot be made or written: Save says so and names the folder, never
+// "Photo Saved".
+struct UnusableFolder {
+    const char* what;
+    const char* blocker;  // made as a plain file, in the place of a folder
+};
+
+class UnusableGallery : public ScreenFixture, public ::testing::WithParamInterface<UnusableFolder> {
 protected:
     void SetUp() override
     {
-        QFile blocker(pictures.path() + QStringLiteral("/Pictures"));
+        QFile blocker(pictures.path() + QLatin1Char('/') + QString::fromLatin1(GetParam().blocker));
+        QDir().mkpath(QFileInfo(blocker).path());
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        galleryFolder = blocker.fileName() + QStringLiteral("/Vantor+");
+        galleryFolder = pictures.path() + QStringLiteral("/Pictures/Vantor+");
         startScreen();
     }
 };
 
-TEST_F(NoGallery, SaveDoesNothingWhereNoPicturesFolderCanBeMade)
+TEST_P(UnusableGallery, SaveTellsThePhotoWasNotSavedAndWhere)
 {
     dismissWelcome();
     makeCollage("top10");
-    ASSERT_FALSE(session->gallery().supportsAddImage());
-    bool messageShown = false;
-    QObject::connect(&control("tipWindow"), &ControlState::visibleChanged, [&] { messageShown = true; });
     click("saveButton");
-    settle();
-    EXPECT_FALSE(messageShown) << control("tipHeader").text().toStdString();
-    EXPECT_NE(control("tipHeader").text(), QStringLiteral("Photo Saved"));
-    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-              QStringList{QStringLiteral("Pictures")});
+    ASSERT_TRUE(messageShown());
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Not Saved"));
+    EXPECT_EQ(control("tipText").text(), QStringLiteral("Vantor+ could not make or write the folder ") +
+                                             *galleryFolder +
+                                             QStringLiteral(", so your photo was not saved. Please check that "
+                                                            "folder, then click Save again."));
+    EXPECT_TRUE(session->gallery().lastFile().isEmpty());
+    // The whole text is shown: its last line ends inside the message window.
+    QQuickItem* text = item(QStringLiteral("tipText"));
+    QQuickItem* frame = item(QStringLiteral("tipWindow"));
+    ASSERT_TRUE(text && frame);
+    EXPECT_LE(text->mapToItem(frame, QPointF(0, text->height())).y(), frame->height());
+    screenshot(QStringLiteral("photo-not-saved-") + QString::fromLatin1(GetParam().what));
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnusableGallery,
+                         ::testing::Values(UnusableFolder{"pictures-is-a-file", "Pictures"},
+                                           UnusableFolder{"folder-is-a-file", "Pictures/Vantor+"}),
+                         [](const ::testing::TestParamInfo<UnusableFolder>& param) {
+                             std::string name = param.param.what;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace vantor::ui::test

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/Messages.h"
+
 namespace vantor::cli {
 
 Terminal::Terminal(std::FILE* out) : out_(out), isTerminal_(::isatty(::fileno(out)) == 1) {}
@@ -50,7 +52,7 @@ void Terminal::progress(int done, int total)
     const int tenth = done * 10 / total;
     if (tenth > lastTenth_) {
         lastTenth_ = tenth;
-        std::fprintf(out_, "Photos: %d%% (%d/%d)\n", done * 100 / total, done, total);
+        std::fprintf(out_, "Photos: %d%% (%d/%d)\n", core::progressPercent(done, total), done, total);
         std::fflush(out_);
     }
 }

@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -111,9 +112,15 @@ std::string messageBody(Message message, std::string_view folder)
     return text;
 }
 
-std::string progressHeader(int handled)
+int progressPercent(int handled, int total)
 {
-    return "Processing.. " + std::to_string(handled) + "%";
+    if (total <= 0) return 0;
+    return std::clamp(handled, 0, total) * 100 / total;
+}
+
+std::string progressHeader(int handled, int total)
+{
+    return "Processing.. " + std::to_string(progressPercent(handled, total)) + "%";
 }
 
 }  // namespace vantor::core

@@ -24,8 +24,10 @@ inline constexpr std::string_view kFolderMark = "{folder}";
 // The body of a message with the folder it names put in place of kFolderMark.
 std::string messageBody(Message message, std::string_view folder);
 
-// The progress header after `handled` photos: "Processing.. 7%".
-std::string progressHeader(int handled);
+// The share of a download's photos that has been handled, in percent: 0 to 100.
+int progressPercent(int handled, int total);
+// The progress header after `handled` of `total` photos: "Processing.. 26%" after 8 of 30.
+std::string progressHeader(int handled, int total);
 
 inline constexpr std::string_view kTapToClose = "Tap to Close";
 inline constexpr std::string_view kDoubleTapToCancel = "Double Tap to Cancel";

@@ -136,11 +136,11 @@ std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image&
     if (failed) ++s.photosFailed;
     // Stays set after the download: a layout restart is cancellable from its start.
     s.isDownloading = true;
-    window_.setHeader(progressHeader(s.currentImage));
     ++s.currentImage;
+    const int total = static_cast<int>(s.myURLs.size());
+    window_.setHeader(progressHeader(s.currentImage, total));
     window_.setCaption(kDoubleTapToCancel);
 
-    const int total = static_cast<int>(s.myURLs.size());
     c_.platform.runs.progress(s.currentImage, total);
     if (s.currentImage < total) return s.currentImage;
     s.doneDownloading = true;

@@ -144,7 +144,7 @@ TEST(Panels, AProgressWindowHiddenByAPanelStaysHiddenAndIsNotPlayedOut)
     tapOn(g, "");
     const int tipOuts = g.p.effects.count("tipOut");
     g.loadPhotos();
-    EXPECT_EQ(g.p.screen.textOf("tipHeader"), "Processing.. 4%");
+    EXPECT_EQ(g.p.screen.textOf("tipHeader"), "Processing.. 100%");
     EXPECT_EQ(g.calls.size(), 1u);
     EXPECT_EQ(g.p.effects.count("tipOut"), tipOuts);
     EXPECT_FALSE(g.p.screen.isVisible("tipWindow"));

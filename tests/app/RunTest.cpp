@@ -73,7 +73,7 @@ TEST(Run, FirstLaunchTop25SignsInDownloadsThirtyPhotosAndComposesOnce)
 
     // Photos one at a time; the header counts them, photo 7 fails.
     h.loadPhotos(8, {7});
-    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 7%");
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 26%");
     EXPECT_EQ(h.p.screen.textOf("tapClose"), "Double Tap to Cancel");
     EXPECT_EQ(h.p.images.asked.size(), 9u);
     EXPECT_EQ(h.p.images.unanswered(), 1u);
@@ -81,7 +81,7 @@ TEST(Run, FirstLaunchTop25SignsInDownloadsThirtyPhotosAndComposesOnce)
 
     h.loadPhotos();
     ASSERT_EQ(h.p.images.asked.size(), 30u);
-    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 29%");
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 100%");
     ASSERT_EQ(h.calls.size(), 1u);
     const ComposeCall call = h.calls[0];
     EXPECT_EQ(call.style, 1);

@@ -59,7 +59,7 @@ TEST(Download, ShowcaseHundredPeopleRequestsEachAtItsTileSize)
     EXPECT_EQ(std::count(asked.begin() + 10, asked.begin() + 50, 75), 40);
     EXPECT_EQ(std::count(asked.begin() + 50, asked.end(), 38), 50);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(h.p.images.asked[i].url.rfind(photoBase(i) + "?sz=", 0), 0u);
-    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 99%");
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 100%");
     ASSERT_EQ(h.calls.size(), 1u);
     EXPECT_EQ(h.calls[0].layout, 2);
 }

@@ -74,14 +74,16 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
     settle();
 
-    // The progress header counted the photos one by one, from 0.
+    // The progress header told the share of the photos handled after each one, in percent, up to 100.
     std::vector<int> counts;
     for (const QString& h : headers)
         if (h.startsWith(QStringLiteral("Processing.. ")) && h.endsWith(QLatin1Char('%')))
             counts.push_back(h.mid(13, h.size() - 14).toInt());
     const int people = static_cast<int>(app().state().myURLs.size());
+    ASSERT_GT(people, 0);
     ASSERT_EQ(static_cast<int>(counts.size()), people);
-    for (int i = 0; i < people; ++i) EXPECT_EQ(counts[i], i);
+    for (int i = 0; i < people; ++i) EXPECT_EQ(counts[i], 100 * (i + 1) / people) << i;
+    EXPECT_EQ(counts.back(), 100);
 
     // The collage is shown at its own size, the entries unlocked, the message played out.
     QQuickItem* view = item(QStringLiteral("theImage"));

@@ -20,9 +20,19 @@
 namespace vantor::service::test {
 namespace {
 
-int connectTo(int port)
+// A connection from `from` (another loopback address is another client of the same user).
+int connectTo(int port, const char* from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && from) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -96,6 +106,35 @@ TEST(Hardening, FiveHundredSlowConnectionsLeaveOthersServed)
     EXPECT_EQ(h.signIn().refreshToken.empty(), false);
     h.service().stop();
     for (int fd : slow) ::close(fd);
+}
+
+TEST(Hardening, OneClientsCrowdOfConnectionsLeavesOthersTheirShare)
+{
+    constexpr std::size_t kLimit = 2048;  // the service's connections at most
+    ASSERT_GE(raiseDescriptorLimit(2 * kLimit + 512), 2 * kLimit + 256) << "too few file descriptors for this test";
+    Harness h;
+    // One client fills every place and asks for one more: that one it does not get.
+    std::vector<int> crowd;
+    for (std::size_t i = 0; i <= kLimit; ++i) {
+        const int fd = connectTo(h.service().port(), "127.0.0.2");
+        ASSERT_GE(fd, 0) << "connection " << i << " refused";
+        crowd.push_back(fd);
+    }
+    ASSERT_TRUE(sendAll(crowd.back(), "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(receiveAll(crowd.back(), 30000), "") << "the connection past the limit was served";
+    // Connections are taken in order, so every other place is held now (an idle connection is let
+    // go only at the request deadline, 10 s after it opened). Another client is served, each time
+    // in the place of one of the crowd's.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const int fd = connectTo(h.service().port());
+        ASSERT_GE(fd, 0);
+        sendAll(fd, "GET /about HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(receiveAll(fd, 30000).rfind("HTTP/1.1 200", 0), 0u);
+        ::close(fd);
+    }
+    h.service().stop();
+    for (int fd : crowd) ::close(fd);
 }
 
 TEST(Hardening, PipelinedRequestsAreAllAnsweredInOrder)

@@ -1,10 +1,16 @@
 // The service's building blocks where a fault would be hard to see through HTTP.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "base/Crypto.h"
 #include "imaging/Imaging.h"
 #include "people/People.h"
 #include "imaging/Portrait.h"
+#include "http/Peer.h"
 #include "http/Url.h"
 
 namespace vantor::service {
@@ -34,6 +40,40 @@ TEST(Parts, PortraitsLetterWhatTheFontHasAndSkipTheRest)
     // A letter outside the font leaves the plain colour, as does a tile too small for letters.
     EXPECT_EQ(brightPixels(painter.paint("\xE6\x9D\x8E", 200, 75)), 0);
     EXPECT_EQ(painter.paint("AL", 200, 1).pixels.size(), 3u);
+}
+
+// A connection to a listening socket of this process, from `from`: the peer is this process's user.
+TEST(Parts, PeerLookupFindsTheUserAtTheOtherEnd)
+{
+    for (const char* from : {"127.0.0.1", "127.0.0.2"}) {
+        SCOPED_TRACE(from);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        ASSERT_EQ(::bind(client, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        sockaddr_storage peer{}, local{};
+        socklen_t peerLength = sizeof peer, localLength = sizeof local;
+        const int served = ::accept(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+        ASSERT_GE(served, 0);
+        ::getsockname(served, reinterpret_cast<sockaddr*>(&local), &localLength);
+        PeerLookup lookup;
+        EXPECT_EQ(lookup.ownerOf(local, peer), std::optional<std::uint32_t>(::getuid()));
+        EXPECT_EQ(clientKey(lookup.ownerOf(local, peer), peer), std::to_string(::getuid()) + "@" + from);
+        ::close(client);
+        ::close(served);
+        ::close(listener);
+        EXPECT_EQ(clientKey(std::nullopt, peer), std::string("?@") + from);
+    }
 }
 
 TEST(Parts, PkceChallengeMatchesTheRfcVector)

@@ -11,11 +11,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <fstream>
+#include <list>
+#include <mutex>
 #include <regex>
+#include <unordered_map>
 #include <stdexcept>
 #include <thread>
 
+#include "http/Peer.h"
 #include "http/Url.h"
 
 namespace vantor::service {
@@ -119,13 +124,23 @@ struct HttpServer::Impl {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptPause;
     std::vector<std::thread> threads;
-    std::atomic<std::size_t> open{0};
     std::atomic<bool> stopping{false};
+    PeerLookup peers;  // used by the accepting loop only
+
+    // The open connections by client, oldest first: each client gets its share of the room.
+    using Held = std::list<std::weak_ptr<Connection>>;
+    std::mutex clientsMutex;
+    std::unordered_map<std::string, Held> clients;
+    std::size_t open = 0;
     bool started = false;
 
     Impl(HttpServer& o, HttpLimits l) : owner(o), limits(l) {}
 
     void accept();
+    // Counts a new connection in, making room past the limit (see HttpLimits::maxConnections);
+    // false: no room for this client.
+    bool admit(const std::string& client, const std::shared_ptr<Connection>& connection);
+    void release(Connection& connection);
     void dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request);
     HttpResponse staticFile(const HttpRequest& request) const;
 };
@@ -134,16 +149,23 @@ struct HttpServer::Impl {
 // the reply, and reads the next (requests sent ahead wait in the buffer, in order).
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, HttpServer::Impl& server)
+    Connection(tcp::socket socket, HttpServer::Impl& server, std::string client)
         : stream_(std::move(socket)),
           buffer_(server.limits.headBytes + server.limits.bodyBytes + 65536),
-          server_(server)
+          server_(server),
+          client_(std::move(client))
     {
-        ++server_.open;
     }
-    ~Connection() { --server_.open; }
+    ~Connection() { server_.release(*this); }
 
     asio::any_io_executor executor() { return stream_.get_executor(); }
+    const std::string& client() const { return client_; }
+
+    // Let go to make room for another client (called from any thread).
+    void evict()
+    {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
 
     void readNext()
     {
@@ -201,6 +223,7 @@ private:
         if (q != std::string::npos) request.query = request.target.substr(q + 1);
         for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
         request.body = std::move(message.body());
+        request.client = client_;
         server_.dispatch(shared_from_this(), std::move(request));
     }
 
@@ -265,6 +288,11 @@ private:
     bool keepAlive_ = false;
     bool head_ = false;
     HttpServer::Impl& server_;
+    std::string client_;
+    // Where this connection is counted (see HttpServer::Impl::admit); under clientsMutex.
+    friend struct HttpServer::Impl;
+    HttpServer::Impl::Held::iterator place_;
+    bool counted_ = false;
 };
 
 void HttpServer::Impl::accept()
@@ -280,18 +308,63 @@ void HttpServer::Impl::accept()
             });
             return;
         }
-        if (open >= limits.maxConnections) {
-            beast::error_code ignored;
-            socket.close(ignored);
-        } else {
-            closeOnExec(socket.native_handle());
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);  // no delayed-ACK wait on kept-alive replies
-            auto connection = std::make_shared<Connection>(std::move(socket), *this);
+        closeOnExec(socket.native_handle());
+        beast::error_code ignored;
+        const auto local = socket.local_endpoint(ignored);
+        const auto peer = socket.remote_endpoint(ignored);
+        sockaddr_storage localAddress{}, peerAddress{};
+        std::memcpy(&localAddress, local.data(), std::min<std::size_t>(local.size(), sizeof localAddress));
+        std::memcpy(&peerAddress, peer.data(), std::min<std::size_t>(peer.size(), sizeof peerAddress));
+        std::string client = clientKey(peers.ownerOf(localAddress, peerAddress), peerAddress);
+        socket.set_option(tcp::no_delay(true), ignored);  // no delayed-ACK wait on kept-alive replies
+        auto connection = std::make_shared<Connection>(std::move(socket), *this, std::move(client));
+        if (admit(connection->client(), connection)) {
             asio::dispatch(connection->executor(), [connection] { connection->readNext(); });
         }
+        // Else the connection goes here, closing its socket.
         accept();
     });
+}
+
+bool HttpServer::Impl::admit(const std::string& client, const std::shared_ptr<Connection>& connection)
+{
+    std::shared_ptr<Connection> victim;
+    {
+        std::lock_guard lock(clientsMutex);
+        Held& mine = clients[client];
+        if (open >= limits.maxConnections) {
+            // The client holding the most gives up its oldest, if it holds at least two more.
+            Held* heaviest = &mine;
+            for (auto& [key, held] : clients) {
+                if (held.size() > heaviest->size()) heaviest = &held;
+            }
+            if (heaviest->size() < mine.size() + 2) {
+                if (mine.empty()) clients.erase(client);
+                return false;
+            }
+            // Counted out at once, so that the next newcomer takes another's place.
+            victim = heaviest->front().lock();
+            if (victim) victim->counted_ = false;
+            heaviest->pop_front();
+            --open;
+        }
+        mine.push_back(connection);
+        connection->place_ = std::prev(mine.end());
+        connection->counted_ = true;
+        ++open;
+    }
+    if (victim) victim->evict();
+    return true;
+}
+
+void HttpServer::Impl::release(Connection& connection)
+{
+    std::lock_guard lock(clientsMutex);
+    if (!connection.counted_) return;
+    const auto it = clients.find(connection.client_);
+    it->second.erase(connection.place_);
+    if (it->second.empty()) clients.erase(it);
+    --open;
 }
 
 void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request)

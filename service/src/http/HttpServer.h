@@ -24,6 +24,7 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::vector<std::string> matches;  // the route's groups; [0] is the whole path
+    std::string client;                // who sent it: see clientKey (Peer.h); "" when not over a socket
 
     // The first value of a header (names compare without case), or "".
     std::string header(std::string_view name) const;
@@ -53,8 +54,10 @@ struct HttpLimits {
     // ready for it; the time also ends an idle kept-alive connection.
     std::chrono::milliseconds requestDeadline{10000};
     std::chrono::milliseconds writeDeadline{30000};  // for each piece of a reply
-    std::size_t maxConnections = 2048;               // past it a new connection is closed at once
-    std::size_t threads = 4;                         // event loops, each on a thread; they also run the handlers
+    // Past it a new connection takes the place of the oldest of the client holding the most, when
+    // that client holds at least two more than the new one's; else the new one is closed at once.
+    std::size_t maxConnections = 2048;
+    std::size_t threads = 4;  // event loops, each on a thread; they also run the handlers
     std::size_t staticFileBytes = 8u << 20;
 };
 

@@ -137,9 +137,9 @@ Filter* Compositor::filter(std::string_view name)
     return filters_->find(name);
 }
 
-Build Compositor::compose(std::span<const Image> photos, int style, int layout, int listSize)
+Build Compositor::compose(std::span<const Image> photos, int style, int layout, int listSize, int scale)
 {
-    return make(photos, style, layout, listSize, true);
+    return make(photos, style, layout, listSize, scale, true);
 }
 
 Build Compositor::buildTall(std::span<const Image> photos, int style, int listSize)
@@ -162,18 +162,21 @@ Build Compositor::buildBig(std::span<const Image> photos, int style, int listSiz
     return compose(photos, style, 4, listSize);
 }
 
-Build Compositor::composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize)
+Build Compositor::composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize, int scale)
 {
-    return make(photos, style, layout, listSize, false);
+    return make(photos, style, layout, listSize, scale, false);
 }
 
-Image Compositor::artFor(const ArtRef& ref, int listSize)
+Image Compositor::artFor(const ArtRef& ref, int listSize, int scale)
 {
     if (ref.none()) return Image{};
     const std::string name = ref.nameFor(listSize);
     auto it = art_.find(name);
     if (it == art_.end() && source_) it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
-    return it == art_.end() ? Image{} : it->second;
+    if (it == art_.end()) return Image{};
+    // The art is drawn for scale 1; a larger build gets it scaled to its bands.
+    if (scale == 1 || it->second.isNull()) return it->second;
+    return areaScaled(it->second, it->second.width() * scale, it->second.height() * scale);
 }
 
 void Compositor::prepareArt(int style, int listSize)
@@ -184,18 +187,20 @@ void Compositor::prepareArt(int style, int listSize)
     }
 }
 
-Build Compositor::make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters)
+Build Compositor::make(std::span<const Image> photos, int style, int layout, int listSize, int scale, bool runFilters)
 {
     const Style* row = styleTable(style);
-    const int body = bodyHeight(layout, listSize);
+    const int body = bodyHeight(layout, listSize, scale);
     if (row == nullptr || body < 0) return {};
+    const int headerSize = row->headerSize * scale;
+    const int footerSize = row->footerSize * scale;
 
     Build build;
-    build.headerSize = row->headerSize;
-    build.footerSize = row->footerSize;
-    build.canvas = Image::filled(kCanvasWidth, body + row->headerSize + row->footerSize, false, row->background);
-    build.theHeader = artFor(row->header, listSize);
-    build.theFooter = artFor(row->footer, listSize);
+    build.headerSize = headerSize;
+    build.footerSize = footerSize;
+    build.canvas = Image::filled(kCanvasWidth * scale, body + headerSize + footerSize, false, row->background);
+    build.theHeader = artFor(row->header, listSize, scale);
+    build.theFooter = artFor(row->footer, listSize, scale);
 
     // Every parameter a style lists is set before its filters run, so no value
     // left by an earlier build can show.
@@ -212,14 +217,14 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     Image& canvas = build.canvas;
     canvas.copyFrom(build.theHeader, 0, 0);
     for (int i = 0; i < listSize; ++i) {
-        const Point origin = slotOrigin(layout, i);
-        const int side = rowGroup(layout, i)->side;
+        const Point origin = slotOrigin(layout, i, scale);
+        const int side = slotSide(layout, i, scale);
         const Image& tile =
             static_cast<std::size_t>(i) < photos.size() ? photos[static_cast<std::size_t>(i)] : placeholder_;
         const bool fits = (tile.width() == side && tile.height() == side) || isMarker(tile, side);
-        canvas.copyFrom(fits ? tile : areaScaled(tile, side, side), origin.x, row->headerSize + origin.y);
+        canvas.copyFrom(fits ? tile : areaScaled(tile, side, side), origin.x, headerSize + origin.y);
     }
-    canvas.copyFrom(build.theFooter, 0, body + row->headerSize);
+    canvas.copyFrom(build.theFooter, 0, body + headerSize);
     if (runFilters)
         for (Filter* f : filters) f->apply(canvas);
     return build;

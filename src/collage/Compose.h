@@ -39,9 +39,9 @@ using ArtSource = std::function<Image(std::string_view name)>;
 
 // One composition and what the frame records of it.
 struct Build {
-    Image canvas;                           // 411 wide, opaque
-    double headerSize = 0;                  // height of the header band
-    double footerSize = 0;                  // height of the footer band
+    Image canvas;                           // kCanvasWidth times the scale wide, opaque
+    double headerSize = 0;                  // height of the header band (scaled)
+    double footerSize = 0;                  // height of the footer band (scaled)
     Image theHeader;                        // null where the style has no header art
     Image theFooter;                        // null where the style has no footer art
     std::vector<std::string> imageFilters;  // names of the filters applied, in order
@@ -68,11 +68,13 @@ public:
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
-    // style 1..11, layout 1 Tall, 2 Showcase, 3 Small, 4 Big; listSize 10, 25, 50 or 100.
+    // A style and a layout by number (their tables, collage/Styles.cpp and collage/Layouts.cpp);
+    // listSize one of kListSizes; scale 1 to kMaxScale: every length of the tables (the canvas
+    // width, the bands, the slots and their origins) times `scale`, the art scaled to match.
     // `photos` normally holds at least `listSize` entries (buildIt fills it to
     // 100); a missing index is drawn as a placeholder tile. Out-of-range
     // arguments give a Build with a null canvas.
-    Build compose(std::span<const Image> photos, int style, int layout, int listSize);
+    Build compose(std::span<const Image> photos, int style, int layout, int listSize, int scale = 1);
 
     // The four layout builders by name. Each is the one table-driven build above with its
     // layout's table (collage/Layouts.cpp): the layouts differ only in their data.
@@ -83,7 +85,7 @@ public:
 
     // The same build without its last step: the filters are set and recorded
     // in `imageFilters` but not run (for measuring the drawing alone).
-    Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize);
+    Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize, int scale = 1);
 
     // Asks the source now for the two pictures a build of `style` at `listSize` will use, so a
     // caller with idle time (waiting on the keychain) spares the build their decoding.
@@ -95,8 +97,8 @@ public:
     Filter* filter(std::string_view name);
 
 private:
-    Build make(std::span<const Image> photos, int style, int layout, int listSize, bool runFilters);
-    Image artFor(const ArtRef& ref, int listSize);
+    Build make(std::span<const Image> photos, int style, int layout, int listSize, int scale, bool runFilters);
+    Image artFor(const ArtRef& ref, int listSize, int scale = 1);
 
     ArtCatalog art_;
     ArtSource source_;

@@ -74,6 +74,18 @@ constexpr bool groupsAreComplete()
 }
 static_assert(groupsAreComplete(), "each layout places slots 0 to 99 exactly once");
 
+constexpr bool sidesWithin(int smallest, int largest)
+{
+    int low = largest, high = smallest;
+    for (const LayoutTable& table : kLayouts)
+        for (const RowGroup& group : table.groups) {
+            low = group.side < low ? group.side : low;
+            high = group.side > high ? group.side : high;
+        }
+    return low == smallest && high == largest;
+}
+static_assert(sidesWithin(kSmallestSide, kLargestSide), "kSmallestSide and kLargestSide are the tables' own");
+
 }  // namespace
 
 const LayoutTable* layoutTable(int layout)
@@ -82,12 +94,12 @@ const LayoutTable* layoutTable(int layout)
     return &kLayouts[layout - 1];
 }
 
-int bodyHeight(int layout, int listSize)
+int bodyHeight(int layout, int listSize, int scale)
 {
     const LayoutTable* table = layoutTable(layout);
     const int column = listSizeIndex(listSize);
-    if (table == nullptr || column < 0) return -1;
-    return table->bodyHeight[static_cast<std::size_t>(column)];
+    if (table == nullptr || column < 0 || scale < 1 || scale > kMaxScale) return -1;
+    return table->bodyHeight[static_cast<std::size_t>(column)] * scale;
 }
 
 const RowGroup* rowGroup(int layout, int slot)
@@ -99,14 +111,21 @@ const RowGroup* rowGroup(int layout, int slot)
     return nullptr;
 }
 
-Point slotOrigin(int layout, int slot)
+Point slotOrigin(int layout, int slot, int scale)
 {
     const RowGroup* group = rowGroup(layout, slot);
-    if (group == nullptr) return {};
+    if (group == nullptr || scale < 1 || scale > kMaxScale) return {};
     const int offset = slot - group->firstSlot;
     const auto row = static_cast<std::size_t>(offset / group->perRow);
     const auto column = static_cast<std::size_t>(offset % group->perRow);
-    return {wholePixel(group->columnXTenths[column]), group->rowY[row]};
+    return {wholePixel(group->columnXTenths[column] * scale), group->rowY[row] * scale};
+}
+
+int slotSide(int layout, int slot, int scale)
+{
+    const RowGroup* group = rowGroup(layout, slot);
+    if (group == nullptr || scale < 1 || scale > kMaxScale) return 0;
+    return group->side * scale;
 }
 
 }  // namespace vantor::collage

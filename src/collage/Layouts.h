@@ -15,7 +15,10 @@ namespace vantor::collage {
 inline constexpr int kCanvasWidth = 411;
 inline constexpr std::array<int, 4> kListSizes{10, 25, 50, 100};
 inline constexpr int kMaxSlots = 100;     // the positions of a collage, and the most people a run keeps
-inline constexpr int kSmallestSide = 38;  // the smallest slot of any layout
+inline constexpr int kSmallestSide = 38;  // the smallest slot of any layout (checked against the tables)
+inline constexpr int kLargestSide = 200;  // the largest slot of any layout (likewise)
+// The tables are in pixels at scale 1; a collage can be built at 1 to kMaxScale times that.
+inline constexpr int kMaxScale = 3;
 
 // Index of a list size in kListSizes, or -1 for any other number.
 constexpr int listSizeIndex(int listSize)
@@ -57,13 +60,17 @@ struct Point {
 // The table of layout 1..4, or nullptr.
 const LayoutTable* layoutTable(int layout);
 
-// Body height of a layout at a list size, or -1 when either is out of range.
-int bodyHeight(int layout, int listSize);
+// Body height of a layout at a list size and scale, or -1 when any is out of range.
+int bodyHeight(int layout, int listSize, int scale = 1);
 
 // The row group that holds `slot` (0..99), or nullptr.
 const RowGroup* rowGroup(int layout, int slot);
 
-// Whole-pixel origin of a slot, y from the top of the body (rounding rule above).
-Point slotOrigin(int layout, int slot);
+// Whole-pixel origin of a slot at a scale, y from the top of the body (rounding rule above,
+// applied to the scaled tenths).
+Point slotOrigin(int layout, int slot, int scale = 1);
+
+// The side of a slot's tile at a scale, or 0 when the layout or the slot is out of range.
+int slotSide(int layout, int slot, int scale = 1);
 
 }  // namespace vantor::collage

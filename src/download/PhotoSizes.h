@@ -5,10 +5,11 @@
 
 namespace vantor::download {
 
-// Side length in pixels of photo `index` (0..99) in layout 1..4.
-int photoSide(int layout, int index);
+// Side length in pixels of photo `index` (0..99) in a layout, for a collage at `scale`
+// (1: the layout table's pixels).
+int photoSide(int layout, int index, int scale = 1);
 
 // The request suffix, "?sz=" and the side length: "?sz=200".
-std::string sizeSuffix(int layout, int index);
+std::string sizeSuffix(int layout, int index, int scale = 1);
 
 }  // namespace vantor::download

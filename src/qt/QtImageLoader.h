@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include "collage/Layouts.h"
 #include "platform/Http.h"
 #include "platform/ImageLoader.h"
 
@@ -28,8 +29,8 @@ private:
 };
 
 inline constexpr int kMaxImageSide = 4096;
-inline constexpr long long kMaxPngPixels = 2048 * 2048;  // what a PNG may decode to, in full (16 MiB)
-inline constexpr int kMaxKeptSide = 200;                 // the largest tile of every layout
+inline constexpr long long kMaxPngPixels = 2048 * 2048;     // what a PNG may decode to, in full (16 MiB)
+inline constexpr int kMaxKeptSide = collage::kLargestSide;  // the largest tile of every layout
 
 // Decodes encoded image bytes (JPEG or PNG) within the bounds above, fitted
 // into a `keepSide` square. Takes any bytes: the decoders' entry for fuzzing.

@@ -51,20 +51,21 @@ void paint(Image& canvas, int x, int y, int w, int h, Pixel colour)
             canvas.setPixel(xx, yy, colour | 0xFF000000u);
 }
 
-// The canvas a build must give with solid tiles and solid art, painted rectangle by rectangle.
-Image expectedCanvas(int style, int layout, int listSize)
+// The canvas a build must give with solid tiles and solid art, painted rectangle by rectangle:
+// every length of the design times `scale`.
+Image expectedCanvas(int style, int layout, int listSize, int scale = 1)
 {
     const StyleRow& s = kStyles[style - 1];
-    const int body = bodyHeight(layout, listSize);
-    Image canvas = Image::filled(411, s.header + body + s.footer, false, s.background);
-    if (!s.headerArt.empty()) paint(canvas, 0, 0, 411, s.header, artColour(artFor(s.headerArt, listSize)));
+    const int body = bodyHeight(layout, listSize) * scale;
+    const int width = 411 * scale, header = s.header * scale, footer = s.footer * scale;
+    Image canvas = Image::filled(width, header + body + footer, false, s.background);
+    if (!s.headerArt.empty()) paint(canvas, 0, 0, width, header, artColour(artFor(s.headerArt, listSize)));
     for (int i = 0; i < listSize; ++i) {
-        const Point o = slotOrigin(layout, i);
-        const int side = testing::requestedSide(layout, i);
-        paint(canvas, o.x, s.header + o.y, side, side, tileColour(i));
+        const Point o = slotOrigin(layout, i, scale);
+        const int side = testing::requestedSide(layout, i) * scale;
+        paint(canvas, o.x, header + o.y, side, side, tileColour(i));
     }
-    if (!s.footerArt.empty())
-        paint(canvas, 0, s.header + body, 411, s.footer, artColour(artFor(s.footerArt, listSize)));
+    if (!s.footerArt.empty()) paint(canvas, 0, header + body, width, footer, artColour(artFor(s.footerArt, listSize)));
     return canvas;
 }
 
@@ -104,6 +105,40 @@ TEST_F(ComposeTest, UnfilteredStylesMatchThePaintedCanvas)
                 EXPECT_TRUE(build.imageFilters.empty());
             }
     }
+}
+
+// At 2 and 3 times the design's size every length scales: canvas, bands, art, slots and their
+// photos (asked for at the scaled sides); the art is enlarged pixel for pixel.
+TEST_F(ComposeTest, ALargerScaleScalesEveryLengthOfTheTables)
+{
+    for (int scale : {2, 3})
+        for (int layout = 1; layout <= 4; ++layout) {
+            const std::vector<Image> tiles = solidTiles(layout, scale);
+            for (int style : {1, 5, 9, 10}) {
+                SCOPED_TRACE(::testing::Message() << "scale " << scale << " layout " << layout << " style " << style);
+                const Build drawn = compositor.composeUnfiltered(tiles, style, layout, 100, scale);
+                const Image expected = expectedCanvas(style, layout, 100, scale);
+                ASSERT_EQ(drawn.canvas.width(), 411 * scale);
+                ASSERT_EQ(drawn.canvas.height(), expected.height());
+                const long long diff = firstDifference(drawn.canvas, expected);
+                EXPECT_EQ(diff, -1) << "first wrong pixel at x " << diff % expected.width() << " y "
+                                    << diff / expected.width();
+                EXPECT_EQ(drawn.headerSize, kStyles[style - 1].header * scale);
+                EXPECT_EQ(drawn.footerSize, kStyles[style - 1].footer * scale);
+            }
+        }
+    // Real art is enlarged, each of its pixels to a scale x scale square.
+    ArtCatalog striped = solidArt();
+    Image header = Image::filled(411, 130, false, 0);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 411; ++x) header.setPixel(x, y, 0xFF000000u | static_cast<Pixel>(x * 7919 + y * 104729));
+    striped["header10"] = header;
+    Compositor withArt(striped);
+    const Build big = withArt.compose(solidTiles(3, 3), 1, 3, 10, 3);
+    ASSERT_EQ(big.theHeader.width(), 411 * 3);
+    for (int y = 0; y < 130 * 3; y += 7)
+        for (int x = 0; x < 411 * 3; x += 5)
+            ASSERT_EQ(big.canvas.pixel(x, y), header.pixel(x / 3, y / 3)) << x << "," << y;
 }
 
 // The filtered styles draw the same way before their filters run; their
@@ -381,6 +416,8 @@ TEST_F(ComposeTest, ArgumentsOutOfRangeGiveANullCanvas)
     EXPECT_TRUE(compositor.compose(tiles, 1, 0, 10).canvas.isNull());
     EXPECT_TRUE(compositor.compose(tiles, 1, 5, 10).canvas.isNull());
     EXPECT_TRUE(compositor.compose(tiles, 1, 1, 11).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 1, 1, 10, 0).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 1, 1, 10, kMaxScale + 1).canvas.isNull());
     EXPECT_FALSE(compositor.compose({}, 3, 1, 10).canvas.isNull());  // all placeholders
 }
 

@@ -107,6 +107,33 @@ TEST(Layouts, FractionalOriginsRoundToTheNearestPixelHalvesUp)
     EXPECT_EQ(wholePixel(1404), 140);
 }
 
+// At a larger scale the rounding rule applies to the scaled tenths, not to the rounded pixel.
+TEST(Layouts, ScaledOriginsAndSides)
+{
+    struct Case {
+        int layout, slot, scale;
+        Point origin;
+        int side;
+    };
+    const Case cases[] = {
+        {1, 16, 2, {89, 736}, 76},     // 89.4
+        {1, 16, 3, {134, 1104}, 114},  // 134.1
+        {2, 5, 2, {281, 822}, 260},    // 281.0
+        {2, 5, 3, {422, 1233}, 390},   // 421.5
+        {1, 0, 3, {12, 12}, 600},     {4, 99, 2, {664, 3124}, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "layout " << c.layout << " slot " << c.slot << " scale " << c.scale);
+        EXPECT_EQ(slotOrigin(c.layout, c.slot, c.scale), c.origin);
+        EXPECT_EQ(slotSide(c.layout, c.slot, c.scale), c.side);
+    }
+    EXPECT_EQ(bodyHeight(2, 100, 3), 1521 * 3);
+    for (int scale : {0, kMaxScale + 1}) {
+        EXPECT_EQ(slotSide(1, 0, scale), 0);
+        EXPECT_EQ(bodyHeight(1, 10, scale), -1);
+    }
+}
+
 TEST(Layouts, BodyHeights)
 {
     const int heights[4][4] = {

@@ -24,11 +24,11 @@ int requestedSide(int layout, int i)
     }
 }
 
-std::vector<Image> solidTiles(int layout)
+std::vector<Image> solidTiles(int layout, int scale)
 {
     std::vector<Image> tiles;
     for (int i = 0; i < 100; ++i) {
-        const int side = requestedSide(layout, i);
+        const int side = requestedSide(layout, i) * scale;
         tiles.push_back(Image::filled(side, side, false, tileColour(i)));
     }
     return tiles;

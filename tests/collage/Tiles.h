@@ -15,8 +15,8 @@ Pixel tileColour(int i);
 // The side the downloader requests for photo i of a layout (1 Tall .. 4 Big).
 int requestedSide(int layout, int i);
 
-// 100 solid tiles of a layout at their requested sides.
-std::vector<Image> solidTiles(int layout);
+// 100 solid tiles of a layout at their requested sides (times `scale`).
+std::vector<Image> solidTiles(int layout, int scale = 1);
 
 // 100 face-like avatar tiles of a layout at their requested sides, for pictures a person looks at.
 std::vector<Image> avatarTiles(int layout);

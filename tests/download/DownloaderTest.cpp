@@ -4,6 +4,7 @@
 
 #include "app/Harness.h"
 #include "download/Downloader.h"
+#include "download/PhotoSizes.h"
 #include "collage/Layouts.h"
 
 namespace vantor::testing {
@@ -45,6 +46,20 @@ TEST(Download, EveryPhotoIsAskedAtTheSideOfItsSlot)
             EXPECT_EQ(asked[static_cast<std::size_t>(i)], slot->side) << "layout " << layout << " photo " << i;
         }
     }
+}
+
+// A collage at a larger scale asks for each photo at its tile's scaled side.
+TEST(Download, PhotoSizesFollowTheScale)
+{
+    struct Case {
+        int layout, index, scale;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {1, 0, 1, "?sz=200"}, {1, 0, 2, "?sz=400"}, {2, 9, 3, "?sz=390"}, {3, 99, 2, "?sz=76"}, {4, 50, 3, "?sz=225"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(download::sizeSuffix(c.layout, c.index, c.scale), c.suffix)
+            << c.layout << " " << c.index << " " << c.scale;
 }
 
 TEST(Download, ShowcaseHundredPeopleRequestsEachAtItsTileSize)

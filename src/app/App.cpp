@@ -6,6 +6,7 @@
 #include "account/RefreshToken.h"
 #include "account/SignIn.h"
 #include "app/Composition.h"
+#include "app/Hiding.h"
 #include "core/Controls.h"
 #include "core/MessageWindow.h"
 #include "app/Panels.h"
@@ -22,7 +23,8 @@ namespace vantor::app {
 struct App::Parts {
     Parts(core::Context c, ComposeFunction compose)
         : window(c),
-          run(c, window),
+          hidden(c.platform.settings, core::hiddenPeopleKey(c.config)),
+          run(c, window, &hidden),
           composition(c, window, run, std::move(compose)),
           downloader(c, run),
           token(c.platform.settings, c.platform.secrets, core::signInEntry(c.config)),
@@ -31,12 +33,14 @@ struct App::Parts {
           runControl(c, run, composition, token, signIn),
           panels(c, window),
           selection(c, composition, downloader),
+          hiding(c, hidden, downloader),
           presentation(c),
           output(c, window, [this] { panels.openSharePanel(); })
     {
     }
 
     core::MessageWindow window;
+    core::HiddenPeople hidden;
     core::Run run;
     Composition composition;
     download::Downloader downloader;
@@ -46,6 +50,7 @@ struct App::Parts {
     RunControl runControl;
     Panels panels;
     Selection selection;
+    Hiding hiding;
     Presentation presentation;
     output::Output output;
     bool initialised = false;
@@ -85,6 +90,8 @@ constexpr std::array kWiring = std::to_array<Wire>({
     {"rateButton", Event::Click, &App::rateButton_clickHandler},
     {"tipsButton", Event::Click, &App::tipsButton_clickHandler},
     {"signButton", Event::Click, &App::signButton_clickHandler},
+    {"hiddenButton", Event::Click, &App::hiddenButton_clickHandler},
+    {"hiddenClose", Event::Click, &App::hiddenClose_clickHandler},
 
     {"style1", Event::Click, &App::style1_clickHandler},
     {"style2", Event::Click, &App::style2_clickHandler},
@@ -410,6 +417,23 @@ void App::appButton_clickHandler()
 void App::tipsButton_clickHandler()
 {
     parts_->output.tipsButton_clickHandler();
+}
+
+void App::hiddenButton_clickHandler()
+{
+    parts_->hiding.openPanel();
+}
+void App::hiddenClose_clickHandler()
+{
+    parts_->hiding.closePanel();
+}
+void App::hidePerson(std::string_view id)
+{
+    parts_->hiding.hide(id);
+}
+void App::showPerson(std::string_view id)
+{
+    parts_->hiding.show(id);
 }
 
 void App::signButton_clickHandler()

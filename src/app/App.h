@@ -115,6 +115,7 @@ public:
     void rateButton_mouseDownHandler() { buttonMouseDown("rateButton"); }
     void signButton_mouseDownHandler() { buttonMouseDown("signButton"); }
     void tipsButton_mouseDownHandler() { buttonMouseDown("tipsButton"); }
+    void hiddenButton_mouseDownHandler() { buttonMouseDown("hiddenButton"); }
     void moreButton_mouseUpHandler() { buttonMouseUp("moreButton"); }
     void styleButton_mouseUpHandler() { buttonMouseUp("styleButton"); }
     void gridButton_mouseUpHandler() { buttonMouseUp("gridButton"); }
@@ -125,6 +126,7 @@ public:
     void rateButton_mouseUpHandler() { buttonMouseUp("rateButton"); }
     void signButton_mouseUpHandler() { buttonMouseUp("signButton"); }
     void tipsButton_mouseUpHandler() { buttonMouseUp("tipsButton"); }
+    void hiddenButton_mouseUpHandler() { buttonMouseUp("hiddenButton"); }
 
     // ---- Style and layout selection ----
     void styleChosen(int n);  // 1..11
@@ -160,6 +162,14 @@ public:
     void appButton_clickHandler();
     void tipsButton_clickHandler();
     void signButton_clickHandler();  // sign-out
+
+    // ---- Hidden people ----
+    // A tile's context action: the person leaves the collage and the next takes the place.
+    void hidePerson(std::string_view id);
+    // The Hidden People panel (from the More menu) and its lines: a person shown again.
+    void hiddenButton_clickHandler();
+    void hiddenClose_clickHandler();
+    void showPerson(std::string_view id);
 
     // ---- Read access ----
     const core::AppState& state() const { return state_; }

@@ -1,5 +1,7 @@
 #include "app/Composition.h"
 
+#include "app/Tiles.h"
+
 namespace vantor::app {
 
 void Composition::buildIt()
@@ -16,6 +18,8 @@ void Composition::buildIt()
     c_.state.imageFilters = build.imageFilters;
     c_.state.shownCollage = build.canvas;
     c_.platform.screen.setImage("theImage", c_.state.shownCollage);
+    const std::vector<platform::Tile> tiles = collageTiles(s, s.theGrid, s.maxPerson, build.headerSize);
+    c_.platform.screen.setTiles("theImage", tiles);
     run_.composed();
 
     if (afterShown_) afterShown_();

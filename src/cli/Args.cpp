@@ -1,6 +1,7 @@
 #include "cli/Args.h"
 
 #include "cli/CollageFile.h"
+#include "core/HiddenPeople.h"
 
 #include <charconv>
 #include <initializer_list>
@@ -37,6 +38,9 @@ const char* usage()
            "                     [--share 1|2|3 [--share-out FILE]] [--config FILE]\n"
            "       vantor login  [--config FILE]\n"
            "       vantor logout [--config FILE]\n"
+           "       vantor hide ID... [--config FILE]\n"
+           "       vantor unhide ID... | --all [--config FILE]\n"
+           "       vantor hidden [--config FILE]\n"
            "       vantor [--config FILE]   (no command: opens the app's screen)\n"
            "Every command takes --help for its own usage.\n";
 }
@@ -73,7 +77,9 @@ const char* usage(Args::Command command)
                "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
                "  -h, --help        show this and do nothing else\n"
                "\n"
-               "The style and the layout are kept for the next run, as the app keeps a user's choice.\n";
+               "The style and the layout are kept for the next run, as the app keeps a user's choice.\n"
+               "The people hidden with `vantor hide` (or on the app's screen) are left out; the next\n"
+               "person takes each one's place.\n";
     case Args::Command::Login:
         return "usage: vantor login [--config FILE]\n"
                "\n"
@@ -88,6 +94,36 @@ const char* usage(Args::Command command)
         return "usage: vantor logout [--config FILE]\n"
                "\n"
                "Signs out: the kept sign-in is removed from the keychain.\n"
+               "\n"
+               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+               "  -h, --help        show this and do nothing else\n";
+    case Args::Command::Hide:
+        return "usage: vantor hide ID... [--config FILE]\n"
+               "\n"
+               "Leaves the people of these profile identifiers out of every collage of this account\n"
+               "(the provider and client of the configuration); the next person takes each place.\n"
+               "`vantor render --share 1` lists the identifiers. Kept in the settings, as the app's\n"
+               "screen keeps the people hidden there.\n"
+               "\n"
+               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+               "  -h, --help        show this and do nothing else\n";
+    case Args::Command::Unhide:
+        return "usage: vantor unhide ID... [--config FILE]\n"
+               "       vantor unhide --all [--config FILE]\n"
+               "\n"
+               "Shows the people of these profile identifiers in the collages again, or everyone hidden.\n"
+               "\n"
+               "  --all             every hidden person of this account\n"
+               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+               "  -h, --help        show this and do nothing else\n";
+    case Args::Command::Hidden:
+        return "usage: vantor hidden [--config FILE]\n"
+               "\n"
+               "Lists the hidden people of this account, one a line: the profile identifier, a tab and\n"
+               "the display name (empty until a collage has seen the person).\n"
                "\n"
                "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
                "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
@@ -111,14 +147,38 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
         args.command = Args::Command::Login;
     else if (command == "logout")
         args.command = Args::Command::Logout;
+    else if (command == "hide")
+        args.command = Args::Command::Hide;
+    else if (command == "unhide")
+        args.command = Args::Command::Unhide;
+    else if (command == "hidden")
+        args.command = Args::Command::Hidden;
     else {
         result.error = "unknown command '" + command + "'";
         return result;
     }
     const bool render = args.command == Args::Command::Render;
+    const bool takesIds = args.command == Args::Command::Hide || args.command == Args::Command::Unhide;
+    bool optionsEnded = false;  // after "--" every word is an identifier
 
     for (std::size_t i = 1; i < argv.size(); ++i) {
         std::string option = argv[i];
+        if (takesIds && (optionsEnded || !option.starts_with("-"))) {
+            if (!core::isPersonId(option)) {
+                result.error = "'" + option + "' is not a profile identifier";
+                return result;
+            }
+            args.ids.push_back(option);
+            continue;
+        }
+        if (takesIds && option == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (args.command == Args::Command::Unhide && option == "--all") {
+            args.all = true;
+            continue;
+        }
         if (option == "--help" || option == "-h") {
             args.help = true;
             result.args = std::move(args);
@@ -184,6 +244,15 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
             result.error = option + " needs a file name";
             return result;
         }
+    }
+    if (args.command == Args::Command::Hide && args.ids.empty()) {
+        result.error = "hide needs the profile identifier of at least one person";
+        return result;
+    }
+    if (args.command == Args::Command::Unhide && args.ids.empty() == !args.all) {
+        result.error =
+            args.all ? "unhide takes identifiers or --all, not both" : "unhide needs profile identifiers or --all";
+        return result;
     }
     if (args.shareOut && !args.share) {
         result.error = "--share-out goes with --share";

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of `vantor`: render, login and logout with their options.
+// The command line of `vantor`: render, login, logout and the hidden people, with their options.
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 namespace vantor::cli {
 
 struct Args {
-    enum class Command { Render, Login, Logout };
+    enum class Command { Render, Login, Logout, Hide, Unhide, Hidden };
     Command command = Command::Render;
     bool help = false;                    // --help: print the command's usage and do nothing else
     int list = 100;                       // 10, 25, 50 or 100
@@ -16,6 +16,8 @@ struct Args {
     std::string out = "collage.png";      // "-": standard output; the extension picks the format
     std::optional<int> share;             // 1..3
     std::optional<std::string> shareOut;  // absent: standard output
+    std::vector<std::string> ids;         // hide, unhide: the profile identifiers
+    bool all = false;                     // unhide --all
     std::optional<std::string> config;    // absent: VANTOR_CONFIG, then the user's folder, then the embedded service
 };
 

@@ -259,6 +259,7 @@ void Session::afterStartUp()
         break;
     case Args::Command::Login: press("top10"); break;
     case Args::Command::Logout: press("signButton"); break;
+    default: break;  // the hidden-people commands run without a session
     }
 }
 

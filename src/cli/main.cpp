@@ -6,6 +6,7 @@
 
 #include "cli/Args.h"
 #include "cli/CollageFile.h"
+#include "cli/HiddenCommand.h"
 #include "cli/OpenScreen.h"
 #include "cli/Session.h"
 
@@ -28,6 +29,12 @@ int main(int argc, char** argv)
     if (parsed.args->help) {
         std::fputs(usage(parsed.args->command), stdout);
         return 0;
+    }
+    const Args::Command command = parsed.args->command;
+    if (command == Args::Command::Hide || command == Args::Command::Unhide || command == Args::Command::Hidden) {
+        QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("vantor"));
+        return runHiddenCommand(*parsed.args);
     }
     // A collage that cannot be written is known before anything is downloaded.
     if (parsed.args->command == Args::Command::Render) {

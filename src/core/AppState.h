@@ -2,6 +2,7 @@
 // The App state: every field that outlives one event, with its initial value,
 // plus the four ordered lists of a run.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,21 @@
 #include "collage/Image.h"
 
 namespace vantor::core {
+
+// The three parallel lists of one people reply, in reply order.
+struct PeopleList {
+    std::vector<std::string> names;
+    std::vector<std::string> urls;  // photo base addresses, without their "?sz=50"
+    std::vector<std::string> ids;
+};
+
+// A photo of a person held across a change of who is shown: reused where the person's new tile
+// has the side it was asked at.
+struct HeldPhoto {
+    int side = 0;
+    collage::Image image;
+    bool failed = false;
+};
 
 // One record of run, message-window, panel and composition fields, read and written by name.
 struct AppState {
@@ -49,6 +65,13 @@ struct AppState {
     std::vector<std::string> myURLs;  // photo base addresses, first "?sz=50" removed
     std::vector<std::string> myIDs;   // profile identifiers
     std::vector<collage::Image> myImages;
+    std::vector<bool> myFailed;  // index for index with myImages: a failure tile stands there
+
+    // The whole people reply, hidden people included; the People list is its first 100 shown.
+    PeopleList everyone;
+    // Photos of the People list before a hide or a show, by profile identifier, while the new
+    // list downloads.
+    std::map<std::string, HeldPhoto, std::less<>> heldPhotos;
 
     // The canvas `theImage` shows now (null while the view is cleared).
     collage::Image shownCollage;

@@ -28,7 +28,7 @@ struct PressFeedback {
     std::string_view control;
     std::string_view rec;
 };
-inline constexpr std::array<PressFeedback, 10> kButtons{{
+inline constexpr std::array<PressFeedback, 11> kButtons{{
     {"moreButton", "morerec"},
     {"styleButton", "stylerec"},
     {"gridButton", "gridrec"},
@@ -39,6 +39,7 @@ inline constexpr std::array<PressFeedback, 10> kButtons{{
     {"rateButton", "raterec"},
     {"signButton", "signrec"},
     {"tipsButton", "tipsrec"},
+    {"hiddenButton", "hiddenrec"},
 }};
 
 inline constexpr std::array<std::string_view, 11> kStyleRecs{"style1rec", "style2rec",  "style3rec", "style4rec",
@@ -48,11 +49,11 @@ inline constexpr std::array<std::string_view, 4> kGridRecs{"grid1rec", "grid2rec
 inline constexpr std::array<std::string_view, 3> kTagRecs{"tag1rec", "tag2rec", "tag3rec"};
 
 // The controls whose text size follows the width of `huh`.
-inline constexpr std::array<std::string_view, 34> kFontSized{
+inline constexpr std::array<std::string_view, 35> kFontSized{
     "top10",      "top25",       "top50",      "top100",     "moreButton", "gridButton",  "styleButton",
     "saveButton", "shareButton", "tipsButton", "rateButton", "appButton",  "aboutButton", "signButton",
     "tipHeader",  "tipText",     "style1",     "style2",     "style3",     "style4",      "style5",
     "style6",     "style7",      "style8",     "style9",     "style10",    "style11",     "grid1",
-    "grid2",      "grid3",       "grid4",      "tag1",       "tag2",       "tag3"};
+    "grid2",      "grid3",       "grid4",      "tag1",       "tag2",       "tag3",        "hiddenButton"};
 
 }  // namespace vantor::core

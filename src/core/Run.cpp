@@ -18,15 +18,19 @@ void Run::clearCollage()
     c_.state.imageReady = false;
     c_.state.shownCollage = {};
     c_.platform.screen.setImage("theImage", collage::Image{});
+    c_.platform.screen.setTiles("theImage", {});
 }
 
 void Run::dropPhotosAndPeople()
 {
     AppState& s = c_.state;
     s.myImages.clear();
+    s.myFailed.clear();
     s.myList.clear();
     s.myURLs.clear();
     s.myIDs.clear();
+    s.everyone = {};
+    s.heldPhotos.clear();
     s.currentImage = 0;
     clearCollage();
 }
@@ -102,15 +106,74 @@ bool Run::peopleArrived(std::uint64_t series, PeopleList people)
         ended(platform::RunEnd::Outcome::NoPeople);
         return false;
     }
-    // A collage has 100 positions: the people after them are never downloaded or shown.
-    const std::size_t kept = std::min<std::size_t>(people.urls.size(), collage::kMaxSlots);
-    people.names.resize(kept);
-    people.urls.resize(kept);
-    people.ids.resize(kept);
-    s.myList = std::move(people.names);
-    s.myURLs = std::move(people.urls);
-    s.myIDs = std::move(people.ids);
+    if (hidden_) hidden_->learnNames(people.ids, people.names);
+    s.everyone = std::move(people);
+    showPeople();
+    if (s.myURLs.empty()) {
+        // Everyone in the reply is hidden.
+        abandon();
+        window_.setTexts(Message::NoFollowers);
+        ended(platform::RunEnd::Outcome::NoPeople);
+        return false;
+    }
     return true;
+}
+
+void Run::showPeople()
+{
+    AppState& s = c_.state;
+    s.myList.clear();
+    s.myURLs.clear();
+    s.myIDs.clear();
+    const PeopleList& all = s.everyone;
+    // A collage has 100 positions: the people after them are never downloaded or shown.
+    for (std::size_t i = 0; i < all.ids.size() && s.myIDs.size() < static_cast<std::size_t>(collage::kMaxSlots); ++i) {
+        if (hidden_ && hidden_->contains(all.ids[i])) continue;
+        s.myList.push_back(all.names[i]);
+        s.myURLs.push_back(all.urls[i]);
+        s.myIDs.push_back(all.ids[i]);
+    }
+}
+
+std::optional<int> Run::peopleChanged()
+{
+    AppState& s = c_.state;
+    if (busy() || !s.doneDownloading || !s.imageReady) return std::nullopt;
+    const std::vector<std::string> before = s.myIDs;
+    showPeople();
+    std::size_t first = 0;
+    while (first < before.size() && first < s.myIDs.size() && before[first] == s.myIDs[first]) ++first;
+    if (first == before.size() && first == s.myIDs.size()) return std::nullopt;  // the collage shows the same
+
+    // The photos from the first change on are held for the people who move.
+    s.heldPhotos.clear();
+    for (std::size_t i = first; i < before.size() && i < s.myImages.size() && i < s.myFailed.size(); ++i) {
+        if (!s.myFailed[i]) s.heldPhotos[before[i]] = {s.myImages[i].width(), s.myImages[i], false};
+    }
+    s.myImages.resize(first);
+    s.myFailed.resize(first);
+    s.photosFailed = static_cast<int>(std::count(s.myFailed.begin(), s.myFailed.end(), true));
+    s.currentImage = static_cast<int>(first);
+    if (first >= s.myIDs.size()) {
+        // Only people at the end left: nothing to download.
+        s.heldPhotos.clear();
+        if (buildIt_) buildIt_();
+        return std::nullopt;
+    }
+    supersede();
+    s.cancelDownload = false;
+    window_.show(Message::Processing);
+    s.canClose = false;
+    clearCollage();
+    lockEntries();  // as a layout restart: no list press composes from a half-filled photo list
+    return s.currentImage;
+}
+
+collage::Image Run::heldPhoto(const std::string& id, int side) const
+{
+    const auto held = c_.state.heldPhotos.find(id);
+    if (held == c_.state.heldPhotos.end() || held->second.side != side) return {};
+    return held->second.image;
 }
 
 void Run::downloadStarted(std::string sizeVar)
@@ -118,6 +181,8 @@ void Run::downloadStarted(std::string sizeVar)
     AppState& s = c_.state;
     supersede();
     s.myImages.clear();  // index i always holds the photo of person i
+    s.myFailed.clear();
+    s.heldPhotos.clear();
     s.currentImage = 0;
     s.photosFailed = 0;
     s.cancelDownload = false;
@@ -132,7 +197,9 @@ std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image&
 
     const auto index = static_cast<std::size_t>(s.currentImage);
     if (s.myImages.size() <= index) s.myImages.resize(index + 1);
+    if (s.myFailed.size() <= index) s.myFailed.resize(index + 1);
     s.myImages[index] = tile;
+    s.myFailed[index] = failed;
     if (failed) ++s.photosFailed;
     // Stays set after the download: a layout restart is cancellable from its start.
     s.isDownloading = true;
@@ -166,6 +233,7 @@ void Run::composed()
     AppState& s = c_.state;
     s.canClose = true;
     s.imageReady = true;
+    s.heldPhotos.clear();
     const bool endsRun = busy();
     unlockEntries();
     if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt, s.photosFailed});
@@ -210,6 +278,7 @@ bool Run::layoutRestart()
     AppState& s = c_.state;
     if (!s.doneDownloading || s.myURLs.empty()) return false;
     s.myImages.clear();
+    s.myFailed.clear();
     s.currentImage = 0;
     window_.show(Message::Processing);
     s.canClose = false;

@@ -13,21 +13,19 @@
 
 #include "collage/Image.h"
 #include "core/Context.h"
+#include "core/HiddenPeople.h"
 #include "core/MessageWindow.h"
 #include "core/Messages.h"
 
 namespace vantor::core {
 
-// The three parallel lists of one people reply, in reply order.
-struct PeopleList {
-    std::vector<std::string> names;
-    std::vector<std::string> urls;  // photo base addresses, without their "?sz=50"
-    std::vector<std::string> ids;
-};
-
 class Run {
 public:
-    Run(Context context, MessageWindow& window) : c_(context), window_(window) {}
+    // `hidden`: the people left out of the People list (none when null).
+    Run(Context context, MessageWindow& window, HiddenPeople* hidden = nullptr)
+        : c_(context), window_(window), hidden_(hidden)
+    {
+    }
 
     // Whenever a run is abandoned (the sign-in takes its web view down).
     void setOnAbandon(std::function<void()> onAbandon) { onAbandon_ = std::move(onAbandon); }
@@ -46,9 +44,9 @@ public:
     bool start(int size);
     // A sign-in gave an access token.
     void signedIn();
-    // The people reply of `series` (false when it belongs to an older one). The first 100 people
-    // are kept; true when there are any and the download starts, false when the run ended with
-    // "No Followers Found!".
+    // The people reply of `series` (false when it belongs to an older one). The whole reply is
+    // kept; the People list is its first 100 people who are not hidden. True when there are any
+    // and the download starts, false when the run ended with "No Followers Found!".
     bool peopleArrived(std::uint64_t series, PeopleList people);
     // A download starts from photo 0 in a new series; `sizeVar` is photo 0's size suffix.
     void downloadStarted(std::string sizeVar);
@@ -69,12 +67,22 @@ public:
     void fail(Message message);
     // The stored sign-in is gone: everything of the user is dropped and a busy run ends.
     void signOut();
+    // The hidden set changed while a collage is shown: the People list is made anew from the
+    // whole reply, so the next person takes a hidden one's place (and a shown-again one takes
+    // theirs back). Places before the first change keep their photos; the index of the first
+    // photo to ask for, or none when nothing changed or the collage was composed at once
+    // (nothing left to download). Refused (none) while a run is busy or before a collage.
+    std::optional<int> peopleChanged();
+    // A photo of this person held from before the change, asked at `side`; null when none is.
+    collage::Image heldPhoto(const std::string& id, int side) const;
+
     // The layout changed. Only after a finished download (false otherwise): everything is
     // downloaded again at the new sizes, from photo 0 in a new series.
     bool layoutRestart();
 
 private:
     void supersede();
+    void showPeople();
     void dropPhotosAndPeople();
     void lockEntries();
     void unlockEntries();
@@ -84,6 +92,7 @@ private:
 
     Context c_;
     MessageWindow& window_;
+    HiddenPeople* hidden_;
     std::function<void()> onAbandon_;
     std::function<void()> buildIt_;
 };

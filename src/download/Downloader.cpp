@@ -35,11 +35,25 @@ void Downloader::layoutRestart()
     if (run_.layoutRestart()) start();
 }
 
+void Downloader::peopleChanged()
+{
+    if (const std::optional<int> first = run_.peopleChanged()) {
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *first));
+        requestCurrent();
+    }
+}
+
 void Downloader::requestCurrent()
 {
     const core::AppState& s = c_.state;
     const std::uint64_t series = run_.series();
-    const std::string& base = s.myURLs[static_cast<std::size_t>(s.currentImage)];
+    const auto index = static_cast<std::size_t>(s.currentImage);
+    if (collage::Image held = run_.heldPhoto(s.myIDs[index], photoSide(s.theGrid, s.currentImage)); !held.isNull()) {
+        // Shown before at this side: handled as its own event, like a reply.
+        c_.platform.loop.post(alive_.guard([this, series, held] { onLoad(series, held); }));
+        return;
+    }
+    const std::string& base = s.myURLs[index];
     if (!isWebAddress(base)) {
         // Not an address we fetch (missing, file:, data:, a bare path): a failure tile, delivered
         // as its own event like any reply.

@@ -31,6 +31,9 @@ public:
     // The layout has changed after a finished download: download everything again. A second
     // change while this runs supersedes the first series, so only the newest feeds myImages.
     void layoutRestart();
+    // The hidden set changed under a shown collage: the places from the first change on are
+    // filled anew, each moved person's photo reused where their new tile has its old side.
+    void peopleChanged();
 
     // The replies of the photo of series `series`.
     void onLoad(std::uint64_t series, const collage::Image& photo);

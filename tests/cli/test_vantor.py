@@ -278,6 +278,72 @@ class Share(CliTest):
             self.assertNotIn(steering, shared + text(result))
 
 
+class HiddenPeople(CliTest):
+    def share(self, service, *args):
+        share_path = self.box.path("share.txt")
+        result, path = self.render(service, "--list", "10", "--layout", "3", "--share", "1", "--share-out",
+                                   share_path, *args)
+        self.assertCollage(result, path)
+        with open(share_path) as f:
+            ids = [line.split("+", 1)[1] for line in f.read().splitlines() if ".) +" in line]
+        with open(path, "rb") as f:
+            return ids, f.read()
+
+    def hidden(self, *config):
+        result = run(self.box, "hidden", *config)
+        self.assertEqual(result.returncode, 0, text(result))
+        return [tuple(line.split("\t")) for line in result.stdout.decode().splitlines()]
+
+    def test_hidden_people_leave_their_places_to_the_next_and_come_back(self):
+        service = self.service()
+        self.login(service)
+        people = [p["id"] for p in service.people()]
+        shown, before = self.share(service)
+        self.assertEqual(shown, people[:10])
+
+        result = run(self.box, "hide", people[1], people[4], "--config", service.config)
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertEqual(self.hidden("--config", service.config), [(people[1], ""), (people[4], "")])
+        # Another account (another service's client) has its own set.
+        other = self.service()
+        self.assertEqual(self.hidden("--config", other.config), [])
+
+        shown, after = self.share(service)
+        self.assertEqual(shown, [people[0]] + people[2:4] + people[5:12])
+        self.assertNotEqual(after, before)
+        names = {p["id"]: p["displayName"] for p in service.people()}
+        self.assertEqual(self.hidden("--config", service.config),
+                         [(people[1], names[people[1]]), (people[4], names[people[4]])], "names learnt by the render")
+
+        result = run(self.box, "unhide", people[1], "--config", service.config)
+        self.assertEqual(result.returncode, 0, text(result))
+        shown, _ = self.share(service)
+        self.assertEqual(shown, people[:4] + people[5:11])
+
+        result = run(self.box, "unhide", "--all", "--config", service.config)
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertEqual(self.hidden("--config", service.config), [])
+        shown, restored = self.share(service)
+        self.assertEqual(shown, people[:10])
+        self.assertEqual(restored, before, "the collage is the one before anyone was hidden")
+
+    def test_what_the_commands_refuse(self):
+        for args, code, says in ((["hide"], 2, "at least one"), (["unhide"], 2, "or --all"),
+                                 (["unhide", "1", "--all"], 2, "not both"), (["hide", "a b"], 2, "not a profile"),
+                                 (["hidden", "1"], 2, "unknown option"), (["unhide", "12"], 1, "12 is not hidden")):
+            with self.subTest(args=args):
+                result = run(self.box, *args)
+                self.assertEqual(result.returncode, code, text(result))
+                self.assertIn(says, text(result))
+        self.assertEqual(self.hidden(), [])
+        # A second hide of one person keeps one entry; the settings file keeps the other choices.
+        for _ in range(2):
+            self.assertEqual(run(self.box, "hide", "42").returncode, 0)
+        self.assertEqual(self.hidden(), [("42", "")])
+        with open(os.path.join(self.box.dirs["config"], "vantor", "settings.json")) as f:
+            self.assertEqual(json.load(f), {"hidden": json.dumps([{"id": "42", "name": ""}], separators=(",", ":"))})
+
+
 class TrickleProxy:
     """Passes the app's token, people and photo requests on to the local service, and trickles the
     answer of one of them ("token", "people" or "photo", the first person's) back in small pieces
@@ -475,7 +541,7 @@ class Failures(CliTest):
 
 class Help(CliTest):
     def test_every_command_prints_its_own_usage(self):
-        for command in ("render", "login", "logout"):
+        for command in ("render", "login", "logout", "hide", "unhide", "hidden"):
             for words in ([command, "--help"], [command, "-h"], ["help", command], [command, "--list", "10", "--help"]):
                 if command != "render" and "--list" in words:
                     continue

@@ -40,6 +40,14 @@ public:
     void setImage(std::string_view c, const collage::Image& image) override;
     collage::Image capture(std::string_view c) override;
     platform::Size stageSize() const override { return stage; }
+    void setTiles(std::string_view c, std::span<const platform::Tile> t) override
+    {
+        tiles[std::string(c)].assign(t.begin(), t.end());
+    }
+    void setLines(std::string_view c, std::span<const platform::ListLine> l) override
+    {
+        lines[std::string(c)].assign(l.begin(), l.end());
+    }
 
     std::string get(const std::map<std::string, std::string, std::less<>>& m, std::string_view c) const;
     std::string textOf(std::string_view c) const { return get(text, c); }
@@ -51,6 +59,8 @@ public:
     std::map<std::string, double, std::less<>> opacity;
     std::map<std::string, int, std::less<>> fontSize;
     std::map<std::string, collage::Image, std::less<>> image;
+    std::map<std::string, std::vector<platform::Tile>, std::less<>> tiles;
+    std::map<std::string, std::vector<platform::ListLine>, std::less<>> lines;
     int imageSets = 0;
     std::vector<std::string> captures;
     platform::Size stage{720, 1280};

@@ -343,6 +343,11 @@ struct Service::Impl {
             return res.setContent("<html><body>Service temporarily unavailable</body></html>",
                                   "application/json; charset=UTF-8");
         }
+        if (fault == PeopleFault::ServerError) {
+            res.status = 500;
+            return res.setContent(R"({"error":{"code":500,"message":"Backend Error"}})",
+                                  "application/json; charset=UTF-8");
+        }
         const std::size_t total = fault == PeopleFault::None ? people.size() : 0;
         const std::size_t end = std::min(total, offset + static_cast<std::size_t>(maxResults));
         json items = json::array();

@@ -34,7 +34,7 @@ const char* const kUsage =
     "  --fault-delay=MS                    wait MS milliseconds before handling every request\n"
     "  --fault-photo=I:KIND                photo I (0-based, best order) fails; KIND is one of\n"
     "                                      404, 500, reset, stall, not-image, oversized (repeatable)\n"
-    "  --fault-people=KIND                 the people feed is not-json, no-items or empty\n"
+    "  --fault-people=KIND                 the people feed is not-json, no-items, empty or server-error\n"
     "  --fault-refresh=invalid-grant       every refresh grant is refused with invalid_grant\n";
 
 [[noreturn]] void usage(const std::string& problem)
@@ -133,6 +133,8 @@ int main(int argc, char** argv)
                 options.faults.people = PeopleFault::NoItems;
             else if (kind == "empty")
                 options.faults.people = PeopleFault::Empty;
+            else if (kind == "server-error")
+                options.faults.people = PeopleFault::ServerError;
             else
                 usage("--fault-people: unknown kind " + kind);
         } else if (arg == "--fault-refresh") {

@@ -79,7 +79,9 @@ std::variant<Tokens, TokenFailure> readTokenReply(const platform::HttpResponse& 
             return TokenFailure{core::Message::SignInExpired, true};
         }
         if (body && !stringField(*body, "error").empty()) return TokenFailure{core::Message::SignInFailed};
-        return TokenFailure{reply.status >= 500 ? core::Message::NetworkFailure : core::Message::BadReply};
+        // Reached, but the server failed on its own (5xx) or refused the request without an OAuth
+        // error: the provider is having trouble, the connection is fine.
+        return TokenFailure{reply.status >= 400 ? core::Message::ServerTrouble : core::Message::BadReply};
     }
     if (!body) return TokenFailure{core::Message::BadReply};
 
@@ -111,7 +113,8 @@ std::variant<std::vector<Person>, core::Message> readPeopleReply(const platform:
 {
     if (reply.outcome != platform::HttpResponse::Outcome::Completed) return transportFailure(reply);
     if (reply.status == 401 || reply.status == 403) return core::Message::PeopleRefused;
-    if (reply.status >= 500) return core::Message::NetworkFailure;
+    // Any other error status: the server was reached and failed on its own.
+    if (reply.status >= 400) return core::Message::ServerTrouble;
     if (reply.status != 200) return core::Message::BadReply;
     const std::optional<json> body = parseObject(reply.body);
     if (!body) return core::Message::BadReply;

@@ -59,6 +59,10 @@ constexpr MessageText catalogue(Message message)
         return {"Connection Problem", "Vantor+ could not reach Google. Please check your internet connection, then "
                                       "click any of the 'Top' buttons "
                                       "to try again."};
+    case Message::ServerTrouble:
+        return {"Google Is Having Trouble",
+                "Google was reached but could not answer Vantor+ right now. Please try again later by clicking any of "
+                "the 'Top' buttons."};
     case Message::SecurityFailure:
         return {"Secure Connection Failed",
                 "Vantor+ could not set up a secure connection to Google, so nothing was sent. Please check the date "

@@ -18,6 +18,7 @@ enum class Message {
     NothingToShare,
     // The ways a run can fail on its way to the people list.
     NetworkFailure,
+    ServerTrouble,  // the server was reached and answered with an error of its own
     SecurityFailure,
     SignInDenied,
     SignInFailed,

@@ -22,7 +22,7 @@ from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png,
 
 # The fault switches of vantor-service used here.
 FAULT_PHOTO = "--fault-photo"          # INDEX:KIND, KIND one of 404 500 reset stall not-image oversized
-FAULT_PEOPLE = "--fault-people"        # not-json | no-items | empty
+FAULT_PEOPLE = "--fault-people"        # not-json | no-items | empty | server-error
 FAULT_REFRESH = "--fault-refresh"      # invalid-grant
 
 # Canvas heights at Top 100 with style 1 (130 + 60 rows of header and footer art), by layout.
@@ -441,6 +441,8 @@ class Failures(CliTest):
             ("no people", (FAULT_PEOPLE, "empty"), ["No Followers Found!"]),
             ("reply not JSON", (FAULT_PEOPLE, "not-json"), []),
             ("reply without items", (FAULT_PEOPLE, "no-items"), []),
+            # The server was reached: its own failure is not a connection problem.
+            ("server error", (FAULT_PEOPLE, "server-error"), ["Google Is Having Trouble"]),
         ]
         for name, flags, fragments in cases:
             with self.subTest(name):

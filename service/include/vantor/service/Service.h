@@ -34,9 +34,10 @@ enum class PhotoFault {
 // What the people feed answers when a fault is switched on.
 enum class PeopleFault {
     None,
-    NotJson,  // 200 with a body that is not JSON
-    NoItems,  // a valid feed without the `items` member
-    Empty,    // a valid feed with `items` empty
+    NotJson,      // 200 with a body that is not JSON
+    NoItems,      // a valid feed without the `items` member
+    Empty,        // a valid feed with `items` empty
+    ServerError,  // 500 with Google's JSON error body
 };
 
 // Fault injection for tests; everything is off by default.

@@ -4,7 +4,10 @@ namespace vantor::qt {
 
 QtRatingPrompt::QtRatingPrompt(platform::SettingsStore& settings, platform::Browser& browser, std::string storeUrl,
                                QObject* parent)
-    : QObject(parent), settings_(settings), browser_(browser), storeUrl_(std::move(storeUrl))
+    : QObject(parent),
+      settings_(settings),
+      browser_(browser),
+      storeUrl_(storeUrl.empty() ? std::string(kSoftwareCentrePage) : std::move(storeUrl))
 {
 }
 
@@ -17,7 +20,7 @@ bool QtRatingPrompt::create(const std::string&, const platform::RatingTexts& tex
 
 void QtRatingPrompt::show(const platform::RatingTexts& texts)
 {
-    if (settings_.read(kNeverKey)) return;  // the user said never
+    // Shown only when asked for (automatic prompting is off): "never" does not refuse the user.
     texts_ = texts;
     emit changed();
     setOpen(true);
@@ -33,7 +36,7 @@ void QtRatingPrompt::setOpen(bool open)
 void QtRatingPrompt::rateNow()
 {
     setOpen(false);
-    if (!storeUrl_.empty()) browser_.open(storeUrl_);
+    browser_.open(storeUrl_);
 }
 
 void QtRatingPrompt::later()

@@ -1,8 +1,10 @@
 #pragma once
 // The rating prompt of a desktop: the screen shows it as a dialog with the
-// title, the message and the three choices in order. "Rate now" opens the store
-// page (offered only when the configuration names one); "never" is remembered
-// in the settings store, and the prompt is not shown again.
+// title, the message and the three choices, always all three and in order.
+// "Rate now" opens the store page the configuration names, otherwise the app's
+// page in the desktop's software centre (its AppStream id). "Never" is
+// remembered in the settings store and stops the prompts the app would show by
+// itself; the user's own asking (the More menu's Rate) always shows it.
 #include <QObject>
 #include <QString>
 
@@ -19,13 +21,15 @@ class QtRatingPrompt final : public QObject, public platform::RatingPrompt {
     Q_PROPERTY(QString rateText READ rateText NOTIFY changed)
     Q_PROPERTY(QString laterText READ laterText NOTIFY changed)
     Q_PROPERTY(QString neverText READ neverText NOTIFY changed)
-    Q_PROPERTY(bool canRate READ canRate CONSTANT)
 
 public:
     // The settings key under which "never ask again" is kept.
     static constexpr const char* kNeverKey = "ratingNever";
 
-    // `storeUrl`: the app's store page; empty: no "rate now" choice.
+    // The app's page in the desktop's software centre, which "rate now" opens without a store page.
+    static constexpr const char* kSoftwareCentrePage = "appstream:org.vantorplus.Vantor";
+
+    // `storeUrl`: the app's store page; empty: kSoftwareCentrePage.
     QtRatingPrompt(platform::SettingsStore& settings, platform::Browser& browser, std::string storeUrl,
                    QObject* parent = nullptr);
 
@@ -40,8 +44,11 @@ public:
     QString rateText() const { return QString::fromStdString(texts_.rate); }
     QString laterText() const { return QString::fromStdString(texts_.later); }
     QString neverText() const { return QString::fromStdString(texts_.never); }
-    bool canRate() const { return !storeUrl_.empty(); }
     bool autoPrompt() const { return autoPrompt_; }
+    // Whether the app may prompt by itself: automatic prompting on, and the user never said never.
+    bool promptsByItself() const { return autoPrompt_ && !settings_.read(kNeverKey); }
+    // Where "rate now" goes.
+    const std::string& ratePage() const { return storeUrl_; }
 
     Q_INVOKABLE void rateNow();
     Q_INVOKABLE void later();

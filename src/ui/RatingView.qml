@@ -10,7 +10,7 @@ Item {
     visible: prompt.open
     Accessible.role: Accessible.Dialog
     Accessible.name: prompt.title
-    onVisibleChanged: if (visible) (rate.visible ? rate : later).forceActiveFocus()
+    onVisibleChanged: if (visible) rate.forceActiveFocus()
 
     Rectangle {
         anchors.fill: parent
@@ -66,10 +66,9 @@ Item {
                     u: view.u
                     primary: true
                     text: view.prompt.rateText
-                    visible: view.prompt.canRate
                     onActivated: view.prompt.rateNow()
                 }
-                SheetButton { id: later; objectName: "rateLater"; width: parent.width; u: view.u; text: view.prompt.laterText; onActivated: view.prompt.later() }
+                SheetButton { objectName: "rateLater"; width: parent.width; u: view.u; text: view.prompt.laterText; onActivated: view.prompt.later() }
                 SheetButton { objectName: "rateNever"; width: parent.width; u: view.u; text: view.prompt.neverText; onActivated: view.prompt.never() }
             }
         }

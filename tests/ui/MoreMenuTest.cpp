@@ -42,40 +42,56 @@ TEST_F(MoreMenu, MakerAndTipsOpenInTheBrowser)
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-TEST_F(MoreMenu, RateAsksWithTheThreeChoicesAndNeverMeansNever)
+TEST_F(MoreMenu, RateAsksWithTheThreeChoicesEveryTimeAndRateNowOpensTheSoftwareCentre)
 {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("appstream"), &recorder, "open");
     dismissWelcome();
-    click("moreButton");
-    settle();
-    click("rateButton");
-    settle();
+    const auto askToRate = [this] {
+        click("moreButton");
+        settle();
+        click("rateButton");
+        settle();
+    };
+    askToRate();
     auto& rating = session->rating();
     ASSERT_TRUE(rating.isOpen());
     EXPECT_EQ(rating.title(), QStringLiteral("Rate Vantor+"));
     EXPECT_EQ(rating.message(), QStringLiteral("Please give us 5 stars if you like the app! It helps a lot!"));
-    EXPECT_EQ(rating.laterText(), QStringLiteral("Later"));
-    EXPECT_EQ(rating.neverText(), QStringLiteral("Don't Ask. Ever."));
     EXPECT_FALSE(rating.autoPrompt()) << "switched off at start-up";
-    // Without a store address there is nothing to rate in: the choice is not offered.
-    EXPECT_FALSE(item(QStringLiteral("rateNow"))->isVisible());
-    EXPECT_TRUE(item(QStringLiteral("rateLater"))->isVisible());
+    // The three choices, always, top to bottom in this order.
+    double above = -1;
+    for (const auto& [name, caption] : {std::pair{"rateNow", "Rate Now"}, std::pair{"rateLater", "Later"},
+                                        std::pair{"rateNever", "Don't Ask. Ever."}}) {
+        QQuickItem* choice = item(QString::fromLatin1(name));
+        ASSERT_TRUE(choice && choice->isVisible()) << name;
+        EXPECT_EQ(choice->property("text").toString(), QString::fromLatin1(caption));
+        const double y = choice->mapToScene(QPointF(0, 0)).y();
+        EXPECT_GT(y, above) << name;
+        above = y;
+    }
     screenshot(QStringLiteral("rating"));
+
+    // Without a store address, "Rate Now" opens the app's page in the software centre.
+    click("rateNow");
+    EXPECT_FALSE(rating.isOpen());
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("appstream:org.vantorplus.Vantor")));
+
+    // "Don't Ask. Ever." stops the app's own prompts, not the user's asking, in this launch or the next.
+    askToRate();
+    ASSERT_TRUE(rating.isOpen());
     click("rateNever");
     EXPECT_FALSE(rating.isOpen());
-
-    // Asked again, in this launch or the next, it stays away.
-    click("moreButton");
-    settle();
-    click("rateButton");
-    settle();
-    EXPECT_FALSE(rating.isOpen());
+    EXPECT_FALSE(rating.promptsByItself());
+    askToRate();
+    EXPECT_TRUE(rating.isOpen());
     session.reset();
     startScreen();
-    click("moreButton");
-    settle();
-    click("rateButton");
-    settle();
-    EXPECT_FALSE(session->rating().isOpen());
+    EXPECT_FALSE(session->rating().promptsByItself());
+    askToRate();
+    EXPECT_TRUE(session->rating().isOpen());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("appstream"));
 }
 
 // The prompt's choices with a store address (the optional STORE_URL).
@@ -103,26 +119,25 @@ public:
     std::vector<std::string> opened;
 };
 
-TEST(RatingPrompt, RateNowOpensTheStorePageLaterAsksAgainNeverIsKept)
+TEST(RatingPrompt, RateNowOpensTheStorePageAndNeverStopsOnlyTheAppsOwnPrompts)
 {
     MemorySettings settings;
     OpenedUrls browser;
     qt::QtRatingPrompt prompt(settings, browser, "https://store.example.com/vantor");
     const platform::RatingTexts texts{"Rate Vantor+", "Please...", "Rate Now", "Later", "Don't Ask. Ever."};
-    ASSERT_TRUE(prompt.canRate());
     prompt.show(texts);
     prompt.rateNow();
     EXPECT_FALSE(prompt.isOpen());
     EXPECT_EQ(browser.opened, std::vector<std::string>{"https://store.example.com/vantor"});
     prompt.show(texts);
     prompt.later();
-    prompt.show(texts);
-    EXPECT_TRUE(prompt.isOpen()) << "later asks again";
+    EXPECT_TRUE(prompt.promptsByItself()) << "later asks again";
     prompt.never();
     EXPECT_EQ(settings.values.count(qt::QtRatingPrompt::kNeverKey), 1u);
     EXPECT_GE(settings.flushes, 1) << "kept at once";
+    EXPECT_FALSE(prompt.promptsByItself());
     prompt.show(texts);
-    EXPECT_FALSE(prompt.isOpen());
+    EXPECT_TRUE(prompt.isOpen()) << "asked for by the user";
     EXPECT_EQ(browser.opened.size(), 1u);
 }
 

@@ -64,7 +64,8 @@ void Output::formatChosen(int n)
                                               static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
     }
     core::AppState& s = c_.state;
-    s.theMessage = shareText(static_cast<ShareFormat>(n), s.maxPerson, s.myIDs, s.myList, c_.config.MAKER_URL);
+    s.theMessage =
+        shareText(static_cast<ShareFormat>(n), s.maxPerson, s.myIDs, s.myList, sharedMakerUrl(c_.config.MAKER_URL));
     if (!shareSheet_ || !c_.platform.shareSheet.isAvailable()) return;
     platform::ShareRequest request;
     request.subject = shareSubject(s.maxPerson);

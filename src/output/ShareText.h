@@ -12,9 +12,14 @@ enum class ShareFormat { Identifiers = 1, Names = 2, NoList = 3 };
 int shareCount(int maxPerson, std::size_t people);
 
 // Header sentence, the body of the format (positions 1..count), and the trailer with the
-// maker's address and the list size. Line feeds only.
+// maker's address and the list size. Line feeds only. An empty `makerUrl`: the trailer's sentence
+// ends without an address ("... on Android and Windows! #Vantor+ ...").
 std::string shareText(ShareFormat format, int maxPerson, std::span<const std::string> ids,
                       std::span<const std::string> names, std::string_view makerUrl);
+
+// The maker's address as the share text may carry it: a web page that people elsewhere can open,
+// else empty (a loopback host, such as the embedded service's, or a file on this machine).
+std::string_view sharedMakerUrl(std::string_view makerUrl);
 
 // "My Top 25"
 std::string shareSubject(int maxPerson);

@@ -12,6 +12,7 @@ import threading
 import time
 import unittest
 import urllib.error
+import urllib.parse
 import urllib.request
 
 from PIL import Image, ImageChops, ImageStat
@@ -224,8 +225,11 @@ class Share(CliTest):
             for k, person in enumerate(people[:count], 1):
                 message += "%d.) +%s\n" % (k, person["id"]) if fmt == 1 else "%d.) %s\n" % (k, person["displayName"])
             message += "\n"
-        message += ("This was posted from Vantor+ on Android. It is available on Android and Windows at %s"
-                    "! #Vantor+ #Halvern #MyTop%d" % (maker, size))
+        # An address only this machine can open (the local service's) is never shared.
+        host = urllib.parse.urlsplit(maker).hostname or ""
+        at = "" if host in ("127.0.0.1", "localhost", "::1") else " at " + maker
+        message += ("This was posted from Vantor+ on Android. It is available on Android and Windows%s"
+                    "! #Vantor+ #Halvern #MyTop%d" % (at, size))
         return message.encode()
 
     def test_share_text_of_each_format(self):
@@ -245,6 +249,12 @@ class Share(CliTest):
         result, path = self.render(service, "--list", "10", "--share", "2")
         self.assertCollage(result, path)
         self.assertEqual(result.stdout, self.expected(people, 10, 2, maker))
+        self.assertNotIn(b"127.0.0.1", result.stdout, "the local service's address is not shared")
+        # A maker's page that others can open is named in the trailer.
+        write_config(service.config, dict(service.settings, MAKER_URL="https://maker.example.com/vantor"))
+        result, path = self.render(service, "--list", "10", "--share", "3")
+        self.assertCollage(result, path)
+        self.assertEqual(result.stdout, self.expected(people, 10, 3, "https://maker.example.com/vantor"))
 
     def test_standard_output_holds_only_the_text_even_through_a_sign_in(self):
         # `vantor render --share 2 > people.txt`: the sign-in address and prompt stay out of the file.

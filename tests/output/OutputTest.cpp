@@ -152,6 +152,54 @@ TEST(Share, RefusesWithoutACollageAndKeepsThePanelClosed)
     EXPECT_FALSE(h.state().tagShow);
 }
 
+// Nothing shared names an address that only this machine can open.
+TEST(ShareTexts, CarryTheMakersAddressOnlyWhereOthersCanOpenIt)
+{
+    const std::string without = "This was posted from Vantor+ on Android. It is available on Android and Windows! "
+                                "#Vantor+ #Halvern #MyTop10";
+    const struct {
+        const char* maker;
+        bool kept;
+    } cases[] = {
+        {"https://maker.test", true},
+        {"http://maker.example.com:8080/about", true},
+        {"https://user@maker.example.com/", true},
+        {"http://127.0.0.1:39211/about", false},
+        {"http://localhost/about", false},
+        {"HTTP://LocalHost:80/", false},
+        {"http://[::1]:8080/about", false},
+        {"http://127.8.9.10/", false},
+        {"file:///usr/share/vantor/pages/about.html", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = output::shareText(ShareFormat::NoList, 10, {}, {}, output::sharedMakerUrl(c.maker));
+        const std::string tail = text.substr(text.find("This was posted"));
+        if (c.kept) {
+            EXPECT_EQ(tail, std::string("This was posted from Vantor+ on Android. It is available on Android and "
+                                        "Windows at ") +
+                                c.maker + "! #Vantor+ #Halvern #MyTop10")
+                << c.maker;
+        } else {
+            EXPECT_EQ(tail, without) << c.maker;
+        }
+    }
+}
+
+TEST(Share, TheEmbeddedServicesAddressIsNotShared)
+{
+    core::AppConfig config = testConfig();
+    config.MAKER_URL = "http://127.0.0.1:40123/about";
+    Harness h(config);
+    h.firstRun(10, 3);
+    h.settle();
+    h.app->click("shareButton");
+    h.app->click("tag3");
+    ASSERT_EQ(h.p.shareSheet.shared.size(), 1u);
+    EXPECT_EQ(h.p.shareSheet.shared[0].message.find("127.0.0.1"), std::string::npos);
+    EXPECT_TRUE(h.p.shareSheet.shared[0].message.ends_with("Android and Windows! #Vantor+ #Halvern #MyTop10"));
+}
+
 TEST(Share, AFormatHandsTheTextAndTheUnscaledCollageToTheSheet)
 {
     Harness h;

@@ -164,10 +164,10 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         EXPECT_FALSE(sheet.isOpen());
     }
     const QString maker = QString::fromStdString(app().state().theMessage.value_or(""));
-    EXPECT_TRUE(
-        maker.startsWith(QStringLiteral("These are my Top 25 followers and friends on Google+! \n\nThis was posted "
-                                        "from Vantor+ on Android. It is available on Android and Windows at ")));
-    EXPECT_TRUE(maker.endsWith(QStringLiteral("! #Vantor+ #Halvern #MyTop25")));
+    // The embedded service's address opens only on this machine: the trailer names none.
+    EXPECT_EQ(maker, QStringLiteral("These are my Top 25 followers and friends on Google+! \n\nThis was posted "
+                                    "from Vantor+ on Android. It is available on Android and Windows! #Vantor+ "
+                                    "#Halvern #MyTop25"));
     EXPECT_EQ(maker.count(QLatin1Char('\n')), 2);
 }
 

@@ -1,21 +1,14 @@
 // Whole HTTP requests, as bytes on a connection, to a running service: the HTTP parser, the host
-// gate, the routes and their parameters. Each input is sent on a fresh connection, which is then
-// half-closed; the reply is read to its end. @HOST@ stands for the service's own address and
-// @ACCESS@ for a live access token, @PERSON@ for the id of a person of the feed, so the fuzzer
-// reaches what lies behind those checks.
+// gate, the routes and their parameters. Each input is what a client sends on a new connection
+// before it half-closes; the service reads it and answers as it does on a socket, in memory
+// (Service::exchange), so an input costs no socket, no thread hand-over and no waiting.
+// @HOST@ stands for the service's own address and @ACCESS@ for a live access token, @PERSON@
+// for the id of a person of the feed, so the fuzzer reaches what lies behind those checks.
 // Promises: what comes back starts with a status line, and the service keeps answering.
 #include "Check.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,49 +26,6 @@ std::unique_ptr<service::Service> running;
 std::string host;
 std::string accessToken;
 std::string personId;
-
-// One exchange on a new connection: sends everything, half-closes, reads to the end, waiting at
-// most `patience` seconds for each piece.
-std::string exchange(std::string_view request, long patience = 5)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(running->port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int fd = -1;
-    for (int attempt = 0;; ++attempt) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        fuzz::check(fd >= 0, "a socket can be opened");
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-        const int error = errno;
-        ::close(fd);
-        // No free local port for a moment, on a machine that opens connections this fast.
-        const bool passing = error == EADDRNOTAVAIL || error == EAGAIN || error == EINTR || error == ETIMEDOUT;
-        if (!passing || attempt == 100) {
-            std::fprintf(stderr, "connect: %s\n", std::strerror(error));
-            fuzz::check(false, "the service takes a connection");
-        }
-        ::usleep(10000);
-    }
-    timeval wait{patience, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    for (std::size_t sent = 0; sent < request.size();) {
-        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;  // the service may close early on a request it refuses
-        sent += static_cast<std::size_t>(n);
-    }
-    ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buffer[16384];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
-    // Closed at once, without TIME_WAIT (the reply has been read): a run opens hundreds of
-    // thousands of connections, more than there are ephemeral ports.
-    const linger now{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-    ::close(fd);
-    return reply;
-}
 
 std::string bodyOf(const std::string& reply)
 {
@@ -122,12 +72,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                              "&client_secret=" + service::percentEncode(service::kDefaultClientSecret) +
                              "&redirect_uri=" + service::percentEncode(service::kOobRedirect) +
                              "&code_verifier=" + verifier;
-    const std::string reply = exchange("POST /o/oauth2/token HTTP/1.1\r\nHost: " + host +
-                                       "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                       std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
+    const std::string reply = running->exchange(
+        "POST /o/oauth2/token HTTP/1.1\r\nHost: " + host +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+        "\r\nConnection: close\r\n\r\n" + form);
     accessToken = nlohmann::json::parse(bodyOf(reply)).at("access_token").get<std::string>();
-    const std::string feed = exchange("GET /plus/v1/people/me/people/visible?maxResults=1 HTTP/1.1\r\nHost: " + host +
-                                      "\r\nAuthorization: Bearer " + accessToken + "\r\nConnection: close\r\n\r\n");
+    const std::string feed =
+        running->exchange("GET /plus/v1/people/me/people/visible?maxResults=1 HTTP/1.1\r\nHost: " + host +
+                          "\r\nAuthorization: Bearer " + accessToken + "\r\nConnection: close\r\n\r\n");
     personId = nlohmann::json::parse(bodyOf(feed)).at("items").at(0).at("id").get<std::string>();
     return 0;
 }
@@ -139,13 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replaceAll(request, "@HOST@", host);
     replaceAll(request, "@ACCESS@", accessToken);
     replaceAll(request, "@PERSON@", personId);
-    const std::string reply = exchange(request);
+    const std::string reply = running->exchange(request);
     fuzz::check(reply.empty() || reply.starts_with("HTTP/1.1 "), "a reply starts with a status line");
     if (++inputs % 256 == 0) {
-        // Longer than one input may wait: an input of many pipelined photos of new sizes keeps its
-        // event loop busy after this side stopped waiting, and this request may land on that loop.
         const std::string about =
-            exchange("GET /about HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n", 60);
+            running->exchange("GET /about HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
         if (!about.starts_with("HTTP/1.1 200 ")) {
             std::fprintf(stderr, "GET /about after %zu inputs: %s\n", inputs,
                          about.empty() ? "no reply" : about.substr(0, about.find('\r')).c_str());

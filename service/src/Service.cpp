@@ -490,6 +490,12 @@ Service::~Service()
     stop();
 }
 
+std::string Service::exchange(std::string_view request)
+{
+    if (!impl_->running) throw std::logic_error("the service is not started");
+    return impl_->server.exchange(request);
+}
+
 void Service::start()
 {
     Impl& s = *impl_;

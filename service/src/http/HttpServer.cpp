@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <boost/asio.hpp>
+#include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "http/Peer.h"
 #include "http/Url.h"
@@ -104,7 +106,36 @@ void HttpResponse::setContent(std::string content, std::string contentType)
     setHeader("Content-Type", std::move(contentType));
 }
 
+template <class Stream>
 class Connection;
+using TcpConnection = Connection<beast::tcp_stream>;
+
+namespace {
+
+// A connection's stream is a socket, or for exchange() a pair of in-memory streams, which has
+// no time-outs (nothing on it can be slow) and closes at once.
+void expireAfter(beast::tcp_stream& stream, std::chrono::milliseconds after)
+{
+    stream.expires_after(after);
+}
+void expireNever(beast::tcp_stream& stream)
+{
+    stream.expires_never();
+}
+void closeStream(beast::tcp_stream& stream)
+{
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.close();
+}
+void expireAfter(beast::test::stream&, std::chrono::milliseconds) {}
+void expireNever(beast::test::stream&) {}
+void closeStream(beast::test::stream& stream)
+{
+    stream.close();
+}
+
+}  // namespace
 
 struct HttpServer::Impl {
     HttpServer& owner;
@@ -128,7 +159,7 @@ struct HttpServer::Impl {
     PeerLookup peers;  // used by the accepting loop only
 
     // The open connections by client, oldest first: each client gets its share of the room.
-    using Held = std::list<std::weak_ptr<Connection>>;
+    using Held = std::list<std::weak_ptr<TcpConnection>>;
     std::mutex clientsMutex;
     std::unordered_map<std::string, Held> clients;
     std::size_t open = 0;
@@ -139,24 +170,32 @@ struct HttpServer::Impl {
     void accept();
     // Counts a new connection in, making room past the limit (see HttpLimits::maxConnections);
     // false: no room for this client.
-    bool admit(const std::string& client, const std::shared_ptr<Connection>& connection);
-    void release(Connection& connection);
-    void dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request);
+    bool admit(const std::string& client, const std::shared_ptr<TcpConnection>& connection);
+    void release(TcpConnection& connection);
+    template <class Stream>
+    void dispatch(const std::shared_ptr<Connection<Stream>>& connection, HttpRequest request);
     HttpResponse staticFile(const HttpRequest& request) const;
 };
 
 // One client connection: reads a request under the deadline, has it handled, writes
 // the reply, and reads the next (requests sent ahead wait in the buffer, in order).
-class Connection : public std::enable_shared_from_this<Connection> {
+template <class Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+    using std::enable_shared_from_this<Connection<Stream>>::shared_from_this;
+
 public:
-    Connection(tcp::socket socket, HttpServer::Impl& server, std::string client)
-        : stream_(std::move(socket)),
+    Connection(Stream stream, HttpServer::Impl& server, std::string client)
+        : stream_(std::move(stream)),
           buffer_(server.limits.headBytes + server.limits.bodyBytes + 65536),
           server_(server),
           client_(std::move(client))
     {
     }
-    ~Connection() { server_.release(*this); }
+    ~Connection()
+    {
+        // Only connections over a socket are counted (exchange() makes the others).
+        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) server_.release(*this);
+    }
 
     asio::any_io_executor executor() { return stream_.get_executor(); }
     const std::string& client() const { return client_; }
@@ -172,7 +211,7 @@ public:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.headBytes));
         parser_->body_limit(server_.limits.bodyBytes);
-        stream_.expires_after(server_.limits.requestDeadline);
+        expireAfter(stream_, server_.limits.requestDeadline);
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Connection::onRead, shared_from_this()));
     }
@@ -187,7 +226,7 @@ public:
         if (!head_) res->body() = std::move(r.body);
         res->content_length(length);
         res->keep_alive(keep);
-        stream_.expires_after(server_.limits.writeDeadline);
+        expireAfter(stream_, server_.limits.writeDeadline);
         http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
             self->afterReply(ec, keep);
         });
@@ -212,7 +251,7 @@ private:
         const auto hosts =
             std::distance(message.equal_range(http::field::host).first, message.equal_range(http::field::host).second);
         if (hosts > 1 || (hosts == 0 && message.version() >= 11)) return refuse(400, "Bad Request");
-        stream_.expires_never();
+        expireNever(stream_);
         keepAlive_ = message.keep_alive();
         head_ = message.method() == http::verb::head;
         HttpRequest request;
@@ -242,10 +281,10 @@ private:
         head->content_length(r.streamLength);
         head->keep_alive(keep);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
-        stream_.expires_after(server_.limits.writeDeadline);
+        expireAfter(stream_, server_.limits.writeDeadline);
         const bool headOnly = head_;
         http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer, r = std::move(r), keep, headOnly](
+                                 [self = this->shared_from_this(), head, serializer, r = std::move(r), keep, headOnly](
                                      beast::error_code ec, std::size_t) mutable {
                                      if (ec) return self->close();
                                      if (headOnly) return self->afterReply(ec, keep);
@@ -260,7 +299,7 @@ private:
         piece_ = r->streamPiece(offset);
         if (piece_.empty()) return close();
         piece_.resize(std::min(piece_.size(), r->streamLength - offset));
-        stream_.expires_after(server_.limits.writeDeadline);
+        expireAfter(stream_, server_.limits.writeDeadline);
         asio::async_write(stream_, asio::buffer(piece_),
                           [self = shared_from_this(), r, offset, keep](beast::error_code ec, std::size_t n) {
                               if (ec) return self->close();
@@ -274,14 +313,9 @@ private:
         readNext();
     }
 
-    void close()
-    {
-        beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.close();
-    }
+    void close() { closeStream(stream_); }
 
-    beast::tcp_stream stream_;
+    Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string piece_;
@@ -317,7 +351,8 @@ void HttpServer::Impl::accept()
         std::memcpy(&peerAddress, peer.data(), std::min<std::size_t>(peer.size(), sizeof peerAddress));
         std::string client = clientKey(peers.ownerOf(localAddress, peerAddress), peerAddress);
         socket.set_option(tcp::no_delay(true), ignored);  // no delayed-ACK wait on kept-alive replies
-        auto connection = std::make_shared<Connection>(std::move(socket), *this, std::move(client));
+        auto connection =
+            std::make_shared<TcpConnection>(beast::tcp_stream(std::move(socket)), *this, std::move(client));
         if (admit(connection->client(), connection)) {
             asio::dispatch(connection->executor(), [connection] { connection->readNext(); });
         }
@@ -326,9 +361,9 @@ void HttpServer::Impl::accept()
     });
 }
 
-bool HttpServer::Impl::admit(const std::string& client, const std::shared_ptr<Connection>& connection)
+bool HttpServer::Impl::admit(const std::string& client, const std::shared_ptr<TcpConnection>& connection)
 {
-    std::shared_ptr<Connection> victim;
+    std::shared_ptr<TcpConnection> victim;
     {
         std::lock_guard lock(clientsMutex);
         Held& mine = clients[client];
@@ -357,7 +392,7 @@ bool HttpServer::Impl::admit(const std::string& client, const std::shared_ptr<Co
     return true;
 }
 
-void HttpServer::Impl::release(Connection& connection)
+void HttpServer::Impl::release(TcpConnection& connection)
 {
     std::lock_guard lock(clientsMutex);
     if (!connection.counted_) return;
@@ -367,7 +402,8 @@ void HttpServer::Impl::release(Connection& connection)
     --open;
 }
 
-void HttpServer::Impl::dispatch(const std::shared_ptr<Connection>& connection, HttpRequest request)
+template <class Stream>
+void HttpServer::Impl::dispatch(const std::shared_ptr<Connection<Stream>>& connection, HttpRequest request)
 {
     // The handler runs on this connection's loop: a cached reply costs no hand-over between
     // threads, and the other loops go on serving their connections meanwhile.
@@ -505,6 +541,20 @@ void HttpServer::stop()
     s.acceptPause.reset();
     s.acceptor.reset();
     s.loops.clear();
+}
+
+std::string HttpServer::exchange(std::string_view bytes)
+{
+    asio::io_context loop(1);
+    beast::test::stream client(loop);
+    beast::test::stream server(loop, beast::string_view(bytes.data(), bytes.size()));
+    server.connect(client);
+    server.close_remote();  // the client has sent everything: after it, the server reads the end
+    auto connection = std::make_shared<Connection<beast::test::stream>>(std::move(server), *impl_, std::string());
+    connection->readNext();
+    connection.reset();
+    loop.run();
+    return std::string(client.str());
 }
 
 HttpResponse HttpServer::handle(HttpRequest& request) const

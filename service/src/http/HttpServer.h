@@ -89,7 +89,13 @@ public:
     // The response for a request, as the event threads make it (also for tests).
     HttpResponse handle(HttpRequest& request) const;
 
+    // What a client that sends `bytes` on a new connection and then half-closes gets back, made
+    // the way a connection of the event loops makes it (the same parser, limits, gate, routes and
+    // replies) but in memory, on the calling thread, with no socket: the fuzz target's way in.
+    std::string exchange(std::string_view bytes);
+
 private:
+    template <class Stream>
     friend class Connection;
     struct Impl;
     std::unique_ptr<Impl> impl_;

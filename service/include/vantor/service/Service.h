@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,11 @@ public:
     // "Denied error=access_denied&state=..", or the error page's title ("Error 400: ...") for a
     // bad request, in which case no code is issued. Thread-safe; needs start().
     std::string consent(const std::string& authorizationUrl, bool allow);
+
+    // The bytes a client that sends `request` on a new connection and then half-closes reads
+    // back, made by the same parser, gate and routes as on a socket, in memory on the calling
+    // thread (for fuzzing: no socket or thread per input). Needs start().
+    std::string exchange(std::string_view request);
 
 private:
     struct Impl;

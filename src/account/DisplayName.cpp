@@ -1,5 +1,6 @@
 #include "account/DisplayName.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -73,13 +74,23 @@ Treatment treatmentOf(char32_t point)
     return Treatment::Keep;
 }
 
-}  // namespace
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
-std::string cleanDisplayName(std::string_view name)
+// Cleaned as described for names, at most `maxCharacters` characters.
+std::string cleaned(std::string_view name, std::size_t maxCharacters)
 {
     std::string clean;
-    clean.reserve(name.size());
+    clean.reserve(std::min(name.size(), 4 * maxCharacters));
+    std::size_t characters = 0;
+    std::size_t cut = 0;  // where the text is cut when it turns out too long
     while (!name.empty()) {
+        if (characters + 1 == maxCharacters) cut = clean.size();
+        if (characters == maxCharacters) {
+            clean.resize(cut);
+            clean.append(kEllipsis);
+            return clean;
+        }
+        ++characters;
         const Decoded d = decode(name);
         const Treatment treatment = d.point ? treatmentOf(*d.point) : Treatment::Replace;
         if (treatment == Treatment::Keep)
@@ -91,6 +102,29 @@ std::string cleanDisplayName(std::string_view name)
         name.remove_prefix(d.length);
     }
     return clean;
+}
+
+bool isPlainToken(std::string_view id)
+{
+    if (id.size() > kMaxIdCharacters) return false;
+    return std::all_of(id.begin(), id.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+               ch == '-' || ch == '_' || ch == '.';
+    });
+}
+
+}  // namespace
+
+std::string cleanDisplayName(std::string_view name)
+{
+    return cleaned(name, kMaxNameCharacters);
+}
+
+std::string cleanProfileId(std::string_view id)
+{
+    if (isPlainToken(id)) return std::string(id);
+    return cleaned(id, kMaxIdCharacters);
 }
 
 }  // namespace vantor::account

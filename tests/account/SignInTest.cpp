@@ -223,6 +223,12 @@ TEST(Replies, TokenFieldsAreChecked)
           R"({"access_token":"a","token_type":"Bearer","expires_in":[1]})", R"(["a"])", ""}) {
         EXPECT_TRUE(std::holds_alternative<account::TokenFailure>(ok(bad))) << bad;
     }
+    // Nested deeper than any reply of a provider: refused before a document is built of it.
+    const std::string deep = std::string(32, '[') + std::string(32, ']');
+    EXPECT_TRUE(std::holds_alternative<account::TokenFailure>(
+        ok(R"({"access_token":"a","token_type":"Bearer","x":)" + deep + "}")));
+    EXPECT_TRUE(std::holds_alternative<account::Tokens>(ok(R"({"access_token":"a","token_type":"Bearer","x":")" + deep +
+                                                           deep + R"(","y":)" + deep.substr(1, 62) + "}")));
 }
 
 TEST(Replies, PeopleKeepTheirPlacesWhateverTheirFields)

@@ -287,6 +287,55 @@ class Share(CliTest):
         for steering in ("\x1b", "\r", "\x07", "\u202e", "\u2066"):
             self.assertNotIn(steering, shared + text(result))
 
+    def test_ids_that_would_steer_a_terminal_are_shared_clean(self):
+        # A feed whose profile ids carry escape sequences, a forged line and a right-to-left
+        # override, and one 10,000 characters long: the list by id on standard output is clean.
+        service = self.service()
+        self.login(service)
+        ids = ["\x1b[2J\x1b[31mred", "1\r\n2.) +forged", "evil\u202egnp", "x" * 10000, "117493276123456789012"]
+        shown = ["\ufffd[2J\ufffd[31mred", "1  2.) +forged", "evil\ufffdgnp", "x" * 63 + "\u2026",
+                 "117493276123456789012"]
+        items = [dict(person, id=ids[k]) for k, person in enumerate(service.people()[:len(ids)])]
+        feed = FeedServer(json.dumps({"items": items}).encode())
+        self.addCleanup(feed.close)
+        service.config = self.box.path("feed.conf")
+        write_config(service.config, dict(service.settings, PEOPLE_URL=feed.base + "/people"))
+        result, path = self.render(service, "--list", "10", "--share", "1")
+        self.assertCollage(result, path)
+        shared = result.stdout.decode()
+        self.assertEqual(shared.count("\n"), len(ids) + 3, shared)  # no line forged
+        for k, clean in enumerate(shown, 1):
+            self.assertIn("%d.) +%s\n" % (k, clean), shared)
+        for steering in ("\x1b", "\r", "\u202e"):
+            self.assertNotIn(steering, shared + text(result))
+
+
+class FeedServer:
+    """A people endpoint of the test's own on 127.0.0.1: answers every GET with `body`."""
+
+    def __init__(self, body):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
 
 class HiddenPeople(CliTest):
     def share(self, service, *args):

@@ -1,5 +1,6 @@
 #include "core/Config.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -67,6 +68,16 @@ bool isLoopbackHost(std::string_view host)
     std::string h = lower(host);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     return h == "localhost" || h == "::1" || isLoopbackIPv4(h);
+}
+
+bool isSecureAddress(std::string_view url)
+{
+    // A backslash or a byte outside printable ASCII is read differently by different URL parsers.
+    const bool plain =
+        std::all_of(url.begin(), url.end(), [](char ch) { return ch > 0x20 && ch < 0x7F && ch != '\\'; });
+    if (!plain) return false;
+    const std::optional<Address> address = parseAddress(url);
+    return address && (address->scheme == "https" || (address->scheme == "http" && isLoopbackHost(address->host)));
 }
 
 std::optional<std::string> valueProblem(std::string_view setting, std::string_view value)

@@ -18,6 +18,11 @@ std::optional<std::string> valueProblem(std::string_view setting, std::string_vi
 // MAKER_URL and TIPS_URL must be http or https web addresses.
 std::optional<std::string> validateConfig(const AppConfig& config);
 
+// The rule of every address the app sends something to or fetches from (the endpoints, and the
+// photo addresses of the people reply): https, or http on a loopback host; printable ASCII
+// without spaces or backslashes, with a host.
+bool isSecureAddress(std::string_view url);
+
 // 127.0.0.0/8 in dotted-quad form, "::1" (with or without brackets) or "localhost".
 bool isLoopbackHost(std::string_view host);
 

@@ -1,28 +1,10 @@
 #include "download/Downloader.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "collage/Compose.h"
+#include "core/Config.h"
 #include "download/PhotoSizes.h"
 
 namespace vantor::download {
-namespace {
-bool startsWithNoCase(const std::string& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
-}  // namespace
-
-bool isWebAddress(const std::string& url)
-{
-    const std::size_t schemeLength = startsWithNoCase(url, "https://") ? 8 : startsWithNoCase(url, "http://") ? 7 : 0;
-    return schemeLength != 0 && url.size() > schemeLength && url[schemeLength] != '/';
-}
 
 void Downloader::start()
 {
@@ -54,9 +36,10 @@ void Downloader::requestCurrent()
         return;
     }
     const std::string& base = s.myURLs[index];
-    if (!isWebAddress(base)) {
-        // Not an address we fetch (missing, file:, data:, a bare path): a failure tile, delivered
-        // as its own event like any reply.
+    if (!core::isSecureAddress(base)) {
+        // Not an address we fetch (missing, file:, data:, a bare path, plain http to another
+        // host, which anyone on the way could read or change): a failure tile, delivered as its
+        // own event like any reply.
         c_.platform.loop.post(alive_.guard([this, series] { handleError(series); }));
         return;
     }

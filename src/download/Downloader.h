@@ -48,7 +48,4 @@ private:
     core::Alive alive_;
 };
 
-// True for an absolute http or https address: only those are requested.
-bool isWebAddress(const std::string& url);
-
 }  // namespace vantor::download

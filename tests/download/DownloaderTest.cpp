@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Harness.h"
+#include "core/Config.h"
 #include "download/Downloader.h"
 #include "download/PhotoSizes.h"
 #include "collage/Layouts.h"
@@ -130,7 +131,7 @@ TEST(Download, TheRunEndCountsThePhotosOfItsDownloadThatFailed)
     EXPECT_EQ(h.p.runs.ended.back().photosFailed, 1);
 }
 
-TEST(Download, AddressesThatAreNotWebAddressesGetTheFailureTileWithoutARequest)
+TEST(Download, AddressesThatBreakTheAddressRuleGetTheFailureTileWithoutARequest)
 {
     Harness h;
     h.p.secrets.values["refresh"] = "1/r";
@@ -143,7 +144,8 @@ TEST(Download, AddressesThatAreNotWebAddressesGetTheFailureTileWithoutARequest)
         {"displayName":"B","id":"b","image":{"url":"https://photos.test/u1/photo.jpg?sz=50"}},
         {"displayName":"C","id":"c"},
         {"displayName":"D","id":"d","image":{"url":"data:image/png;base64,AAAA"}},
-        {"displayName":"E","id":"e","image":{"url":"HTTP://photos.test/u4/photo.jpg?sz=50"}}]})");
+        {"displayName":"E","id":"e","image":{"url":"HTTP://127.0.0.1:8080/u4/photo.jpg?sz=50"}},
+        {"displayName":"F","id":"f","image":{"url":"http://photos.test/u5/photo.jpg?sz=50"}}]})");
     // The reply is handled, and the failure tile of photo 0 is its own later event.
     ASSERT_TRUE(h.p.loop.runOne());
     EXPECT_TRUE(h.state().myImages.empty());
@@ -154,19 +156,24 @@ TEST(Download, AddressesThatAreNotWebAddressesGetTheFailureTileWithoutARequest)
     h.loadPhotos();
     ASSERT_EQ(h.p.images.asked.size(), 2u);
     EXPECT_EQ(h.p.images.asked[0].url, "https://photos.test/u1/photo.jpg?sz=98");
-    EXPECT_EQ(h.p.images.asked[1].url, "HTTP://photos.test/u4/photo.jpg?sz=98");
+    EXPECT_EQ(h.p.images.asked[1].url, "HTTP://127.0.0.1:8080/u4/photo.jpg?sz=98");
     ASSERT_EQ(h.calls.size(), 1u);
-    for (const int tile : {0, 2, 3}) EXPECT_EQ(h.calls[0].photos[tile].pixel(0, 0), 0x00FFFFFFu) << tile;
+    for (const int tile : {0, 2, 3, 5}) EXPECT_EQ(h.calls[0].photos[tile].pixel(0, 0), 0x00FFFFFFu) << tile;
 }
 
-TEST(Download, WebAddresses)
+// The photo addresses of a reply follow the rule of the endpoints: https anywhere, plain http
+// only on a loopback host, where nobody on the way can read or change a photo.
+TEST(Download, PhotoAddressesFollowTheAddressRule)
 {
-    for (const char* url : {"http://a.test/x", "https://a.test", "HTTPS://A.TEST/p?sz=1"}) {
-        EXPECT_TRUE(download::isWebAddress(url)) << url;
+    for (const char* url : {"https://a.test/x", "https://a.test", "HTTPS://A.TEST/p?sz=1", "http://127.0.0.1:9/p",
+                            "http://localhost/p", "http://[::1]:80/p", "http://127.200.0.3/p"}) {
+        EXPECT_TRUE(core::isSecureAddress(url)) << url;
     }
     for (const char* url : {"", "http://", "https:///x", "file:///x", "ftp://a.test/x", "/u1/photo.jpg", "javascript:x",
-                            "data:image/png;base64,AA", "httpx://a.test"}) {
-        EXPECT_FALSE(download::isWebAddress(url)) << url;
+                            "data:image/png;base64,AA", "httpx://a.test", "http://a.test/x",
+                            "http://127.0.0.1.a.test/p", "http://127.0.0.1@a.test/p", "http://a.test\\@127.0.0.1/p",
+                            "https://a.test/p q", "https://a.test/\x01", "https://\xC3\xA4.test/p"}) {
+        EXPECT_FALSE(core::isSecureAddress(url)) << url;
     }
 }
 

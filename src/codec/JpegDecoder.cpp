@@ -13,10 +13,28 @@ namespace vantor::codec {
 
 namespace {
 
-// What the decoder may allocate for itself besides the picture: enough for the
-// coefficients of a progressive photo of about 3000 x 2000, far less than a
-// hostile header can ask for.
+// What the decoder may allocate for itself besides the picture and, for a progressive
+// photo, its coefficients. A progressive JPEG holds the coefficients of the whole picture
+// until its last scan, whatever the scale it is decoded at: for a photo within the largest
+// side (4096 x 4096, up to 96 MiB for three full-resolution components) that memory is
+// granted on top, computed from the frame header, so such a photo decodes scaled down as a
+// baseline one does; a header that claims more is refused before it is read.
 constexpr long kDecoderMemoryBytes = 32L * 1024 * 1024;
+
+// The memory of the whole picture's coefficients, as libjpeg keeps them for a progressive scan.
+long coefficientBytes(const jpeg_decompress_struct& info)
+{
+    long bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const long rows = (static_cast<long>(component.height_in_blocks) + component.v_samp_factor - 1) /
+                          component.v_samp_factor * component.v_samp_factor;
+        const long columns = (static_cast<long>(component.width_in_blocks) + component.h_samp_factor - 1) /
+                             component.h_samp_factor * component.h_samp_factor;
+        bytes += columns * rows * static_cast<long>(sizeof(JBLOCK));
+    }
+    return bytes;
+}
 // A progressive JPEG has about ten scans; thousands of tiny ones are a way to
 // keep a decoder busy for minutes with a few kilobytes.
 constexpr int kMaxScans = 200;
@@ -75,6 +93,7 @@ bool run(Job& job, const unsigned char* data, unsigned long size)
         job.tooLarge = "image too large: " + std::to_string(width) + " x " + std::to_string(height);
         return true;
     }
+    if (job.info.progressive_mode) job.info.mem->max_memory_to_use = kDecoderMemoryBytes + coefficientBytes(job.info);
     job.cmyk = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
     job.wanted = fitInto(width, height, job.keepSide);
     job.info.out_color_space = job.cmyk ? JCS_CMYK : kNativeArgb;  // four bytes a pixel either way

@@ -180,8 +180,20 @@ int channelDistance(collage::Pixel a, QRgb b)
                      std::abs(static_cast<int>(a & 0xFF) - qBlue(b))});
 }
 
+std::string progressive(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image));
+    return bytes.toStdString();
+}
+
 // A photo larger than the largest tile is reduced as it is decoded and kept
 // within 200 x 200, its aspect and its colours intact; smaller ones stay as sent.
+// Progressive JPEGs ("PJPG") as baseline ones, up to the largest side.
 TEST(QtImageLoader, LargePhotosAreScaledDownAsTheyAreDecoded)
 {
     struct Case {
@@ -190,13 +202,16 @@ TEST(QtImageLoader, LargePhotosAreScaledDownAsTheyAreDecoded)
         int keptWidth, keptHeight;
     };
     const Case cases[] = {
-        {"JPG", 1600, 1200, 200, 150}, {"JPG", 401, 401, 200, 200}, {"JPG", 200, 200, 200, 200},
-        {"JPG", 75, 75, 75, 75},       {"JPG", 199, 50, 199, 50},   {"JPG", 300, 2400, 25, 200},
-        {"PNG", 800, 400, 200, 100},   {"PNG", 38, 38, 38, 38},
+        {"JPG", 1600, 1200, 200, 150}, {"JPG", 401, 401, 200, 200},  {"JPG", 200, 200, 200, 200},
+        {"JPG", 75, 75, 75, 75},       {"JPG", 199, 50, 199, 50},    {"JPG", 300, 2400, 25, 200},
+        {"PNG", 800, 400, 200, 100},   {"PNG", 38, 38, 38, 38},      {"PJPG", 4096, 4096, 200, 200},
+        {"PJPG", 4096, 1024, 200, 50}, {"PJPG", 640, 480, 200, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
-        const platform::ImageLoad load = decodeImage(encode(halves(c.width, c.height), c.format));
+        const QImage picture = halves(c.width, c.height);
+        const bool isProgressive = std::string_view(c.format) == "PJPG";
+        const platform::ImageLoad load = decodeImage(isProgressive ? progressive(picture) : encode(picture, c.format));
         ASSERT_TRUE(load.ok) << load.error;
         ASSERT_EQ(load.image.width(), c.keptWidth);
         ASSERT_EQ(load.image.height(), c.keptHeight);
@@ -240,17 +255,6 @@ std::string withDeclaredSize(std::string jpeg, int width, int height)
     return jpeg;
 }
 
-std::string progressive(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPG");
-    writer.setProgressiveScanWrite(true);
-    EXPECT_TRUE(writer.write(image));
-    return bytes.toStdString();
-}
-
 // The last scan of a progressive JPEG repeated: a file of a few kilobytes that
 // asks the decoder for one pass over the picture per copy.
 std::string withRepeatedLastScan(const std::string& jpeg, int copies)
@@ -270,15 +274,18 @@ TEST(QtImageLoader, HostileJpegsEndBoundedKeptOrRefused)
 {
     const std::string small = encode(gradient(16, 16, QImage::Format_RGB32), "JPG");
     const std::string smallProgressive = progressive(gradient(16, 16, QImage::Format_RGB32));
-    // A baseline header claiming 4096 x 4096, cut off after its first bytes of data: decoded at
-    // an eighth of its size, the missing data grey, kept at 200 x 200.
+    // A baseline header claiming 4096 x 4096, cut off after its first bytes of data, and a whole
+    // progressive file of 16 x 16 claiming as much: decoded at an eighth of their size, the
+    // missing data grey, kept at 200 x 200.
     const std::string claim = withDeclaredSize(small, 4096, 4096);
-    const std::string tiny = claim.substr(0, claim.find("\xFF\xDA") + 20);
-    ASSERT_LT(tiny.size(), 700u);
-    const platform::ImageLoad kept = decodeImage(tiny);
-    ASSERT_TRUE(kept.ok) << kept.error;
-    EXPECT_EQ(kept.image.width(), 200);
-    EXPECT_EQ(kept.image.height(), 200);
+    for (const std::string& tiny :
+         {claim.substr(0, claim.find("\xFF\xDA") + 20), withDeclaredSize(smallProgressive, 4096, 4096)}) {
+        ASSERT_LT(tiny.size(), 1000u);
+        const platform::ImageLoad kept = decodeImage(tiny);
+        ASSERT_TRUE(kept.ok) << kept.error;
+        EXPECT_EQ(kept.image.width(), 200);
+        EXPECT_EQ(kept.image.height(), 200);
+    }
 
     struct Case {
         std::string name;
@@ -286,7 +293,6 @@ TEST(QtImageLoader, HostileJpegsEndBoundedKeptOrRefused)
         std::string error;
     };
     const Case cases[] = {
-        {"progressive claiming 4096 x 4096", withDeclaredSize(smallProgressive, 4096, 4096), "Backing store"},
         {"baseline claiming 4097 x 8", withDeclaredSize(small, 4097, 8), "too large: 4097 x 8"},
         {"300 scans", withRepeatedLastScan(progressive(gradient(64, 64, QImage::Format_RGB32)), 300),
          "more than 200 scans"},

@@ -40,7 +40,7 @@ struct AppState {
     bool cancelDownload = false;
     int currentImage = 0;
     int photosFailed = 0;                // photos of the last download that could not be loaded (failure tiles)
-    int googleMax = 0;                   // the number of people in the last people reply (before keeping the first 100)
+    int googleMax = 0;                   // the number of people of the last people reply, of whom at most 100 are read
     std::optional<std::string> sizeVar;  // "?sz=200", ...; none until the first request
     bool imageReady = false;
     bool signedOut = false;

@@ -64,10 +64,11 @@ TEST_P(PeopleReply, IsReadAsADocumentWouldBe)
 INSTANTIATE_TEST_SUITE_P(
     Replies, PeopleReply,
     ::testing::Values(
-        ReplyCase{"Plain",
-                  R"({"kind":"plus#peopleFeed","items":[{"displayName":"Ann","id":"1","image":{"url":"https://p.test/a?sz=50"}},
+        ReplyCase{
+            "Plain",
+            R"({"kind":"plus#peopleFeed","items":[{"displayName":"Ann","id":"1","image":{"url":"https://p.test/a?sz=50"}},
                       {"displayName":"Bo","id":"2","image":{"url":"https://p.test/b"},"etag":{"x":[1,2]}}]})",
-                  {{"Ann", "https://p.test/a", "1"}, {"Bo", "https://p.test/b", "2"}}},
+            {{"Ann", "https://p.test/a", "1"}, {"Bo", "https://p.test/b", "2"}}},
         ReplyCase{"FieldsOfOtherTypesAreEmpty",
                   R"({"items":[{"displayName":5,"id":["1"],"image":"https://p.test/a"},7,null,["x"],
                       {"image":{"url":{"href":"https://p.test/b"}}}]})",
@@ -76,10 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"items":[{"id":"1"}],"items":[{"displayName":"A","displayName":"B","id":"x","id":"y",
                       "image":{"url":"https://p.test/1"},"image":{"width":3}},{"image":{"url":"https://p.test/2","url":"https://p.test/3"}}]})",
                   {{"B", "", "y"}, {"", "https://p.test/3", ""}}},
-        ReplyCase{"NamesAndUrlsOnlyWhereTheyBelong",
-                  R"({"displayName":"top","url":"https://p.test/top","items":[{"image":{"deep":{"url":"https://p.test/no"},"url":"https://p.test/yes"},
+        ReplyCase{
+            "NamesAndUrlsOnlyWhereTheyBelong",
+            R"({"displayName":"top","url":"https://p.test/top","items":[{"image":{"deep":{"url":"https://p.test/no"},"url":"https://p.test/yes"},
                       "other":{"displayName":"no","id":"no"}}]})",
-                  {{"", "https://p.test/yes", ""}}},
+            {{"", "https://p.test/yes", ""}}},
         ReplyCase{"ItemsNotAnArrayAtTheEnd", R"({"items":[{"id":"1"}],"items":{"id":"2"}})", {}, true},
         ReplyCase{"NoItems", R"({"kind":"plus#peopleFeed"})", {}, true},
         ReplyCase{"ItemsOnlyInsideAnotherMember", R"({"feed":{"items":[{"id":"1"}]}})", {}, true},
@@ -115,7 +117,8 @@ TEST(PeopleReplyIds, AreCleanedAndBounded)
     const std::string longLine(10000, 'x');
     const auto people = std::get<std::vector<Person>>(read(
         R"({"items":[{"id":"\u001b[2J\u001b]0;owned\u0007"},{"id":"1\r\n2.) +forged"},{"id":"evil\u202egnp\u2066"},
-            {"id":")" + longLine + R"("},{"displayName":")" + longLine + R"(","id":"117493276123456789012"}]})"));
+            {"id":")" +
+        longLine + R"("},{"displayName":")" + longLine + R"(","id":"117493276123456789012"}]})"));
     ASSERT_EQ(people.size(), 5u);
     EXPECT_EQ(people[0].id, FFFD "[2J" FFFD "]0;owned" FFFD);
     EXPECT_EQ(people[1].id, "1  2.) +forged");

@@ -54,6 +54,8 @@ class Service:
         self.port = int(base.rsplit(":", 1)[1])
         with open(self.config) as f:
             self.settings = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        # The sign-in page's path, with the key of this start (only the configuration has it).
+        self.sign_in_path = urllib.parse.urlsplit(self.settings["AUTH_URL"]).path
 
     def rss_kib(self, field="VmRSS"):
         with open("/proc/%d/status" % self.proc.pid) as f:
@@ -84,7 +86,7 @@ def sign_in(service, conn):
     query = urllib.parse.urlencode({
         "response_type": "code", "client_id": service.settings["APP_ID"], "redirect_uri": "urn:ietf:wg:oauth:2.0:oob",
         "scope": service.settings["LOGIN_SCOPE"], "code_challenge": challenge, "code_challenge_method": "S256"})
-    conn.request("GET", "/o/oauth2/auth?" + query)
+    conn.request("GET", service.sign_in_path + "?" + query)
     page = conn.getresponse().read().decode()
     reference = html.unescape(re.search(r'name="request" value="([^"]+)"', page).group(1))
     conn.request("POST", "/o/oauth2/approval", urllib.parse.urlencode({"request": reference, "decision": "allow"}),
@@ -374,7 +376,7 @@ def hostile_memory(binary, seconds, quick):
                             c.request("GET", rng.choice(["/static/big.jpg", "/static/huge.jpg"]),
                                       headers={"Range": ranges})
                     elif kind == 2:  # consent pages, never answered
-                        c.request("GET", "/o/oauth2/auth?response_type=code&client_id=%s&redirect_uri=urn:ietf:wg:"
+                        c.request("GET", service.sign_in_path + "?response_type=code&client_id=%s&redirect_uri=urn:ietf:wg:"
                                   "oauth:2.0:oob&scope=%s&code_challenge=%s&code_challenge_method=S256&state=%s" % (
                                       service.settings["APP_ID"], urllib.parse.quote(service.settings["LOGIN_SCOPE"]),
                                       "c" * 43, "s" * 2000))
@@ -415,7 +417,7 @@ def piled_state(binary, pages, refreshes):
         times = []
         for _ in range(pages):
             start = time.perf_counter()
-            conn.request("GET", "/o/oauth2/auth?" + query)
+            conn.request("GET", service.sign_in_path + "?" + query)
             conn.getresponse().read()
             times.append((time.perf_counter() - start) * 1000)
         window = min(1000, pages // 4)

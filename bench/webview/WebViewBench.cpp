@@ -58,12 +58,22 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     QProcess provider;
-    provider.start(QStringLiteral(VANTOR_SERVICE_EXE), {QStringLiteral("--quiet")});
+    const QString appConfig = scratch.path() + QStringLiteral("/app.ini");
+    provider.start(QStringLiteral(VANTOR_SERVICE_EXE),
+                   {QStringLiteral("--quiet"), QStringLiteral("--write-app-config"), appConfig});
     if (!provider.waitForReadyRead(10000)) {
         std::fprintf(stderr, "vantor-service did not start\n");
         return 1;
     }
     const std::string base = provider.readLine().trimmed().toStdString();
+    // The sign-in address, with the key of this start, is in the configuration it wrote.
+    std::string authUrl;
+    QFile written(appConfig);
+    if (written.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : written.readAll().split('\n')) {
+            if (line.startsWith("AUTH_URL=")) authUrl = line.mid(9).toStdString();
+        }
+    }
     const int providerPid = static_cast<int>(provider.processId());
 
     QQuickView window;
@@ -92,7 +102,7 @@ int main(int argc, char** argv)
         titles.clear();
         const std::string verifier = "bench-verifier-0123456789abcdefghijklmnopqrstuvwxyz";
         const std::string url =
-            base + "/o/oauth2/auth?response_type=code&client_id=" +
+            authUrl + "?response_type=code&client_id=" +
             vantor::account::percentEncode("318426950713-k3v9q2m7x4b8n1c6t5w0z2r7y4p9s3hd.apps.googleusercontent.com") +
             "&redirect_uri=" + vantor::account::percentEncode(vantor::core::APP_URL) +
             "&scope=" + vantor::account::percentEncode("https://www.googleapis.com/auth/plus.login") + "&state=s" +

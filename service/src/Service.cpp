@@ -136,6 +136,7 @@ struct Service::Impl {
     std::unique_ptr<PortraitPainter> painter;
     std::unique_ptr<PhotoStore> photos;
     std::unique_ptr<Authority> authority;
+    std::string signInKey;  // made at each start; the last part of AUTH_URL
     std::unique_ptr<RawFaults> rawFaults;
     HttpServer server;
     std::uint16_t port = 0;
@@ -150,6 +151,17 @@ struct Service::Impl {
         if (options.log) options.log(line);
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // The request log's form of a path: the sign-in key and the people's ids are left out.
+    static std::string loggedPath(const std::string& path)
+    {
+        for (const std::string_view prefix : {"/o/oauth2/auth/", "/photos/", "/people/"}) {
+            if (path.rfind(prefix, 0) != 0) continue;
+            const std::size_t end = path.find('/', prefix.size());
+            return std::string(prefix) + "*" + (end == std::string::npos ? std::string() : path.substr(end));
+        }
+        return path;
+    }
 
     // The names this service answers to. Any other Host is a page of another site reaching it
     // through its own name (DNS rebinding), or a confused client: it gets nothing.
@@ -191,9 +203,10 @@ struct Service::Impl {
     void loadPeople()
     {
         if (options.peopleDir.empty()) {
-            people = demoPeople();
+            people = demoPeople(authority->addressKey());
         } else {
-            people = folderPeople(options.peopleDir, [this](const std::string& w) { log("warning: " + w); });
+            people = folderPeople(
+                options.peopleDir, [this](const std::string& w) { log("warning: " + w); }, authority->addressKey());
             if (people.empty())
                 throw std::runtime_error(options.peopleDir.string() + ": no readable JPEG or PNG pictures");
         }
@@ -205,6 +218,14 @@ struct Service::Impl {
     void authorizationPage(const HttpRequest& req, HttpResponse& res)
     {
         setPageHeaders(res);
+        // Only who holds the sign-in address (the owner's app configuration, mode 0600, or the
+        // owner's process) may ask for the owner's consent: any other local user reaches this
+        // port too.
+        if (!constantTimeEqual(req.matches[1], signInKey)) {
+            return errorPage(res, {403, "access_denied",
+                                   "This is not the sign-in address of this service. Sign in from the app "
+                                   "configuration that the service wrote for its owner."});
+        }
         const auto checked = authority->checkAuthorization(parseForm(queryOf(req.target)));
         if (const auto* e = std::get_if<AuthorizationError>(&checked)) return errorPage(res, *e);
         const auto& request = std::get<AuthorizationRequest>(checked);
@@ -274,7 +295,7 @@ struct Service::Impl {
             reply.body = {{"error", "invalid_request"},
                           {"error_description", "Expected an application/x-www-form-urlencoded body."}};
         } else {
-            reply = authority->token(parseForm(req.body), req.header("Authorization"));
+            reply = authority->token(parseForm(req.body), req.header("Authorization"), req.client);
         }
         if (reply.basicChallenge) res.setHeader("WWW-Authenticate", "Basic realm=\"" + base() + "/\"");
         sendJson(res, reply.status, reply.body);
@@ -454,7 +475,8 @@ struct Service::Impl {
 
     void routes()
     {
-        server.route("GET", "/o/oauth2/auth", [this](const auto& req, auto& res) { authorizationPage(req, res); });
+        server.route("GET", "/o/oauth2/auth(?:/([^/]*))?",
+                     [this](const auto& req, auto& res) { authorizationPage(req, res); });
         server.route("POST", "/o/oauth2/approval", [this](const auto& req, auto& res) { approval(req, res); });
         server.route("POST", "/o/oauth2/token", [this](const auto& req, auto& res) { tokenEndpoint(req, res); });
         server.route("GET", R"(/plus/v1/people/([^/]+)/people/([^/]+))",
@@ -477,7 +499,8 @@ struct Service::Impl {
         server.setGate([this](const HttpRequest& req, HttpResponse& res) { return refusedHost(req, res); });
         server.setDelay(options.faults.delayPerRequest);
         server.setLogger([this](const HttpRequest& req, const HttpResponse& res) {
-            log(req.method + " " + req.path + " " + std::to_string(res.status));  // the path only: no query, no body
+            // The path only: no query, no body, no key.
+            log(req.method + " " + loggedPath(req.path) + " " + std::to_string(res.status));
         });
         server.setErrorLog([this](const std::string& line) { log(line); });
     }
@@ -501,11 +524,9 @@ void Service::start()
     Impl& s = *impl_;
     if (s.started) throw std::logic_error("the service was already started");
     s.started = true;
-    s.loadPeople();
+    s.signInKey = randomToken();
     s.painter = std::make_unique<PortraitPainter>(
         std::string_view(reinterpret_cast<const char*>(kPortraitFont), kPortraitFontSize));
-    s.photos =
-        std::make_unique<PhotoStore>(s.people, *s.painter, [&s](const std::string& w) { s.log("warning: " + w); });
     AuthoritySettings a;
     a.clientId = s.options.clientId;
     a.clientSecret = s.options.clientSecret;
@@ -518,6 +539,9 @@ void Service::start()
     a.clock = s.options.clock;
     a.warn = [&s](const std::string& w) { s.log("warning: " + w); };
     s.authority = std::make_unique<Authority>(std::move(a));
+    s.loadPeople();  // after the authority: the ids are keyed with its address key
+    s.photos =
+        std::make_unique<PhotoStore>(s.people, *s.painter, [&s](const std::string& w) { s.log("warning: " + w); });
 
     std::map<std::string, RawFaults::Behaviour> raw;
     for (const auto& [index, fault] : s.options.faults.photos) {
@@ -575,10 +599,14 @@ std::vector<std::pair<std::string, std::string>> Service::appConfig() const
 {
     if (!impl_->port) throw std::logic_error("the service is not started");
     const std::string b = baseUrl();
-    return {{"APP_ID", impl_->options.clientId},   {"APP_SECRET", impl_->options.clientSecret},
-            {"AUTH_URL", b + "/o/oauth2/auth"},    {"TOKEN_URL", b + "/o/oauth2/token"},
-            {"LOGIN_SCOPE", impl_->options.scope}, {"PEOPLE_URL", b + "/plus/v1/people/me/people/visible"},
-            {"MAKER_URL", b + "/about"},           {"TIPS_URL", b + "/tips"}};
+    return {{"APP_ID", impl_->options.clientId},
+            {"APP_SECRET", impl_->options.clientSecret},
+            {"AUTH_URL", b + "/o/oauth2/auth/" + impl_->signInKey},
+            {"TOKEN_URL", b + "/o/oauth2/token"},
+            {"LOGIN_SCOPE", impl_->options.scope},
+            {"PEOPLE_URL", b + "/plus/v1/people/me/people/visible"},
+            {"MAKER_URL", b + "/about"},
+            {"TIPS_URL", b + "/tips"}};
 }
 
 void Service::writeAppConfig(const std::filesystem::path& file) const

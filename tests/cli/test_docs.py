@@ -170,7 +170,7 @@ class Docs(unittest.TestCase):
             for line in iter(proc.stderr.readline, b""):
                 seen.append(line)
                 address = line.decode(errors="replace").strip()
-                if address.startswith("http") and "/o/oauth2/auth?" in address:
+                if address.startswith("http") and "/o/oauth2/auth/" in address and "?" in address:
                     code = title_fields(consent(address)).get("code", "")
                     proc.stdin.write((code + "\n").encode())
                     proc.stdin.flush()

@@ -16,6 +16,8 @@
 #include <regex>
 
 #include "Harness.h"
+#include "imaging/Imaging.h"
+#include "people/People.h"
 
 namespace vantor::service::test {
 namespace {
@@ -249,6 +251,59 @@ TEST(Hardening, OnlyItsOwnNamesAreServed)
         sendAll(fd, head + "Connection: close\r\n\r\n");
         EXPECT_EQ(receiveAll(fd).rfind("HTTP/1.1 400", 0), 0u);
         ::close(fd);
+    }
+}
+
+// Every local user reaches the port: what another user can compute or guess gets nothing.
+TEST(Hardening, WithoutTheOwnersAddressesNoCodeNorPhoto)
+{
+    TempDir folder;
+    std::ofstream(folder.path / "ada.jpg") << encodeJpeg(RgbImage(64, 64));
+    Options o;
+    o.peopleDir = folder.path;
+    Harness h(o);
+    Harness another;
+    const auto keyOf = [](Harness& of) {
+        const std::string url = of.service().appConfig().at(2).second;
+        return url.substr(url.rfind('/') + 1);
+    };
+    const std::string key = keyOf(h);
+    const std::string query = h.authorizationUrl().substr(h.authorizationUrl().find('?'));
+    struct Case {
+        std::string path;
+        int status;
+    };
+    const Case signIns[] = {
+        {"/o/oauth2/auth/" + key + query, 200},
+        {"/o/oauth2/auth" + query, 403},
+        {"/o/oauth2/auth/" + query, 403},
+        {"/o/oauth2/auth/" + key.substr(0, key.size() - 1) + query, 403},
+        {"/o/oauth2/auth/" + key + "A" + query, 403},
+        {"/o/oauth2/auth/" + keyOf(another) + query, 403},
+    };
+    for (const Case& c : signIns) {
+        SCOPED_TRACE(c.path.substr(0, c.path.find('?')));
+        auto page = h.http().Get(c.path);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, c.status);
+        EXPECT_EQ(page->body.find("name=\"request\"") != std::string::npos, c.status == 200);
+    }
+    // The photo and profile of the id computed from the file's name are no different from those
+    // of a name that is not there; the feed's own addresses work.
+    const std::string id = nlohmann::json::parse(h.people(h.signIn().accessToken)->body)["items"][0]["id"];
+    const std::string guessed = folderPeople(folder.path, {}).at(0).id;
+    std::ofstream(folder.path / "bob.jpg") << encodeJpeg(RgbImage(64, 64));
+    const std::string absent = folderPeople(folder.path, {}).at(1).id;
+    for (const auto& [who, status] : {std::pair{id, 200}, std::pair{guessed, 404}, std::pair{absent, 404}}) {
+        SCOPED_TRACE(who);
+        for (const std::string& path : {"/photos/" + who + "/photo.jpg?sz=38", "/people/" + who}) {
+            auto reply = h.http().Get(path);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, status);
+            if (status == 404) {
+                EXPECT_EQ(reply->body, "Not Found");
+            }
+        }
     }
 }
 

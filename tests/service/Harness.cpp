@@ -65,7 +65,10 @@ std::string Harness::authorizationUrl(const std::map<std::string, std::string>& 
         else
             p[k] = v;
     }
-    std::string url = service_->baseUrl() + "/o/oauth2/auth?";
+    std::string url;
+    for (const auto& [key, value] : service_->appConfig()) {
+        if (key == "AUTH_URL") url = value + "?";
+    }
     for (const auto& [k, v] : p) url += percentEncode(k) + "=" + percentEncode(v) + "&";
     url.pop_back();
     return url;
@@ -148,16 +151,19 @@ httplib::Params Harness::exchangeForm(const std::string& code) const
             {"redirect_uri", kOobRedirect},       {"code_verifier", verifier}};
 }
 
-httplib::Result Harness::token(const httplib::Params& form)
+httplib::Result Harness::token(const httplib::Params& form, const char* from)
 {
-    return client_->Post("/o/oauth2/token", form);
+    if (!from) return client_->Post("/o/oauth2/token", form);
+    httplib::Client other("127.0.0.1", service_->port());
+    other.set_interface(from);
+    return other.Post("/o/oauth2/token", form);
 }
 
-Tokens Harness::signIn()
+Tokens Harness::signIn(const char* from)
 {
     const Decision d = decide(authorizationUrl(), true);
     EXPECT_EQ(d.status, 200);
-    auto reply = token(exchangeForm(codeOf(d.title)));
+    auto reply = token(exchangeForm(codeOf(d.title)), from);
     EXPECT_TRUE(reply);
     if (!reply) return {};
     EXPECT_EQ(reply->status, 200) << reply->body;

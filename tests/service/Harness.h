@@ -70,9 +70,10 @@ public:
     httplib::Result approve(const std::string& reference, const std::string& decision, const std::string& origin = "");
     // The code of a Success title, percent-decoded once.
     static std::string codeOf(const std::string& title);
-    // A whole sign-in: page, Allow, exchange with the verifier.
-    Tokens signIn();
-    httplib::Result token(const httplib::Params& form);
+    // A whole sign-in: page, Allow, exchange with the verifier. `from`: the loopback address the
+    // exchange comes from (another address is another client); null: the harness's own client.
+    Tokens signIn(const char* from = nullptr);
+    httplib::Result token(const httplib::Params& form, const char* from = nullptr);
     httplib::Params exchangeForm(const std::string& code) const;
     httplib::Result people(const std::string& accessToken, const std::string& query = "maxResults=100&orderBy=best");
 

@@ -160,16 +160,30 @@ TEST(People, OutOfRangeParametersAreBadRequests)
     EXPECT_EQ(h.people(t.accessToken, "maxResults=100")->status, 200);
 }
 
-TEST(People, TheDemoSetIsTheSameOnEveryRun)
+// The ids are keyed with a secret of the state file: the same on every run with that file, and
+// others under another file (so no one computes them from the names).
+TEST(People, TheDemoSetIsTheSameOnEveryRunOfItsStateFile)
 {
-    std::vector<std::string> runs[2];
-    for (auto& run : runs) {
-        Harness h;
+    TempDir dir;
+    const auto runWith = [](const std::filesystem::path& state) {
+        Options o;
+        o.stateFile = state;
+        Harness h(o);
+        std::vector<std::pair<std::string, std::string>> run;
         const auto f = feed(h.people(h.signIn().accessToken));
         for (const auto& p : f.at("items"))
-            run.push_back(p.at("id").get<std::string>() + " " + p.at("displayName").get<std::string>());
+            run.emplace_back(p.at("id").get<std::string>(), p.at("displayName").get<std::string>());
+        return run;
+    };
+    const auto first = runWith(dir.path / "state.json");
+    EXPECT_EQ(runWith(dir.path / "state.json"), first);
+    const auto other = runWith(dir.path / "other.json");
+    ASSERT_EQ(first.size(), 100u);
+    ASSERT_EQ(other.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(other[i].second, first[i].second);
+        EXPECT_NE(other[i].first, first[i].first);
     }
-    EXPECT_EQ(runs[0], runs[1]);
 }
 
 // Portraits are lettered with the initials, so two demo people with the same initials look like

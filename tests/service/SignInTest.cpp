@@ -148,11 +148,16 @@ TEST(SignIn, AppConfigPointsAtThisService)
     Harness h;
     const auto config = h.service().appConfig();
     const std::string base = h.service().baseUrl();
+    // The sign-in address ends in a key of this start: 256 random bits, base64url.
+    ASSERT_EQ(config.size(), 8u);
+    const std::string prefix = base + "/o/oauth2/auth/";
+    ASSERT_EQ(config[2].second.rfind(prefix, 0), 0u) << config[2].second;
+    EXPECT_TRUE(std::regex_match(config[2].second.substr(prefix.size()), std::regex("[A-Za-z0-9_-]{43}")));
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"APP_ID", kDefaultClientId},          {"APP_SECRET", kDefaultClientSecret},
-        {"AUTH_URL", base + "/o/oauth2/auth"}, {"TOKEN_URL", base + "/o/oauth2/token"},
-        {"LOGIN_SCOPE", kLoginScope},          {"PEOPLE_URL", base + "/plus/v1/people/me/people/visible"},
-        {"MAKER_URL", base + "/about"},        {"TIPS_URL", base + "/tips"}};
+        {"APP_ID", kDefaultClientId},   {"APP_SECRET", kDefaultClientSecret},
+        {"AUTH_URL", config[2].second}, {"TOKEN_URL", base + "/o/oauth2/token"},
+        {"LOGIN_SCOPE", kLoginScope},   {"PEOPLE_URL", base + "/plus/v1/people/me/people/visible"},
+        {"MAKER_URL", base + "/about"}, {"TIPS_URL", base + "/tips"}};
     EXPECT_EQ(config, expected);
     EXPECT_EQ(h.http().Get("/about")->status, 200);
     EXPECT_EQ(h.http().Get("/tips")->status, 200);

@@ -247,6 +247,18 @@ TEST(Token, PastFiftyGrantsTheOldestStopsWorking)
     EXPECT_EQ(restarted.token(refreshForm(refresh[50]))->status, 200);
 }
 
+// Another client's sign-ins count against that client only: the first client's grant stays.
+TEST(Token, OneClientsSignInsPushOutNoOtherClientsGrant)
+{
+    Harness h;
+    const std::string own = h.signIn().refreshToken;
+    std::vector<std::string> other;
+    for (int i = 0; i < 60; ++i) other.push_back(h.signIn("127.0.0.2").refreshToken);
+    EXPECT_EQ(h.token(refreshForm(own))->status, 200);
+    EXPECT_EQ(h.token(refreshForm(other[9]))->status, 400);  // its own oldest went
+    EXPECT_EQ(h.token(refreshForm(other[10]))->status, 200);
+}
+
 // Two runs of the app on the embedded default each start a service on the same state file.
 TEST(Token, ServicesSharingAStateFileLoseNoGrant)
 {
@@ -346,12 +358,18 @@ TEST(Token, NoSecretReachesTheLog)
     Harness h;
     const Tokens t = h.signIn();
     h.token(refreshForm(t.refreshToken));
-    h.people(t.accessToken);
+    const auto feed = nlohmann::json::parse(h.people(t.accessToken)->body);
+    // The addresses that must not be guessed: the sign-in key, a photo's and a profile's.
+    const std::string authUrl = h.service().appConfig().at(2).second;
+    const std::string signInKey = authUrl.substr(authUrl.rfind('/') + 1);
+    const std::string id = feed.at("items").at(0).at("id");
+    h.http().Get("/photos/" + id + "/photo.jpg?sz=38");
+    h.http().Get("/people/" + id);
     const auto& lines = h.logLines();
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
-        for (const std::string& secret :
-             {t.accessToken, t.refreshToken, std::string(kDefaultClientSecret), h.challenge, std::string("st-42")}) {
+        for (const std::string& secret : {t.accessToken, t.refreshToken, std::string(kDefaultClientSecret), h.challenge,
+                                          std::string("st-42"), signInKey, id}) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }

@@ -90,11 +90,20 @@ private:
 
 Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings))
 {
-    if (settings_.stateFile.empty()) return;
+    if (settings_.stateFile.empty()) {
+        addressKey_ = randomBytes(32);
+        return;
+    }
     FileLock lock(settings_.stateFile);
-    auto grants = readStateFile();
-    if (!grants) throw std::runtime_error(settings_.stateFile.string() + ": not a state file of this service");
-    adoptGrants(std::move(*grants));
+    auto state = readStateFile();
+    if (!state) throw std::runtime_error(settings_.stateFile.string() + ": not a state file of this service");
+    adoptGrants(std::move(state->grants));
+    addressKey_ = std::move(state->addressKey);
+    if (addressKey_.empty()) {
+        // The file's first start (or one from before the key): the key is made once and kept.
+        addressKey_ = randomBytes(32);
+        save();
+    }
 }
 
 Authority::TimePoint Authority::now() const
@@ -179,7 +188,7 @@ std::string Authority::issueCode(const AuthorizationRequest& request)
     return code;
 }
 
-TokenReply Authority::token(const Form& form, const std::string& authorizationHeader)
+TokenReply Authority::token(const Form& form, const std::string& authorizationHeader, const std::string& holder)
 {
     if (!form.valid) return error(400, "invalid_request", "A parameter is malformed or repeated.");
     // Client authentication: HTTP Basic (RFC 6749 section 2.3.1) or the form's two fields.
@@ -215,12 +224,12 @@ TokenReply Authority::token(const Form& form, const std::string& authorizationHe
     const std::string grantType = form.get("grant_type");
     if (grantType.empty()) return error(400, "invalid_request", "Missing required parameter: grant_type");
     std::lock_guard lock(mutex_);
-    if (grantType == "authorization_code") return exchangeCode(form, clientId);
+    if (grantType == "authorization_code") return exchangeCode(form, clientId, holder);
     if (grantType == "refresh_token") return refresh(form, clientId);
     return error(400, "unsupported_grant_type", "Invalid grant_type: " + grantType);
 }
 
-TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId)
+TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId, const std::string& holder)
 {
     for (const char* field : {"code", "redirect_uri", "code_verifier"}) {
         if (!form.has(field)) return error(400, "invalid_request", std::string("Missing required parameter: ") + field);
@@ -255,15 +264,10 @@ TokenReply Authority::exchangeCode(const Form& form, const std::string& clientId
     }
     const std::string grantId = randomToken(16);
     const std::string refreshToken = "1/" + randomToken();
-    Grant grant{nextSerial_++, clientId, code->request.scope, hashHex(refreshToken), {}};
+    Grant grant{nextSerial_++, clientId, code->request.scope, hashHex(refreshToken), {}, holder};
     refreshIndex_[grant.refreshHash] = grantId;
     grants_[grantId] = std::move(grant);
-    while (grants_.size() > kMaxGrants) {
-        const auto oldest = std::min_element(grants_.begin(), grants_.end(), [](const auto& a, const auto& b) {
-            return a.second.serial < b.second.serial;
-        });
-        revoke(oldest->first);
-    }
+    trimGrants(holder);
     code->grantId = grantId;
     save();
     auto body = issueAccess(grantId, code->request.scope);
@@ -312,6 +316,31 @@ TokenReply Authority::refresh(const Form& form, const std::string& clientId)
         body["refresh_token"] = next;
     }
     return TokenReply{200, std::move(body), false};
+}
+
+void Authority::trimGrants(const std::string& holder)
+{
+    // The oldest grant of `holder`, or of the holder with the most when `holder` is empty.
+    const auto oldestOf = [this](const std::string& of) {
+        auto oldest = grants_.end();
+        for (auto it = grants_.begin(); it != grants_.end(); ++it) {
+            if (it->second.holder == of && (oldest == grants_.end() || it->second.serial < oldest->second.serial))
+                oldest = it;
+        }
+        return oldest;
+    };
+    const auto countOf = [this](const std::string& of) {
+        return static_cast<std::size_t>(
+            std::count_if(grants_.begin(), grants_.end(), [&](const auto& g) { return g.second.holder == of; }));
+    };
+    while (countOf(holder) > kMaxGrantsPerClient) revoke(oldestOf(holder)->first);
+    while (grants_.size() > kMaxGrants) {
+        std::map<std::string, std::size_t> held;
+        for (const auto& [id, g] : grants_) ++held[g.holder];
+        const auto most = std::max_element(held.begin(), held.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        revoke(oldestOf(most->first)->first);
+    }
 }
 
 nlohmann::ordered_json Authority::issueAccess(const std::string& grantId, const std::string& scope)
@@ -381,13 +410,13 @@ BearerResult Authority::checkBearer(const std::string& authorizationHeader) cons
     return words(access->scope).count(settings_.scope) ? BearerResult::Valid : BearerResult::InsufficientScope;
 }
 
-std::optional<std::map<std::string, Authority::Grant>> Authority::readStateFile() const
+std::optional<Authority::State> Authority::readStateFile() const
 {
-    std::map<std::string, Grant> grants;
+    State state;
     std::ifstream in(settings_.stateFile);
     if (!in) {
         if (std::filesystem::exists(settings_.stateFile)) return std::nullopt;
-        return grants;  // first start, or removed: no grants
+        return state;  // first start, or removed: no grants
     }
     try {
         const auto doc = nlohmann::json::parse(in);
@@ -396,17 +425,20 @@ std::optional<std::map<std::string, Authority::Grant>> Authority::readStateFile(
                         g.at("client_id").get<std::string>(),
                         g.at("scope").get<std::string>(),
                         g.at("refresh_sha256").get<std::string>(),
-                        {}};
+                        {},
+                        g.value("holder", std::string())};
             for (const auto& r : g.value("retired_sha256", nlohmann::json::array()))
                 grant.retired.push_back(r.get<std::string>());
-            grants[g.at("id").get<std::string>()] = std::move(grant);
+            state.grants[g.at("id").get<std::string>()] = std::move(grant);
         }
+        if (const auto key = fromHex(doc.value("address_key", std::string())); key && key->size() == 32)
+            state.addressKey = *key;
     } catch (const nlohmann::json::exception& e) {
         if (settings_.warn)
             settings_.warn(settings_.stateFile.string() + ": not a state file of this service: " + e.what());
         return std::nullopt;
     }
-    return grants;
+    return state;
 }
 
 void Authority::adoptGrants(std::map<std::string, Grant> grants)
@@ -433,7 +465,7 @@ void Authority::syncFromFile()
 {
     if (settings_.stateFile.empty()) return;
     // An unreadable file keeps what this service knows; the next save writes it whole again.
-    if (auto grants = readStateFile()) adoptGrants(std::move(*grants));
+    if (auto state = readStateFile()) adoptGrants(std::move(state->grants));
 }
 
 void Authority::save() const
@@ -442,6 +474,8 @@ void Authority::save() const
     // Only hashes of refresh tokens are written; the tokens themselves never touch the disk.
     nlohmann::ordered_json doc;
     doc["version"] = 1;
+    // The key of the photo and profile addresses: the file is the owner's alone (mode 0600).
+    doc["address_key"] = toHex(addressKey_);
     doc["grants"] = nlohmann::json::array();
     for (const auto& [id, g] : grants_) {
         nlohmann::ordered_json entry;
@@ -451,6 +485,7 @@ void Authority::save() const
         entry["scope"] = g.scope;
         entry["refresh_sha256"] = g.refreshHash;
         entry["retired_sha256"] = g.retired;
+        entry["holder"] = g.holder;
         doc["grants"].push_back(std::move(entry));
     }
     const std::string text = doc.dump(2) + "\n";

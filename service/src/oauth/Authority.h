@@ -22,8 +22,12 @@ namespace vantor::service {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-// Live grants (refresh tokens) kept at most; past it the oldest stops working, as at Google.
-inline constexpr std::size_t kMaxGrants = 50;
+// Live grants (refresh tokens) of one client kept at most; past it that client's oldest stops
+// working, as at Google. A client is the peer that exchanged the code (see clientKey), so one
+// client's sign-ins never push out another's grant.
+inline constexpr std::size_t kMaxGrantsPerClient = 50;
+// Live grants of all clients at most; past it the client holding the most gives up its oldest.
+inline constexpr std::size_t kMaxGrants = 1000;
 // Live access tokens of one grant; past it the oldest stops working.
 inline constexpr std::size_t kMaxAccessPerGrant = 20;
 // Rotated-out refresh tokens remembered per grant, to recognise a replay.
@@ -88,8 +92,13 @@ public:
     // Issues a single-use code ("4/...") for an allowed request.
     std::string issueCode(const AuthorizationRequest& request);
 
-    // POST /o/oauth2/token: the form and the Authorization header (may be empty).
-    TokenReply token(const Form& form, const std::string& authorizationHeader);
+    // POST /o/oauth2/token: the form, the Authorization header (may be empty) and the client
+    // that sent it (the holder of a grant it makes).
+    TokenReply token(const Form& form, const std::string& authorizationHeader, const std::string& holder = {});
+
+    // A secret of the state file (made at its first use, 32 octets), or of this start when
+    // there is no state file: the key of the addresses that must not be guessed.
+    const std::string& addressKey() const { return addressKey_; }
 
     BearerResult checkBearer(const std::string& authorizationHeader) const;
 
@@ -106,6 +115,11 @@ private:
         std::string scope;
         std::string refreshHash;           // hex SHA-256 of the live refresh token
         std::vector<std::string> retired;  // hashes of rotated-out refresh tokens, oldest first
+        std::string holder;                // the client that exchanged the code ("" in older files)
+    };
+    struct State {
+        std::map<std::string, Grant> grants;
+        std::string addressKey;  // raw octets; empty in a file written before there was one
     };
     struct Access {
         std::string grantId;
@@ -117,15 +131,16 @@ private:
     class FileLock;
 
     TimePoint now() const;
-    TokenReply exchangeCode(const Form& form, const std::string& clientId);
+    TokenReply exchangeCode(const Form& form, const std::string& clientId, const std::string& holder);
+    void trimGrants(const std::string& holder);
     TokenReply refresh(const Form& form, const std::string& clientId);
     nlohmann::ordered_json issueAccess(const std::string& grantId, const std::string& scope);
     void revoke(std::string grantId);  // by value: callers may pass a key of grants_
     void forgetAccess(const std::string& hash, const Access& access);
     void purgeExpired();
     void adoptGrants(std::map<std::string, Grant> grants);
-    std::optional<std::map<std::string, Grant>> readStateFile() const;  // nullopt: unreadable
-    void syncFromFile();  // under the file lock: the grants as the file has them
+    std::optional<State> readStateFile() const;  // nullopt: unreadable
+    void syncFromFile();                         // under the file lock: the grants as the file has them
     void save() const;
 
     AuthoritySettings settings_;
@@ -137,6 +152,7 @@ private:
     std::map<std::string, std::vector<std::string>> accessOfGrant_;  // grant id -> access hashes, oldest first
     Expiring<Held> held_{kMaxHeldConsents};                          // by consent reference
     std::uint64_t nextSerial_ = 1;
+    std::string addressKey_;
 };
 
 }  // namespace vantor::service

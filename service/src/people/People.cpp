@@ -25,11 +25,13 @@ constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
 constexpr std::uintmax_t kMaxPeopleFileBytes = 1u << 20;
 constexpr std::size_t kKeptAsIsBytes = 1u << 20;
 
-// A 21-digit identifier of the documented form, derived from `seed`; bumped until unused.
-std::string idFor(const std::string& seed, std::set<std::string>& used)
+// A 21-digit identifier of the documented form, derived from `seed` under `key` (HMAC-SHA-256;
+// without a key, plain SHA-256); bumped until unused.
+std::string idFor(const std::string& seed, std::set<std::string>& used, std::string_view key = {})
 {
     for (int attempt = 0;; ++attempt) {
-        const std::string digest = sha256(seed + "#" + std::to_string(attempt));
+        const std::string text = seed + "#" + std::to_string(attempt);
+        const std::string digest = key.empty() ? sha256(text) : hmacSha256(key, text);
         std::string id = "1";
         for (std::size_t i = 0; id.size() < 21; ++i)
             id.push_back(static_cast<char>('0' + static_cast<unsigned char>(digest[i % digest.size()]) % 10));
@@ -175,7 +177,7 @@ std::string nameFromFile(const fs::path& file)
     return collapsed.empty() ? file.filename().string() : collapsed;
 }
 
-std::vector<Person> demoPeople()
+std::vector<Person> demoPeople(std::string_view key)
 {
     // The demo set in its feed order: every name distinct, every pair of initials distinct, so no
     // two portraits look alike, and neighbours never share a first or a last initial.
@@ -205,18 +207,19 @@ std::vector<Person> demoPeople()
         "Farah Siddiqui", "Carlos Mendes",    "Ingrid Solberg",   "Daniel Kim",     "Yuki Mori",
         "Olusegun Bello", "Bianca Moreau",    "Sara Cohen",       "Olivia Grant",   "Liam Murphy"};
     std::vector<Person> people;
-    std::set<std::string> used;
+    std::set<std::string> used, usedUnkeyed;
     for (const char* name : names) {
         Person p;
-        p.id = idFor(std::string("demo:") + name, used);
+        const std::string seed = std::string("demo:") + name;
+        p.id = idFor(seed, used, key);
         p.displayName = name;
-        p.hue = hueFor(p.id);
+        p.hue = hueFor(idFor(seed, usedUnkeyed));  // the same colours under every key
         people.push_back(std::move(p));
     }
     return people;
 }
 
-std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn)
+std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn, std::string_view key)
 {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw std::runtime_error(dir.string() + ": not a folder");
@@ -263,7 +266,7 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn)
     }
 
     std::vector<Person> people;
-    std::set<std::string> used;
+    std::set<std::string> used, usedUnkeyed;
     for (const auto& l : order) {
         const fs::path path = dir / l.file;
         const auto bytes = readFile(path, kMaxPictureFileBytes);
@@ -273,11 +276,11 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn)
             continue;
         }
         Person p;
-        p.id = idFor("file:" + l.file, used);
+        p.id = idFor("file:" + l.file, used, key);
         p.displayName = trim(l.name).empty() ? nameFromFile(l.file) : trim(l.name);
         p.photo = path;
         p.picture = std::make_shared<const std::string>(std::move(*picture));
-        p.hue = hueFor(p.id);
+        p.hue = hueFor(idFor("file:" + l.file, usedUnkeyed));
         people.push_back(std::move(p));
     }
     return people;

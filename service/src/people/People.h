@@ -11,7 +11,9 @@ namespace vantor::service {
 
 // One person of the feed.
 struct Person {
-    std::string id;  // 21 decimal digits, stable from run to run
+    // 21 decimal digits, keyed with the service's address key: stable while the key is (the
+    // state file keeps it), and not to be guessed from a name without it.
+    std::string id;
     std::string displayName;
     std::filesystem::path photo;                 // the source picture; empty: a drawn portrait
     std::shared_ptr<const std::string> picture;  // the photo's bytes as kept at start-up (keptPicture)
@@ -21,7 +23,8 @@ struct Person {
 using Warn = std::function<void(const std::string&)>;
 
 // The demo set: 120 people with distinct names and distinct initials, and drawn portraits.
-std::vector<Person> demoPeople();
+// `key` is the address key (see Authority::addressKey); empty: unkeyed, for tests only.
+std::vector<Person> demoPeople(std::string_view key = {});
 
 // Each readable JPEG or PNG in `dir` is one person. Names and order come from people.json
 // ([{"file": "a.jpg", "name": "Ada"}, ...]) or people.csv ("file,name" lines) when present;
@@ -29,7 +32,7 @@ std::vector<Person> demoPeople();
 // too big files, and links that lead out of `dir`, are skipped with a warning. Each picture is
 // decoded once here (see keptPicture). Throws std::runtime_error when `dir` is not a folder or
 // the people file is malformed.
-std::vector<Person> folderPeople(const std::filesystem::path& dir, const Warn& warn);
+std::vector<Person> folderPeople(const std::filesystem::path& dir, const Warn& warn, std::string_view key = {});
 
 // One entry of people.json or people.csv: a picture's file name and the name given to it.
 struct ListedPerson {

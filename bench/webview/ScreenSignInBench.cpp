@@ -1,8 +1,9 @@
 // The sign-in on the whole screen: the real app (ScreenSession) with a configuration file that
 // names `vantor-service` (its own process, not counted) as the provider. Each launch, in fresh
 // folders and without a keychain (so it signs in afresh): memory of the app and every process it
-// started idle before the sign-in, while the consent page shows and 5 s after the view is
-// disposed (the collage shown); and the time from a real click on Top 25 to the consent page drawn.
+// started (the sign-in helper and its web engine's processes among them) idle before the sign-in,
+// while the consent page shows and 5 s after the view is disposed (the collage shown, no helper
+// left); and the time from a real click on Top 25 to the consent page laid out in the helper.
 //
 //   build/bench/webview/vantor_bench_screen_signin [launches]     (default 5)
 //
@@ -15,12 +16,12 @@
 #include <QTest>
 #include <cstring>
 
+#include "PageScript.h"
 #include "ProcessMemory.h"
 #include "app/App.h"
 #include "ui/ControlState.h"
 #include "ui/ScreenModel.h"
 #include "ui/ScreenSession.h"
-#include "ui/webview/WebEngineSetup.h"
 #include "ui/webview/WebSignInView.h"
 
 namespace {
@@ -44,7 +45,7 @@ void click(QQuickWindow* window, QQuickItem* item)
 
 int oneLaunch(int& argc, char** argv)
 {
-    vantor::ui::webview::prepareWebEngine();
+    vantor::ui::webview::test::allowTestCommands();  // the bench presses Allow in the helper's page
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     vantor::ui::registerScreen();
@@ -81,28 +82,27 @@ int oneLaunch(int& argc, char** argv)
     runFor(std::chrono::seconds(2));
     const Memory idle = measure(providerPid);
 
-    QQuickItem* host = find(root, QStringLiteral("signInHost"));
-    auto web = [&]() -> QQuickItem* {
-        return host->childItems().isEmpty() ? nullptr : find(host->childItems().first(), QStringLiteral("signInWeb"));
-    };
+    auto& view = dynamic_cast<vantor::ui::webview::WebSignInView&>(session.signInView());
+    vantor::ui::webview::test::PageDriver page(view);
     const auto pressed = Clock::now();
     click(window, find(root, QStringLiteral("top25")));
-    if (!runUntil([&] { return web() && web()->property("title").toString().startsWith(QStringLiteral("Sign in")); })) {
+    // Shown: the page in the helper has the consent page's title and its button laid out.
+    if (!runUntil([&] {
+            return view.helperPid() != 0 &&
+                   page.script(QStringLiteral("document.title")).toString().startsWith(QStringLiteral("Sign in"));
+        }) ||
+        !page.elementShown(QStringLiteral("allow"))) {
         std::fprintf(stderr, "no consent page\n");
         return 1;
     }
-    // Shown means drawn: the next frame after the page has its title.
-    bool frame = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&] { frame = true; });
-    window->update();
-    runUntil([&] { return frame; });
     const double consentMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
     runFor(std::chrono::seconds(1));
     const Memory during = measure(providerPid);
 
-    QMetaObject::invokeMethod(web(), "runJavaScript",
-                              Q_ARG(QString, QStringLiteral("document.getElementById('allow').click()")));
-    if (!runUntil([&] { return host->childItems().isEmpty() && session.app()->state().imageReady; })) {
+    const std::int64_t helper = view.helperPid();
+    page.clickElement(QStringLiteral("allow"));
+    if (!runUntil(
+            [&] { return !vantor::ui::webview::test::processAlive(helper) && session.app()->state().imageReady; })) {
         std::fprintf(stderr, "no collage after the sign-in\n");
         return 1;
     }
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     std::printf(
         "screen sign-in, median of %d launches (offscreen, all processes of the app, the provider not counted):\n",
         launches);
-    std::printf("  press Top 25 to consent page drawn  %7.1f ms   (goal: within 1500 ms)\n", m("consent_ms"));
+    std::printf("  press Top 25 to consent page shown  %7.1f ms   (goal: within 1500 ms)\n", m("consent_ms"));
     std::printf("  idle before the sign-in             %7.1f MB RSS  %7.1f MB PSS   (goal: under 100 MB)\n",
                 m("idle_rss"), m("idle_pss"));
     std::printf("  while the consent page shows        %7.1f MB RSS  %7.1f MB PSS   (%.0f processes)\n",

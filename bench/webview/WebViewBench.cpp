@@ -1,7 +1,7 @@
 // The sign-in view's cost: resident memory of the app and every process it
-// started (the web engine's helpers), idle before a sign-in, while the consent
-// page shows, and 5 s after the view is disposed; and the time from the press
-// to the consent page on the screen. The provider is `vantor-service`, run as
+// started (the sign-in helper and its web engine's processes), idle before a
+// sign-in, while the consent page shows, and 5 s after the view is disposed;
+// and the time from the press to the consent page laid out in the helper. The provider is `vantor-service`, run as
 // its own process and counted apart.
 //
 //   build/bench/webview/vantor_bench_webview [sign-ins]     (default 5)
@@ -31,9 +31,9 @@
 #include "account/Crypto.h"
 #include "core/AppConfig.h"
 #include "qt/QtEventLoop.h"
-#include "ui/webview/WebEngineSetup.h"
 #include "ui/webview/WebSignInView.h"
 
+#include "PageScript.h"
 #include "ProcessMemory.h"
 
 namespace {
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         qputenv(name, folder.toLocal8Bit());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    vantor::ui::webview::prepareWebEngine();
+    vantor::ui::webview::test::allowTestCommands();  // the bench presses Allow in the helper's page
     QGuiApplication app(argc, argv);
 
     QProcess provider;
@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     vantor::qt::QtEventLoop loop;
     vantor::ui::webview::WebSignInView view(loop, root->findChild<QQuickItem*>(QStringLiteral("signInHost")));
     std::vector<std::string> titles;
+    vantor::ui::webview::test::PageDriver page(view);
 
     runFor(std::chrono::seconds(2));
     const Memory idle = measure(providerPid);
@@ -111,16 +112,11 @@ int main(int argc, char** argv)
         const auto pressed = Clock::now();
         view.open({0, 0, 480, 800}, [&](const std::string& t) { titles.push_back(t); });
         view.load(url);
-        bool frame = false;
         const bool consent = runUntil([&] {
-            return std::any_of(titles.begin(), titles.end(),
-                               [](const std::string& t) { return t.rfind("Sign in", 0) == 0; });
-        });
-        // Shown means drawn: wait for the next frame after the page has its title.
-        auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { frame = true; });
-        window.update();
-        runUntil([&] { return frame; });
-        QObject::disconnect(swapped);
+                                 return std::any_of(titles.begin(), titles.end(),
+                                                    [](const std::string& t) { return t.rfind("Sign in", 0) == 0; });
+                             }) &&
+                             page.elementShown(QStringLiteral("allow"));  // shown: its button laid out
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
         if (!consent) {
             std::fprintf(stderr, "no consent page\n");
@@ -129,8 +125,7 @@ int main(int argc, char** argv)
         shownMs.push_back(ms);
         runFor(std::chrono::seconds(1));
         during.push_back(measure(providerPid));
-        QMetaObject::invokeMethod(view.page()->findChild<QQuickItem*>(QStringLiteral("signInWeb")), "runJavaScript",
-                                  Q_ARG(QString, QStringLiteral("document.getElementById('allow').click()")));
+        page.clickElement(QStringLiteral("allow"));
         runUntil([&] {
             return std::any_of(titles.begin(), titles.end(),
                                [](const std::string& t) { return t.rfind("Success", 0) == 0; });

@@ -143,8 +143,11 @@ void SignIn::onAbort(std::uint64_t series, platform::SignInView::Abort why)
     if (series != run_.series() || !awaitingTitle_) return;
     awaitingTitle_ = false;
     closeView();
-    run_.fail(why == platform::SignInView::Abort::LoadFailed ? core::Message::NetworkFailure
-                                                             : core::Message::SignInDenied);
+    switch (why) {
+    case platform::SignInView::Abort::LoadFailed: run_.fail(core::Message::NetworkFailure); return;
+    case platform::SignInView::Abort::ClosedByUser: run_.fail(core::Message::SignInDenied); return;
+    case platform::SignInView::Abort::ViewFailed: run_.fail(core::Message::SignInFailed); return;
+    }
 }
 
 void SignIn::onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply)

@@ -27,6 +27,7 @@ public:
     enum class Abort {
         LoadFailed,    // the provider's page could not be loaded
         ClosedByUser,  // the user left the view (back button, close)
+        ViewFailed,    // the view itself ended (its process crashed or was killed)
     };
     // Optional: reports, later and as an event, a view that ends without an answer, so the run
     // can end with a message instead of waiting. Set before open(); a view that never reports

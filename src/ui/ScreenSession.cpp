@@ -129,8 +129,8 @@ std::optional<QString> ScreenSession::start()
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http);
     // The sign-in: the embedded service is the user's own and consents by itself (unless the web
-    // view is asked for); a configured provider shows its pages in the web view, whose engine
-    // starts only when a sign-in opens a page.
+    // view is asked for); a configured provider shows its pages in the sign-in helper, a process
+    // of its own that starts only when a sign-in opens a page and ends with the sign-in.
     webview::WebSignInView* webSignIn = nullptr;
     if (p.local && !options_.webSignIn) {
         p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
@@ -172,7 +172,7 @@ std::optional<QString> ScreenSession::start()
     if (!missing.empty())
         return QStringLiteral("the screen lacks the effect ") + QString::fromStdString(missing.front());
     if (webSignIn) {
-        // The page covers the stage in the top-most host item; the logic counts the stage in units.
+        // The helper's window covers the stage, the top-most host item; the logic counts the stage in units.
         auto* host = p.window->findChild<QQuickItem*>(QStringLiteral("signInHost"));
         if (!host) return QStringLiteral("the screen has no place for the sign-in page");
         webSignIn->setHost(host);
@@ -246,6 +246,11 @@ QQmlApplicationEngine& ScreenSession::engine() const
 const core::AppConfig& ScreenSession::config() const
 {
     return parts_->config;
+}
+
+platform::SignInView& ScreenSession::signInView() const
+{
+    return *parts_->signIn;
 }
 
 void ScreenSession::setOnStarted(std::function<void()> onStarted)

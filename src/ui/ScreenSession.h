@@ -15,6 +15,9 @@ class QQuickWindow;
 namespace vantor::app {
 class App;
 }
+namespace vantor::platform {
+class SignInView;
+}
 namespace vantor::service {
 class Service;
 }
@@ -60,6 +63,7 @@ public:
     qt::QtRatingPrompt& rating() const;
     QQmlApplicationEngine& engine() const;
     const core::AppConfig& config() const;
+    platform::SignInView& signInView() const;  // after start()
 
     // Called once the start-up stages have run.
     void setOnStarted(std::function<void()> onStarted);

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "ui/ScreenSession.h"
-#include "ui/webview/WebEngineSetup.h"
 
 namespace {
 const char* kUsage = "usage: vantor-screen [--config FILE] [--web-sign-in]\n"
@@ -32,7 +31,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    vantor::ui::webview::prepareWebEngine();  // before the application object, as the engine needs
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantor+"));

@@ -141,7 +141,8 @@ TEST_F(SignInFixture, ADenialEndsTheRun)
 TEST_F(SignInFixture, AViewThatEndsWithoutAnAnswerEndsTheRun)
 {
     for (const auto& [why, header] : {std::pair{platform::SignInView::Abort::LoadFailed, "Connection Problem"},
-                                      std::pair{platform::SignInView::Abort::ClosedByUser, "Sign-in Cancelled"}}) {
+                                      std::pair{platform::SignInView::Abort::ClosedByUser, "Sign-in Cancelled"},
+                                      std::pair{platform::SignInView::Abort::ViewFailed, "Sign-in Failed"}}) {
         SCOPED_TRACE(header);
         ASSERT_TRUE(h.p.signIn.isOpen);
         h.p.signIn.abort(why);

@@ -1,17 +1,14 @@
-// The screen's tests (the sign-in on the screen's too): real QML on a real Qt event loop, with the
-// web engine prepared before the application object.
+// The screen's tests (the sign-in on the screen's too): real QML on a real Qt event loop.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <cstdio>
 
 #include "ui/ScreenSession.h"
-#include "ui/webview/WebEngineSetup.h"
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    vantor::ui::webview::prepareWebEngine();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     vantor::ui::registerScreen();

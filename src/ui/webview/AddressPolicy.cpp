@@ -16,9 +16,4 @@ bool isAllowedAddress(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
-void AddressFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
-{
-    if (!isAllowedAddress(info.requestUrl())) info.block(true);
-}
-
 }  // namespace vantor::ui::webview

@@ -1,7 +1,8 @@
-// The provider's sign-in and consent pages, over the whole stage, with a thin
-// bar on top that names the page and closes the sign-in. The page can open no
-// window, download nothing, ask for no device and pick no file; it goes only
-// where the policy lets it.
+// The provider's sign-in and consent pages, the whole of the sign-in helper's
+// window over the app's stage, with a thin bar on top that names the page and
+// closes the sign-in. The page can open no window, download nothing, ask for no
+// device and pick no file; it goes only where the policy lets it. (Escape and a
+// device's Back key: the window's own key filter, SignInWindow.)
 import QtQuick
 import QtWebEngine
 
@@ -16,20 +17,9 @@ FocusScope {
 
     signal pageTitle(string title)
     signal closed(int why)   // 0: the page failed to load; 1: the user left the sign-in
+    signal refused(string what)   // the page asked for what it does not get: "window", "download"
 
     focus: true
-
-    // Escape (and a device's Back key) leave the sign-in, wherever the focus is.
-    Shortcut {
-        sequences: [StandardKey.Cancel, "Back"]
-        onActivated: page.closed(1)
-    }
-
-    // Presses on the page go to the page, never to the app below it.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-    }
 
     Rectangle {
         id: bar
@@ -98,6 +88,7 @@ FocusScope {
         settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
         settings.hyperlinkAuditingEnabled: false
         settings.dnsPrefetchEnabled: false
+        settings.webRTCPublicInterfacesOnly: true
 
         onTitleChanged: page.pageTitle(title)
         onLoadingChanged: (info) => {
@@ -112,7 +103,15 @@ FocusScope {
             if (request.isMainFrame)
                 page.closed(0)
         }
-        onNewWindowRequested: (request) => {}   // no pop-ups: the request is dropped
+        // The engine refuses a web page's reach for a local file (a navigation, an image, a frame)
+        // before asking onNavigationRequested or the request filter, and says so only on the
+        // console: the page went where the sign-in does not go.
+        onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => {
+            if (level === WebEngineView.ErrorMessageLevel
+                    && message.startsWith("Not allowed to load local resource: file:"))
+                page.closed(0)
+        }
+        onNewWindowRequested: (request) => page.refused("window")   // no pop-ups: the request is dropped
         onFeaturePermissionRequested: (origin, feature) => web.grantFeaturePermission(origin, feature, false)
         onFileDialogRequested: (request) => { request.accepted = true; request.dialogReject() }
         onContextMenuRequested: (request) => { request.accepted = true }
@@ -124,6 +123,9 @@ FocusScope {
 
     Connections {
         target: page.profile
-        function onDownloadRequested(download) { download.cancel() }
+        function onDownloadRequested(download) {
+            download.cancel()
+            page.refused("download")
+        }
     }
 }

@@ -1,12 +1,13 @@
 #pragma once
-// What the web engine needs before the application object exists.
+// What the web engine needs before the sign-in helper's application object exists.
 
 namespace vantor::ui::webview {
 
 // Call before constructing QGuiApplication. Shares the graphics context the web
-// engine renders with. Chromium refuses to start as root with its sandbox on, so
-// for root (tests, CI) the sandbox is switched off; a user's app keeps it.
-// Starts no part of the engine: that happens when a sign-in first shows a page.
+// engine renders with and keeps WebRTC to proxied connections (the page has no
+// WebRTC objects either: SignInWindow). Chromium refuses to start as root with
+// its sandbox on, so for root (tests, CI) the sandbox is switched off; a user's
+// helper keeps it.
 void prepareWebEngine();
 
 }  // namespace vantor::ui::webview

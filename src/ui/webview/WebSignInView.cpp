@@ -1,114 +1,132 @@
 #include "ui/webview/WebSignInView.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QProcess>
 #include <QQuickItem>
-#include <QQuickWebEngineProfile>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
-#include <QVariant>
 
 #include "ui/webview/AddressPolicy.h"
+#include "ui/webview/SignInProtocol.h"
 
 namespace vantor::ui::webview {
 
-// One sign-in's page, profile and address filter. The page goes first, then the
-// profile it renders with, then the filter the profile consults.
+// One sign-in's helper process. It goes when the sign-in goes: its input is closed, which the
+// helper takes as the end; one that has not gone a few seconds later is killed.
 class WebSignInView::Session final : public QObject {
     Q_OBJECT
 public:
-    Session(WebSignInView& view, QQuickItem& host) : view_(view)
+    Session(WebSignInView& view, const QString& helper) : view_(view), process_(new QProcess)
     {
-        auto* filter = new AddressFilter;
-        profile_ = new QQuickWebEngineProfile;  // no storage name: off the record
-        profile_->setOffTheRecord(true);
-        profile_->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
-        profile_->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
-        profile_->setUrlRequestInterceptor(filter);
-        QObject::connect(profile_, &QObject::destroyed, [filter] { delete filter; });
-
-        QQmlEngine* engine = qmlEngine(&host);
-        if (!engine) return;
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/vantor/webview/SignInPage.qml")));
-        QObject* made = component.beginCreate(engine->rootContext());
-        item_ = qobject_cast<QQuickItem*>(made);
-        if (!item_) {
-            qWarning("sign-in page: %s", qPrintable(component.errorString()));
-            delete made;
-            return;
-        }
-        item_->setProperty("profile", QVariant::fromValue(static_cast<QObject*>(profile_)));
-        item_->setProperty("policy", QVariant::fromValue(static_cast<QObject*>(this)));
-        item_->setParentItem(&host);
-        item_->setZ(1e6);  // above everything the host holds
-        component.completeCreate();
-        QObject::connect(item_, SIGNAL(pageTitle(QString)), this, SLOT(pageTitle(QString)));
-        QObject::connect(item_, SIGNAL(closed(int)), this, SLOT(closed(int)));
-        item_->forceActiveFocus();
+        process_->setInputChannelMode(QProcess::ManagedInputChannel);
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(process_, &QProcess::readyReadStandardOutput, this, &Session::read);
+        QObject::connect(process_, &QProcess::finished, this, [this] { gone(); });
+        QObject::connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) gone();
+        });
+        process_->start(helper, {});
     }
 
     ~Session() override
     {
-        QPointer<QQuickItem> item = item_;
-        QQuickWebEngineProfile* profile = profile_;
-        if (item) {
-            item->setVisible(false);
-            item->setParentItem(nullptr);
-        }
-        if (endingNow) {
-            delete item.data();
-            delete profile;
+        QObject::disconnect(process_, nullptr, this, nullptr);
+        QProcess* process = process_;
+        if (process->state() == QProcess::NotRunning) {
+            delete process;
             return;
         }
-        // Each goes in a task of its own, after whatever event is being delivered now: the page
-        // first, then the profile it rendered with, then the filter. (deleteLater would wait for
-        // the outermost event loop, which a test or a nested loop may never return to.)
-        QMetaObject::invokeMethod(
-            profile,
-            [item, profile] {
-                delete item.data();
-                QMetaObject::invokeMethod(
-                    profile, [profile] { delete profile; }, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        process->closeWriteChannel();
+        // The application object kills a helper still there when the app ends.
+        process->setParent(QCoreApplication::instance());
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QTimer::singleShot(5000, process, [process] { process->kill(); });
     }
 
-    QQuickItem* item() const { return item_; }
-
-    bool endingNow = false;  // the view itself goes: no event loop may run again to take the page down
-
-public slots:
-    // The page asks before each navigation; the profile's filter blocks the rest.
-    bool allows(const QUrl& url) const { return isAllowedAddress(url); }
-
-private slots:
-    void pageTitle(const QString& title)
+    void send(const QByteArray& word, const QString& argument = {})
     {
-        view_.report([&view = view_, text = title.toStdString()] {
-            if (view.onTitle_) view.onTitle_(text);
-        });
+        if (process_->state() != QProcess::NotRunning) process_->write(protocol::encode(word, argument));
     }
-    void closed(int why)
-    {
-        const Abort abort = why == 0 ? Abort::LoadFailed : Abort::ClosedByUser;
-        view_.report([&view = view_, abort] {
-            if (view.onAbort_) view.onAbort_(abort);
-        });
-    }
+
+    std::int64_t pid() const { return process_->processId(); }
+
+    QPointer<QWindow> watched;  // the app's window whose moves the helper's window follows
 
 private:
+    void read()
+    {
+        buffer_ += process_->readAllStandardOutput();
+        protocol::takeLines(buffer_, [this](const protocol::Line& line) { take(line); });
+    }
+
+    void take(const protocol::Line& line)
+    {
+        if (line.word == protocol::kHello) {
+            if (line.argument != QString::number(protocol::kVersion)) {
+                qWarning("sign-in helper: protocol %s, not %d", qPrintable(line.argument), protocol::kVersion);
+                end(Abort::ViewFailed);
+            }
+            return;
+        }
+        if (line.word == "title") {
+            if (said_) return;
+            view_.report([&view = view_, text = line.argument.toStdString()] {
+                if (view.onTitle_) view.onTitle_(text);
+            });
+            return;
+        }
+        if (line.word == "ended") {
+            end(line.argument == QLatin1String("closed") ? Abort::ClosedByUser : Abort::LoadFailed);
+            return;
+        }
+        if (view_.onHelperLine_) view_.onHelperLine_(line.word, line.argument);
+    }
+
+    // The helper went without saying why: it crashed, was killed or could not start.
+    void gone()
+    {
+        read();
+        end(Abort::ViewFailed);
+    }
+
+    void end(Abort why)
+    {
+        if (said_) return;
+        said_ = true;
+        view_.report([&view = view_, why] {
+            if (view.onAbort_) view.onAbort_(why);
+        });
+    }
+
     WebSignInView& view_;
-    QQuickWebEngineProfile* profile_ = nullptr;
-    QPointer<QQuickItem> item_;
+    QProcess* process_;
+    QByteArray buffer_;
+    bool said_ = false;  // the view has ended: nothing more of it reaches the logic
 };
 
-WebSignInView::WebSignInView(platform::EventLoop& loop, QQuickItem* host) : loop_(loop), host_(host) {}
+WebSignInView::WebSignInView(platform::EventLoop& loop, QQuickItem* host, QString helper)
+    : loop_(loop), host_(host), helper_(std::move(helper))
+{
+}
 
 WebSignInView::~WebSignInView()
 {
     *alive_ = false;
-    if (session_) session_->endingNow = true;
     session_.reset();
+}
+
+QString WebSignInView::helperPath()
+{
+    QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/vantor-signin");
+    if (QFileInfo(beside).isExecutable()) return beside;
+#ifdef VANTOR_SIGNIN_BUILT
+    return QStringLiteral(VANTOR_SIGNIN_BUILT);
+#else
+    return beside;
+#endif
 }
 
 void WebSignInView::setHost(QQuickItem* host)
@@ -119,7 +137,7 @@ void WebSignInView::setHost(QQuickItem* host)
 void WebSignInView::setUnitScale(double scale)
 {
     scale_ = scale > 0 ? scale : 1.0;
-    placePage();
+    place();
 }
 
 void WebSignInView::report(std::function<void()> notice)
@@ -135,37 +153,44 @@ void WebSignInView::open(const platform::Viewport& viewport, std::function<void(
     dispose();
     viewport_ = viewport;
     onTitle_ = std::move(onTitle);
-    if (host_) session_ = std::make_unique<Session>(*this, *host_);
-    if (!session_ || !session_->item()) {
+    QQuickWindow* window = host_ ? host_->window() : nullptr;
+    if (!window) {
         // Nowhere to show the provider's pages: the sign-in cannot go on.
         report([this] {
             if (onAbort_) onAbort_(Abort::LoadFailed);
         });
         return;
     }
-    placePage();
+    session_ = std::make_unique<Session>(*this, helper_);
+    session_->send("parent", QString::number(window->winId()));
+    session_->watched = window;
+    QObject::connect(window, &QWindow::xChanged, session_.get(), [this] { place(); });
+    QObject::connect(window, &QWindow::yChanged, session_.get(), [this] { place(); });
+    place();
 }
 
-void WebSignInView::placePage()
+void WebSignInView::place()
 {
-    QQuickItem* item = page();
-    if (!item) return;
-    item->setX(viewport_.x * scale_);
-    item->setY(viewport_.y * scale_);
-    item->setWidth(viewport_.width * scale_);
-    item->setHeight(viewport_.height * scale_);
+    if (!session_ || !host_ || !host_->window()) return;
+    const QRectF stage = host_->mapRectToScene(
+        QRectF(viewport_.x * scale_, viewport_.y * scale_, viewport_.width * scale_, viewport_.height * scale_));
+    const QPoint topLeft = host_->window()->mapToGlobal(stage.topLeft().toPoint());
+    session_->send("place", QStringLiteral("%1 %2 %3 %4")
+                                .arg(topLeft.x())
+                                .arg(topLeft.y())
+                                .arg(qRound(stage.width()))
+                                .arg(qRound(stage.height())));
 }
 
 void WebSignInView::setViewport(const platform::Viewport& viewport)
 {
     viewport_ = viewport;
-    placePage();
+    place();
 }
 
 void WebSignInView::load(const std::string& url)
 {
-    QQuickItem* item = page();
-    if (!item) return;
+    if (!session_) return;
     const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
     if (!isAllowedAddress(address)) {
         // Not a page the sign-in shows (the engine would drop some of these without a word).
@@ -174,7 +199,7 @@ void WebSignInView::load(const std::string& url)
         });
         return;
     }
-    item->setProperty("address", address);
+    session_->send("load", address.toString(QUrl::FullyEncoded));
 }
 
 void WebSignInView::dispose()
@@ -189,9 +214,19 @@ void WebSignInView::setOnAbort(std::function<void(Abort)> onAbort)
     onAbort_ = std::move(onAbort);
 }
 
-QQuickItem* WebSignInView::page() const
+std::int64_t WebSignInView::helperPid() const
 {
-    return session_ ? session_->item() : nullptr;
+    return session_ ? session_->pid() : 0;
+}
+
+void WebSignInView::sendToHelper(const QByteArray& word, const QString& argument)
+{
+    if (session_) session_->send(word, argument);
+}
+
+void WebSignInView::setOnHelperLine(std::function<void(const QByteArray&, const QString&)> onLine)
+{
+    onHelperLine_ = std::move(onLine);
 }
 
 }  // namespace vantor::ui::webview

@@ -1,53 +1,144 @@
 #pragma once
-// Runs a script in the sign-in page and waits for its value; finds where an
-// element of the page is on the window, to click it as a user would.
-#include <optional>
+// Drives the page in the sign-in helper as a user would, through the helper's
+// test commands (it takes them with VANTOR_SIGNIN_TEST_HOOKS=1): runs a script in
+// the page, clicks an element of the page or an item of the helper's window,
+// presses a key, asks where the window and its items are on the desktop, grabs
+// the window; and tells whether a helper process is still there.
+#include <signal.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QJSEngine>
-#include <QPoint>
-#include <QQmlEngine>
-#include <QQuickItem>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QWindow>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ui/webview/WebSignInView.h"
 
 namespace vantor::ui::webview::test {
 
-class ScriptAnswer : public QObject {
-    Q_OBJECT
+// Every helper this process starts takes the test commands.
+inline void allowTestCommands()
+{
+    qputenv("VANTOR_SIGNIN_TEST_HOOKS", "1");
+}
+
+// Whether the process is still there (not yet started, running, or ended but not reaped).
+inline bool processAlive(std::int64_t pid)
+{
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
+inline bool waitFor(const std::function<bool()>& done, int boundMs = 30000)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class PageDriver {
 public:
-    std::optional<QVariant> value;
-public slots:
-    void take(const QVariant& v) { value = v; }
+    explicit PageDriver(WebSignInView& view) : view_(view)
+    {
+        view_.setOnHelperLine(
+            [this](const QByteArray& word, const QString& argument) { lines.emplace_back(word, argument); });
+    }
+
+    // Sends a command and waits for the helper's answer of that word; nothing when none came.
+    std::optional<QString> ask(const QByteArray& word, const QString& argument, const QByteArray& answer = {})
+    {
+        const QByteArray expected = answer.isEmpty() ? word : answer;
+        lines.clear();
+        view_.sendToHelper(word, argument);
+        std::optional<QString> got;
+        waitFor(
+            [&] {
+                for (const auto& [w, a] : lines)
+                    if (w == expected) got = a;
+                return got.has_value() || view_.helperPid() == 0;
+            },
+            10000);
+        return got;
+    }
+
+    // The script's value; invalid when no answer came.
+    QVariant script(const QString& code)
+    {
+        const auto answer = ask("script", code);
+        if (!answer) return {};
+        const QJsonArray value = QJsonDocument::fromJson(answer->toUtf8()).array();
+        return value.isEmpty() ? QVariant() : value.first().toVariant();
+    }
+
+    // A click at the centre of the page's element with that id (or of the window's item of that
+    // name); false when it is not there.
+    bool clickElement(const QString& id) { return ask("click-element", id, "clicked").value_or("none") != "none"; }
+    bool clickItem(const QString& name) { return ask("click-item", name, "clicked").value_or("none") != "none"; }
+    void key(const QString& name) { view_.sendToHelper("key", name); }
+
+    // Where the helper's window (no name) or an item of it is on the desktop; empty when not there.
+    QRectF where(const QString& name = {})
+    {
+        const QStringList v = ask("where", name).value_or(QString()).split(QLatin1Char(' '));
+        if (v.size() != 4) return {};
+        return {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()};
+    }
+
+    // The page is drawn and takes input once its element has a box.
+    bool elementShown(const QString& id)
+    {
+        return waitFor([&] {
+            const QVariant box = script(QStringLiteral("(function () { const e = document.getElementById('%1');"
+                                                       " return e ? e.getBoundingClientRect().width : 0 })()")
+                                            .arg(id));
+            return box.toDouble() > 0;
+        });
+    }
+
+    // The app's window with the helper's drawn over it where it sits on the desktop, for a
+    // person to look at.
+    bool screenshot(QWindow& app, QImage appShot, const QString& path)
+    {
+        const QString helperShot = path + QStringLiteral(".helper.png");
+        if (ask("shot", helperShot).value_or("failed") != "ok") return false;
+        QImage over(helperShot);
+        QFile::remove(helperShot);
+        if (over.isNull() || appShot.isNull()) return false;
+        const QRectF box = where();
+        QPainter painter(&appShot);
+        painter.drawImage(QRectF(box.topLeft() - QPointF(app.mapToGlobal(QPoint(0, 0))), box.size()), over);
+        painter.end();
+        return appShot.save(path);
+    }
+
+    // Ends the helper as a crash or a kill would.
+    bool signal(int number) const
+    {
+        return view_.helperPid() > 0 && ::kill(static_cast<pid_t>(view_.helperPid()), number) == 0;
+    }
+
+    std::vector<std::pair<QByteArray, QString>> lines;
+
+private:
+    WebSignInView& view_;
 };
-
-// `web`: the page's WebEngineView item. An invalid value when no answer came.
-inline QVariant runScript(QQuickItem* web, const QString& code)
-{
-    if (!web) return {};
-    ScriptAnswer answer;
-    QJSEngine* js = qmlEngine(web);
-    QQmlEngine::setObjectOwnership(&answer, QQmlEngine::CppOwnership);
-    js->globalObject().setProperty(QStringLiteral("__answer"), js->newQObject(&answer));
-    const QJSValue callback = js->evaluate(QStringLiteral("(function (v) { __answer.take(v) })"));
-    QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, code), Q_ARG(QJSValue, callback));
-    QDeadlineTimer deadline(10000);
-    while (!answer.value && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    js->globalObject().deleteProperty(QStringLiteral("__answer"));
-    return answer.value.value_or(QVariant());
-}
-
-// The centre of the element with that id, on the window; (-1, -1) when it is not there.
-inline QPoint elementOnWindow(QQuickItem* web, const QString& elementId)
-{
-    const QVariantList box =
-        runScript(web, QStringLiteral("(function () { const e = document.getElementById('%1'); if (!e) return [];"
-                                      " const r = e.getBoundingClientRect(); return [r.x + r.width / 2,"
-                                      " r.y + r.height / 2]; })()")
-                           .arg(elementId))
-            .toList();
-    if (box.size() != 2) return {-1, -1};
-    return web->mapToScene(QPointF(box[0].toDouble(), box[1].toDouble())).toPoint();
-}
 
 }  // namespace vantor::ui::webview::test

@@ -1,7 +1,7 @@
 // The sign-in on the screen: the real QML screen and the real logic, with a
 // configuration file that names the local service as the provider, the real
-// web engine (offscreen), the real keychain (a private gnome-keyring) and real
-// mouse clicks, on the screen and in the provider's page.
+// sign-in helper and its web engine (offscreen), the real keychain (a private
+// gnome-keyring) and real mouse clicks, on the screen and in the provider's page.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,8 +12,11 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <optional>
+
+#include <signal.h>
 
 #include <vantor/service/Service.h>
 
@@ -49,24 +52,33 @@ QQuickItem* find(QQuickItem* under, const QString& objectName)
     return nullptr;
 }
 
-QRectF sceneRect(QQuickItem* item)
+// The processes under this one (the sign-in helper, its web engine's) whose command line has `name`.
+int processesBelow(const QByteArray& name)
 {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-// The web engine's helper processes this process started, by their command lines.
-int webEngineProcesses()
-{
-    int count = 0;
-    const QString me = QString::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    std::map<qint64, qint64> parentOf;
+    std::map<qint64, QByteArray> commandOf;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == me.toLatin1() && cmdline.readAll().contains("QtWebEngineProcess"))
-            ++count;
+        if (fields.size() < 2 || fields[0] == "Z") continue;
+        parentOf[pid] = fields[1].toLongLong();
+        commandOf[pid] = cmdline.readAll();
+    }
+    const qint64 me = QCoreApplication::applicationPid();
+    int count = 0;
+    for (const auto& [pid, command] : commandOf) {
+        if (!command.contains(name)) continue;
+        for (qint64 up = parentOf[pid]; up > 1; up = parentOf.count(up) ? parentOf[up] : 0)
+            if (up == me) {
+                ++count;
+                break;
+            }
     }
     return count;
 }
@@ -81,6 +93,7 @@ protected:
     // The provider: the local service on its own port, named by a configuration file.
     void SetUp() override
     {
+        allowTestCommands();
         provider.start();
         provider.writeAppConfig((folder.path() + QStringLiteral("/provider.conf")).toStdString());
     }
@@ -111,9 +124,15 @@ protected:
     app::App& app() { return *session->app(); }
     ControlState& control(const char* name) { return *session->model().control(QString::fromLatin1(name)); }
     QQuickItem* item(const char* name) { return find(window()->contentItem(), QString::fromLatin1(name)); }
-    QQuickItem* host() { return item("signInHost"); }
-    QQuickItem* page() { return host()->childItems().isEmpty() ? nullptr : host()->childItems().first(); }
-    QQuickItem* web() { return page() ? find(page(), QStringLiteral("signInWeb")) : nullptr; }
+    WebSignInView& view() { return dynamic_cast<WebSignInView&>(session->signInView()); }
+    // The sign-in helper runs: the page is up (never, with a sign-in that shows no page).
+    bool pageUp()
+    {
+        auto* web = dynamic_cast<WebSignInView*>(&session->signInView());
+        return web && web->helperPid() != 0;
+    }
+    // The stage on the desktop.
+    QRectF stage() { return {QPointF(window()->mapToGlobal(QPoint(0, 0))), window()->contentItem()->size()}; }
 
     void click(QQuickItem* target)
     {
@@ -129,33 +148,41 @@ protected:
         return app().state().isThisEnabled;
     }
 
-    // Waits until the provider's consent page is drawn in the view, with its buttons in place.
+    // Waits until the provider's consent page is drawn in the helper's window, with its buttons in place.
     bool consentShown()
     {
+        if (!runUntil([this] { return pageUp(); })) return false;
+        driver = std::make_unique<PageDriver>(view());
+        helper = view().helperPid();
         return runUntil([this] {
-            if (!web() || !web()->property("title").toString().startsWith(QStringLiteral("Sign in"))) return false;
-            return buttonOnWindow(QStringLiteral("allow")).x() > 0;
+            return driver->script(QStringLiteral("document.title")).toString().startsWith(QStringLiteral("Sign in")) &&
+                   driver->elementShown(QStringLiteral("allow"));
         });
     }
 
-    QPoint buttonOnWindow(const QString& id) { return elementOnWindow(web(), id); }
+    void pressInPage(const QString& id) { ASSERT_TRUE(driver->clickElement(id)) << id.toStdString(); }
 
-    void pressInPage(const QString& id)
+    // The helper of the last sign-in has ended.
+    bool helperGone()
     {
-        const QPoint at = buttonOnWindow(id);
-        ASSERT_GT(at.x(), 0) << id.toStdString();
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        return runUntil([this] { return !processAlive(helper); });
     }
 
     void screenshot(const QString& name)
     {
         QDir().mkpath(QStringLiteral(VANTOR_SHOT_DIR));
-        window()->grabWindow().save(QStringLiteral(VANTOR_SHOT_DIR "/") + name + QStringLiteral(".png"));
+        const QString path = QStringLiteral(VANTOR_SHOT_DIR "/") + name + QStringLiteral(".png");
+        if (driver && pageUp())
+            EXPECT_TRUE(driver->screenshot(*window(), window()->grabWindow(), path));
+        else
+            window()->grabWindow().save(path);
     }
 
     QTemporaryDir folder;
     service::Service provider;
     std::unique_ptr<ScreenSession> session;
+    std::unique_ptr<PageDriver> driver;
+    std::int64_t helper = 0;
 };
 
 TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWithoutAPage)
@@ -163,22 +190,17 @@ TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWitho
     start();
     click(item("top25"));
     ASSERT_TRUE(consentShown()) << "no consent page";
-    // The page covers the whole stage, above everything, the "Processing.." notice included.
-    EXPECT_EQ(sceneRect(page()), QRectF(QPointF(0, 0), window()->contentItem()->size()));
+    // The helper's window covers the whole stage on the desktop, over the "Processing.." notice.
+    EXPECT_EQ(driver->where(), stage());
     EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Processing.."));
-    QQuickItem* notice = item("tipWindow");
-    const QPointF noticeCentre = notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2));
-    EXPECT_EQ(window()->contentItem()->childAt(noticeCentre.x(), noticeCentre.y()), host());
-    EXPECT_TRUE(page()->isVisible());
-    QTest::qWait(300);  // the page is drawn a frame after it is laid out
     screenshot(QStringLiteral("sign-in-consent"));
 
     pressInPage(QStringLiteral("allow"));
-    // The view goes, the app is visible again with its notice, and the run goes on to the collage.
-    ASSERT_TRUE(runUntil([this] { return page() == nullptr; }));
+    // The helper goes, the app is visible again with its notice, and the run goes on to the collage.
+    EXPECT_TRUE(helperGone()) << "the helper stayed after the sign-in";
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady && entriesIdle(); }));
+    EXPECT_FALSE(pageUp());
     EXPECT_EQ(item("theImage")->width(), 411);
-    QTest::qWait(400);
     screenshot(QStringLiteral("sign-in-collage"));
 
     // The refresh token is in the keychain (the private gnome-keyring), under this provider's entry.
@@ -196,7 +218,7 @@ TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWitho
     bool pageSeen = false;
     click(item("top10"));
     ASSERT_TRUE(runUntil([&] {
-        pageSeen = pageSeen || page() != nullptr;
+        pageSeen = pageSeen || pageUp();
         return app().state().imageReady && entriesIdle();
     }));
     EXPECT_FALSE(pageSeen);
@@ -205,7 +227,7 @@ TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWitho
 // The sign-in ends with its message however the user leaves it, and the list entries take presses again.
 struct LeaveCase {
     const char* name;
-    enum class How { Deny, Escape, CloseControl } how;
+    enum class How { Deny, Escape, CloseControl, KillTheHelper } how;
     core::Message message;
 };
 
@@ -223,10 +245,12 @@ TEST_P(ScreenSignInLeft, EndsTheRunWithItsMessage)
     ASSERT_TRUE(consentShown());
     switch (GetParam().how) {
     case LeaveCase::How::Deny: pressInPage(QStringLiteral("deny")); break;
-    case LeaveCase::How::Escape: QTest::keyClick(window(), Qt::Key_Escape); break;
-    case LeaveCase::How::CloseControl: click(find(page(), QStringLiteral("signInClose"))); break;
+    case LeaveCase::How::Escape: driver->key(QStringLiteral("Escape")); break;
+    case LeaveCase::How::CloseControl: ASSERT_TRUE(driver->clickItem(QStringLiteral("signInClose"))); break;
+    case LeaveCase::How::KillTheHelper: ASSERT_TRUE(driver->signal(SIGKILL)); break;
     }
-    ASSERT_TRUE(runUntil([this] { return page() == nullptr && entriesIdle(); }));
+    ASSERT_TRUE(helperGone());
+    ASSERT_TRUE(runUntil([this] { return !pageUp() && entriesIdle(); }));
     ASSERT_TRUE(runUntil([this] { return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0; }));
     EXPECT_EQ(control("tipHeader").text(), header(GetParam().message));
     EXPECT_FALSE(app().state().imageReady);
@@ -242,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, ScreenSignInLeft,
     ::testing::Values(LeaveCase{"Deny", LeaveCase::How::Deny, core::Message::SignInDenied},
                       LeaveCase{"Escape", LeaveCase::How::Escape, core::Message::SignInDenied},
-                      LeaveCase{"CloseControl", LeaveCase::How::CloseControl, core::Message::SignInDenied}),
+                      LeaveCase{"CloseControl", LeaveCase::How::CloseControl, core::Message::SignInDenied},
+                      LeaveCase{"KillTheHelper", LeaveCase::How::KillTheHelper, core::Message::SignInFailed}),
     [](const ::testing::TestParamInfo<LeaveCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ScreenSignIn, APageThatFailsToLoadEndsTheRun)
@@ -252,7 +277,7 @@ TEST_F(ScreenSignIn, APageThatFailsToLoadEndsTheRun)
     start();
     click(item("top25"));
     ASSERT_TRUE(runUntil([this] { return entriesIdle() && control("tipWindow").visible(); }));
-    ASSERT_TRUE(runUntil([this] { return page() == nullptr && control("tipWindow").opacity() == 1.0; }));
+    ASSERT_TRUE(runUntil([this] { return !pageUp() && control("tipWindow").opacity() == 1.0; }));
     EXPECT_EQ(control("tipHeader").text(), header(core::Message::NetworkFailure));
 }
 
@@ -265,33 +290,36 @@ TEST_F(ScreenSignIn, ARotationDuringTheSignInRefitsTheViewAndTheFontSizes)
     const int portraitFont = control("top10").fontSize();
     click(item("top25"));
     ASSERT_TRUE(consentShown());
-    EXPECT_EQ(sceneRect(page()).size(), QSizeF(540, 900) * unit);
+    EXPECT_EQ(driver->where(), stage());
+    EXPECT_EQ(driver->where().size(), QSizeF(540, 900) * unit);
 
     // Portrait to landscape, across the width of 900 where the font sizes change.
     window()->resize(QSize(1000, 600) * unit);
     ASSERT_TRUE(runUntil([this] { return session->model().stageSize().width == 1000; }));
-    ASSERT_TRUE(runUntil([&] { return sceneRect(page()).size() == QSizeF(1000, 600) * unit; }));
-    EXPECT_EQ(sceneRect(page()).topLeft(), QPointF(0, 0));
+    ASSERT_TRUE(runUntil([&] { return driver->where().size() == QSizeF(1000, 600) * unit; }));
+    EXPECT_EQ(driver->where(), stage());
     EXPECT_NE(control("top10").fontSize(), portraitFont);
     // The page is laid out for the new width, and the sign-in still goes through.
     pressInPage(QStringLiteral("allow"));
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady && entriesIdle(); }));
 }
 
-// The app may end with the page up: the page, its profile and the screen go without a fault.
+// The app may end with the page up: the helper and the screen go without a fault.
 TEST_F(ScreenSignIn, TheAppEndsWithThePageUp)
 {
     start();
     click(item("top25"));
     ASSERT_TRUE(consentShown());
+    driver.reset();
     session.reset();
+    EXPECT_TRUE(helperGone()) << "the helper outlived the screen";
     start();  // and the next launch signs in anew, with a page
     click(item("top25"));
     ASSERT_TRUE(consentShown());
 }
 
 // Without a configuration file the embedded service is the user's own: it consents by itself, and
-// the web engine is never started.
+// neither the sign-in helper nor a web engine is ever started.
 TEST_F(ScreenSignIn, TheEmbeddedDefaultConsentsByItselfWithoutAPage)
 {
     ScreenOptions embedded;
@@ -300,11 +328,12 @@ TEST_F(ScreenSignIn, TheEmbeddedDefaultConsentsByItselfWithoutAPage)
     bool pageSeen = false;
     click(item("top25"));
     ASSERT_TRUE(runUntil([&] {
-        pageSeen = pageSeen || page() != nullptr;
+        pageSeen = pageSeen || pageUp();
         return app().state().imageReady && entriesIdle();
     }));
     EXPECT_FALSE(pageSeen);
-    EXPECT_EQ(webEngineProcesses(), 0) << "the web engine started without a page to show";
+    EXPECT_EQ(processesBelow("vantor-signin"), 0) << "the helper started without a page to show";
+    EXPECT_EQ(processesBelow("QtWebEngineProcess"), 0) << "the web engine started without a page to show";
 }
 
 // Asked for, the view shows the embedded service's own consent page.
@@ -316,9 +345,12 @@ TEST_F(ScreenSignIn, TheViewCanBeAskedForWithTheEmbeddedService)
     start(forced);
     click(item("top25"));
     ASSERT_TRUE(consentShown());
-    EXPECT_GT(webEngineProcesses(), 0);
+    EXPECT_EQ(processesBelow("vantor-signin"), 1);
+    EXPECT_GT(processesBelow("QtWebEngineProcess"), 0);
     pressInPage(QStringLiteral("allow"));
-    ASSERT_TRUE(runUntil([this] { return page() == nullptr && app().state().imageReady && entriesIdle(); }));
+    ASSERT_TRUE(runUntil([this] { return !pageUp() && app().state().imageReady && entriesIdle(); }));
+    // Nothing of the web engine is left once the sign-in is over.
+    EXPECT_TRUE(runUntil([] { return processesBelow("vantor-signin") + processesBelow("QtWebEngineProcess") == 0; }));
 }
 
 }  // namespace

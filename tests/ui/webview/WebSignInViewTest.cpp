@@ -1,11 +1,15 @@
-// The sign-in view with the real web engine against the local service: the
-// page covers the stage, reports its titles, takes a user's Allow or Deny,
-// follows the stage, ends on Escape, on its close control and on a page that
-// fails to load, goes nowhere but https and loopback http, and leaves nothing
-// on disk.
+// The sign-in view with the real sign-in helper and its web engine against the
+// local service: the helper's window covers the app's stage, reports its
+// titles, takes a user's Allow or Deny, follows the stage, ends on Escape, on
+// its close control and on a page that fails to load, goes nowhere but https
+// and loopback http, has no WebRTC, ends with every way the sign-in ends
+// (a crash and a kill too) and leaves nothing on disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QGuiApplication>
+#include <QProcess>
 #include <QWindow>
 
 #include "WebViewTestSupport.h"
@@ -28,11 +32,6 @@ std::string titleValue(const std::string& title, const std::string& key)
     return account::percentDecode(title.substr(start, title.find('&', start) - start)).value_or("");
 }
 
-QRectF sceneRect(QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 class SignInViewTest : public ::testing::Test {
 protected:
     // Opens the view over the whole stage at the provider's consent page.
@@ -41,8 +40,7 @@ protected:
         host.open(480, 800);
         host.view->load(provider.authorizationUrl(kState, kVerifier));
         ASSERT_TRUE(host.waitForTitleStarting(kConsentTitle)) << "no consent page";
-        // The page is drawn and ready for input once its button has a box.
-        ASSERT_TRUE(runUntil([&] { return host.onWindow(QStringLiteral("allow")).x() > 0; }));
+        ASSERT_TRUE(host.page->elementShown(QStringLiteral("allow")));
     }
 
     Provider provider;
@@ -52,21 +50,15 @@ protected:
 TEST_F(SignInViewTest, AllowPressedOnThePageGivesACodeTheProviderExchanges)
 {
     showConsent();
-    QQuickItem* page = host.view->page();
-    ASSERT_NE(page, nullptr);
-    // Over the whole stage, above the notice and everything else.
-    EXPECT_EQ(sceneRect(page), QRectF(0, 0, 480, 800));
-    EXPECT_TRUE(page->isVisible());
-    QQuickItem* notice = host.root->findChild<QQuickItem*>(QStringLiteral("tipHeader"));
-    const QPointF noticeCentre = notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2));
-    EXPECT_EQ(host.window.contentItem()->childAt(noticeCentre.x(), noticeCentre.y()), host.root.get());
-    EXPECT_EQ(host.root->childAt(noticeCentre.x(), noticeCentre.y()), host.host);
+    // The helper's window covers the app's stage on the desktop, and the app has no page in it.
+    EXPECT_EQ(host.page->where(), host.stage());
+    EXPECT_TRUE(host.host->childItems().isEmpty());
 
     // What the user sees, for a person to look at: build/tests/ui/webview/consent.png.
-    QTest::qWait(300);
-    host.window.grabWindow().save(QStringLiteral(VANTOR_SHOT_DIR "/consent.png"));
+    ASSERT_TRUE(
+        host.page->screenshot(host.window, host.window.grabWindow(), QStringLiteral(VANTOR_SHOT_DIR "/consent.png")));
 
-    host.click(host.onWindow(QStringLiteral("allow")));
+    ASSERT_TRUE(host.page->clickElement(QStringLiteral("allow")));
     ASSERT_TRUE(host.waitForTitleStarting("Success ")) << "the press on Allow reached no answer";
     const std::string answer = host.lastTitleStarting("Success ");
     EXPECT_EQ(titleValue(answer, "state"), kState);
@@ -74,8 +66,8 @@ TEST_F(SignInViewTest, AllowPressedOnThePageGivesACodeTheProviderExchanges)
     ASSERT_FALSE(code.empty()) << answer;
 
     host.view->dispose();
-    EXPECT_EQ(host.view->page(), nullptr);
-    ASSERT_TRUE(runUntil([&] { return host.host->childItems().isEmpty(); }));
+    EXPECT_EQ(host.view->helperPid(), 0);
+    EXPECT_TRUE(host.helperGone()) << "the helper stayed after the sign-in";
 
     // The code is one the provider takes at its token endpoint, as the sign-in sends it.
     qt::QtHttp http;
@@ -99,32 +91,58 @@ TEST_F(SignInViewTest, AllowPressedOnThePageGivesACodeTheProviderExchanges)
 TEST_F(SignInViewTest, DenyPressedOnThePageIsReportedInTheTitle)
 {
     showConsent();
-    host.click(host.onWindow(QStringLiteral("deny")));
+    ASSERT_TRUE(host.page->clickElement(QStringLiteral("deny")));
     ASSERT_TRUE(host.waitForTitleStarting("Denied "));
     EXPECT_EQ(host.lastTitleStarting("Denied "), "Denied error=access_denied&state=" + kState);
     EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t.rfind("Success ", 0) == 0; }));
 }
 
-TEST_F(SignInViewTest, EscapeLeavesTheSignIn)
+// The ways the helper ends the sign-in by itself, each with its notice, and the helper gone.
+struct EndCase {
+    const char* name;
+    std::function<void(Host&)> act;
+    Abort abort;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
 {
-    showConsent();
-    QTest::keyClick(&host.window, Qt::Key_Escape);
-    ASSERT_TRUE(runUntil([&] { return !host.aborts.empty(); }));
-    EXPECT_EQ(host.aborts, std::vector<Abort>{Abort::ClosedByUser});
+    *os << c.name;
 }
 
-TEST_F(SignInViewTest, TheCloseControlOverThePageLeavesTheSignIn)
+class HelperEnds : public SignInViewTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(HelperEnds, TheSignInWithItsNotice)
 {
     showConsent();
-    QQuickItem* close = host.view->page()->findChild<QQuickItem*>(QStringLiteral("signInClose"));
-    ASSERT_NE(close, nullptr);
-    const QRectF box = sceneRect(close);
-    EXPECT_EQ(box.top(), 0);  // a thin bar at the top of the stage
-    EXPECT_EQ(box.right(), 480);
-    EXPECT_LE(box.height(), 48);
-    host.click(box.center().toPoint());
+    GetParam().act(host);
     ASSERT_TRUE(runUntil([&] { return !host.aborts.empty(); }));
-    EXPECT_EQ(host.aborts, std::vector<Abort>{Abort::ClosedByUser});
+    EXPECT_EQ(host.aborts, std::vector<Abort>{GetParam().abort});
+    EXPECT_TRUE(host.helperGone());
+    // The sign-in can start again, with a new helper.
+    host.view->dispose();
+    showConsent();
+    EXPECT_EQ(host.aborts.size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HelperEnds,
+    ::testing::Values(EndCase{"Escape", [](Host& h) { h.page->key(QStringLiteral("Escape")); }, Abort::ClosedByUser},
+                      EndCase{"CloseControl",
+                              [](Host& h) { ASSERT_TRUE(h.page->clickItem(QStringLiteral("signInClose"))); },
+                              Abort::ClosedByUser},
+                      EndCase{"Crash", [](Host& h) { ASSERT_TRUE(h.page->signal(SIGSEGV)); }, Abort::ViewFailed},
+                      EndCase{"Kill", [](Host& h) { ASSERT_TRUE(h.page->signal(SIGKILL)); }, Abort::ViewFailed}),
+    [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SignInViewTest, TheCloseControlSitsInAThinBarAtTheTopOfTheStage)
+{
+    showConsent();
+    const QRectF box = host.page->where(QStringLiteral("signInClose"));
+    const QRectF stage = host.stage();
+    EXPECT_EQ(box.top(), stage.top());
+    EXPECT_EQ(box.right(), stage.right());
+    EXPECT_LE(box.height(), 48);
+    EXPECT_GT(box.height(), 0);
 }
 
 TEST_F(SignInViewTest, APageThatFailsToLoadEndsTheSignIn)
@@ -140,42 +158,72 @@ TEST_F(SignInViewTest, APageThatFailsToLoadEndsTheSignIn)
     host.view->load(gone);
     ASSERT_TRUE(runUntil([&] { return !host.aborts.empty(); }));
     EXPECT_EQ(host.aborts, std::vector<Abort>{Abort::LoadFailed});
+    EXPECT_TRUE(host.helperGone());
 }
 
-TEST_F(SignInViewTest, TheViewFollowsTheStageAcrossARotation)
+TEST_F(SignInViewTest, TheViewFollowsTheStageAcrossARotationAndAMove)
 {
     showConsent();
     host.resize(1024, 600);
     host.view->setViewport({0, 0, 1024, 600});
-    EXPECT_EQ(sceneRect(host.view->page()), QRectF(0, 0, 1024, 600));
-    EXPECT_EQ(sceneRect(host.web()).width(), 1024);
+    ASSERT_TRUE(runUntil([&] { return host.page->where() == host.stage(); })) << "the window kept its place";
     // The page lays itself out again for the new width.
-    ASSERT_TRUE(runUntil([&] { return host.script(QStringLiteral("window.innerWidth")).toInt() == 1024; }));
+    ASSERT_TRUE(runUntil([&] { return host.page->script(QStringLiteral("window.innerWidth")).toInt() == 1024; }));
 
     // The screen may count the stage in its own units: the view scales them to its host.
     host.view->setUnitScale(2.0);
+    host.view->setViewport({0, 0, 256, 150});
+    ASSERT_TRUE(runUntil([&] { return host.page->where().size() == QSizeF(512, 300); }));
+
+    // The app's window moves on the desktop: the helper's window goes with it.
     host.view->setViewport({0, 0, 512, 300});
-    EXPECT_EQ(sceneRect(host.view->page()), QRectF(0, 0, 1024, 600));
+    host.window.setPosition(300, 200);
+    ASSERT_TRUE(runUntil([&] { return host.page->where() == host.stage(); })) << "the window stayed behind";
 }
 
 TEST_F(SignInViewTest, ANoticeOfADisposedPageIsDropped)
 {
     showConsent();
     // The user's Allow is on its way when the page goes: its answer must reach nobody.
-    host.script(QStringLiteral("setTimeout(() => document.getElementById('allow').click(), 100)"));
+    ASSERT_TRUE(host.page->script(QStringLiteral("document.getElementById('allow').click(); true")).toBool());
     host.view->dispose();
+    const std::int64_t first = host.helper;
     host.titles.clear();
-    // A new sign-in replaces the old page.
+    // A new sign-in replaces the old one; the old helper is gone and can say nothing more.
     host.open(480, 800);
     host.view->load(provider.authorizationUrl("second", kVerifier));
     ASSERT_TRUE(host.waitForTitleStarting(kConsentTitle));
-    QTest::qWait(500);
-    ASSERT_EQ(host.host->childItems().size(), 1);
+    ASSERT_TRUE(runUntil([&] { return !processAlive(first); }));
+    ASSERT_TRUE(host.page->elementShown(QStringLiteral("allow")));
     EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t.rfind("Success ", 0) == 0; }));
-    host.script(QStringLiteral("document.getElementById('allow').click()"));
+    ASSERT_TRUE(host.page->clickElement(QStringLiteral("allow")));
     ASSERT_TRUE(host.waitForTitleStarting("Success "));
     EXPECT_EQ(titleValue(host.lastTitleStarting("Success "), "state"), "second");
     EXPECT_TRUE(host.aborts.empty());
+}
+
+// The app that started the helper dies without a word: the helper notices and ends.
+TEST(SignInHelper, EndsWhenTheAppDies)
+{
+    // A stand-in app: a shell that starts the helper with its input kept open by a `cat`
+    // of the test's own, then is killed.
+    QProcess app;
+    app.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("exec 3<&0; cat <&3 | \"$0\" & echo \"helper $!\"; wait"),
+               QStringLiteral(VANTOR_SIGNIN_EXE)});
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(runUntil([&] {
+        said += app.readAllStandardOutput();
+        return said.contains("vantor-signin 1\n") && said.contains("helper ");
+    })) << said.toStdString();
+    const qsizetype at = said.indexOf("helper ") + 7;
+    const std::int64_t helper = said.mid(at, said.indexOf('\n', at) - at).toLongLong();
+    ASSERT_TRUE(processAlive(helper));
+    ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+    EXPECT_TRUE(runUntil([&] { return !processAlive(helper); })) << "the helper outlived the app";
+    app.closeWriteChannel();  // and the `cat` ends with its input
+    app.waitForFinished();
 }
 
 struct RefusedCase {
@@ -214,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Provider&) { return std::string("data:text/html,<title>Success code=1</title>"); }}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.name); });
 
-// A page that tries to open a window, download a file, or load a local file:
-// none of it happens.
-TEST(SignInViewPage, OpensNoWindowDownloadsNothingAndReadsNoLocalFile)
+// A page that tries to open a window or download a file: the helper refuses each (its sign that
+// the page asked), and none of it happens.
+TEST(SignInViewPage, OpensNoWindowAndDownloadsNothing)
 {
     qt::test::LoopbackServer server;
     server.server.set_keep_alive_timeout(0);  // the engine keeps its connection; stop without waiting on it
@@ -224,47 +272,78 @@ TEST(SignInViewPage, OpensNoWindowDownloadsNothingAndReadsNoLocalFile)
         res.set_content(R"(<!DOCTYPE html><html><head><title>page</title></head><body>
             <a id="popup" href="/other" target="_blank">pop-up</a>
             <a id="download" href="/file.bin" download>download</a>
-            <img id="local" src="file:///etc/hostname" onload="document.title='local file read'">
             <script>window.open('/other'); document.title = 'ready';</script>
             </body></html>)",
                         "text/html");
     });
-    std::atomic<int> downloads{0}, others{0};
     server.server.Get("/file.bin", [&](const httplib::Request&, httplib::Response& res) {
-        ++downloads;
         res.set_header("Content-Disposition", "attachment; filename=file.bin");
         res.set_content(std::string(1024, 'x'), "application/octet-stream");
     });
+    std::atomic<int> others{0};
     server.server.Get("/other", [&](const httplib::Request&, httplib::Response& res) {
         ++others;
         res.set_content("<title>other</title>", "text/html");
     });
 
     Host host;
-    const auto windowsBefore = QGuiApplication::topLevelWindows().size();
     host.open(480, 800);
     host.view->load(server.url("/page"));
     ASSERT_TRUE(host.waitForTitleStarting("ready"));
-    host.click(host.onWindow(QStringLiteral("popup")));
-    host.click(host.onWindow(QStringLiteral("download")));
-    host.script(QStringLiteral("document.getElementById('popup').click(); window.open('/other', 'x')"));
-    // Give the page time to do what it wants; then look.
-    QTest::qWait(1500);
-    EXPECT_EQ(QGuiApplication::topLevelWindows().size(), windowsBefore);
+    ASSERT_TRUE(host.page->elementShown(QStringLiteral("download")));
+    auto refusals = [&](const char* what) {
+        int n = 0;
+        for (const auto& [word, argument] : host.page->lines)
+            if (word == "refused" && argument == QLatin1String(what)) ++n;
+        return n;
+    };
+    host.page->lines.clear();
+    ASSERT_TRUE(host.page->clickElement(QStringLiteral("popup")));
+    ASSERT_TRUE(runUntil([&] { return refusals("window") >= 1; })) << "the click asked for no window";
+    ASSERT_TRUE(host.page->clickElement(QStringLiteral("download")));
+    ASSERT_TRUE(runUntil([&] { return refusals("download") >= 1; })) << "the click asked for no download";
+    host.page->lines.clear();
+    host.page->script(QStringLiteral("window.open('/other', 'x')"));
+    ASSERT_TRUE(runUntil([&] { return refusals("window") >= 1; }));
     EXPECT_EQ(others.load(), 0) << "a pop-up loaded";
-    EXPECT_EQ(host.view->page()->findChildren<QQuickItem*>(QStringLiteral("signInWeb")).size(), 1);
-    EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t == "local file read" || t == "other"; }));
+    EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t == "other"; }));
     for (const std::string& file : filesLeftOnDisk()) EXPECT_EQ(file.find("file.bin"), std::string::npos) << file;
     EXPECT_TRUE(host.aborts.empty());
-    (void)downloads;
 }
 
-// A page that sends the view where the sign-in does not go ends the sign-in, however it tries;
-// the engine itself keeps a web page from opening a local file, and the page stays.
+// The page has no WebRTC, in its own frame nor in a frame it makes.
+TEST(SignInViewPage, HasNoWebRtc)
+{
+    qt::test::LoopbackServer server;
+    server.server.set_keep_alive_timeout(0);
+    server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<!DOCTYPE html><title>page</title><iframe id="inner" src="/inner"></iframe>)", "text/html");
+    });
+    server.server.Get("/inner", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>inner</title>", "text/html");
+    });
+    Host host;
+    host.open(480, 800);
+    host.view->load(server.url("/page"));
+    ASSERT_TRUE(host.waitForTitleStarting("page"));
+    const QString probe = QStringLiteral(
+        "(function (w) { let made = 'none'; try { new w.RTCPeerConnection(); made = 'made' } catch (e) {}"
+        " return typeof w.RTCPeerConnection + ' ' + typeof w.webkitRTCPeerConnection + ' ' + made })");
+    EXPECT_EQ(host.page->script(probe + QStringLiteral("(window)")).toString(),
+              QStringLiteral("undefined undefined none"));
+    ASSERT_TRUE(runUntil([&] {
+        return host.page->script(QStringLiteral("document.getElementById('inner').contentDocument.title")).toString() ==
+               QStringLiteral("inner");
+    }));
+    EXPECT_EQ(host.page->script(probe + QStringLiteral("(document.getElementById('inner').contentWindow)")).toString(),
+              QStringLiteral("undefined undefined none"));
+}
+
+// A page that sends the view where the sign-in does not go, or reaches for a local file, ends the
+// sign-in, however it tries.
 struct SentAwayCase {
     const char* name;
     const char* how;  // what the page's script does
-    bool ends;        // the sign-in ends; otherwise the engine itself keeps the page where it is
 };
 
 void PrintTo(const SentAwayCase& c, std::ostream* os)
@@ -292,27 +371,23 @@ TEST_P(SentAway, EndsTheSignIn)
     host.open(480, 800);
     host.view->load(server.url("/page"));
     ASSERT_TRUE(host.waitForTitleStarting("page"));
-    host.script(QStringLiteral("go()"));
-    if (GetParam().ends) {
-        ASSERT_TRUE(runUntil([&] { return !host.aborts.empty(); }));
-        EXPECT_EQ(host.aborts.front(), Abort::LoadFailed);
-    } else {
-        QTest::qWait(500);
-        EXPECT_TRUE(host.aborts.empty());
-        EXPECT_EQ(host.script(QStringLiteral("location.href")).toString().toStdString(), server.url("/page"));
-    }
+    host.page->script(QStringLiteral("go()"));
+    ASSERT_TRUE(runUntil([&] { return !host.aborts.empty(); }));
+    EXPECT_EQ(host.aborts.front(), Abort::LoadFailed);
+    EXPECT_TRUE(host.helperGone());
     EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t.find("hostname") != std::string::npos; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SentAway,
-    ::testing::Values(SentAwayCase{"ServerRedirectToAnotherMachine", "location.href = '/redirect'", true},
-                      SentAwayCase{"ScriptToPlainHttpElsewhere", "location.href = 'http://192.0.2.1/'", true},
-                      SentAwayCase{"ScriptToAFile", "location.href = 'file:///etc/hostname'", false},
+    ::testing::Values(SentAwayCase{"ServerRedirectToAnotherMachine", "location.href = '/redirect'"},
+                      SentAwayCase{"ScriptToPlainHttpElsewhere", "location.href = 'http://192.0.2.1/'"},
+                      SentAwayCase{"ScriptToAFile", "location.href = 'file:///etc/hostname'"},
+                      SentAwayCase{"ImageOfAFile", "const i = new Image(); i.onload = () => document.title ="
+                                                   " 'hostname read'; i.src = 'file:///etc/hostname'"},
                       SentAwayCase{"FormPostToPlainHttpElsewhere",
                                    "const f = document.createElement('form'); f.method = 'post';"
-                                   "f.action = 'http://192.0.2.1/steal'; document.body.appendChild(f); f.submit()",
-                                   true}),
+                                   "f.action = 'http://192.0.2.1/steal'; document.body.appendChild(f); f.submit()"}),
     [](const ::testing::TestParamInfo<SentAwayCase>& param) { return std::string(param.param.name); });
 
 // After a whole sign-in, nothing of the session is on disk: no cookies, no cache, no storage.
@@ -324,12 +399,12 @@ TEST(SignInViewDisk, NothingOfTheSessionIsLeftOnDisk)
         host.open(480, 800);
         host.view->load(provider.authorizationUrl(kState, kVerifier));
         ASSERT_TRUE(host.waitForTitleStarting(kConsentTitle));
-        host.script(QStringLiteral("localStorage.setItem('k', 'v'); document.cookie = 'c=1; max-age=3600';"
-                                   "document.getElementById('allow').click()"));
+        host.page->script(QStringLiteral("localStorage.setItem('k', 'v'); document.cookie = 'c=1; max-age=3600';"
+                                         "document.getElementById('allow').click()"));
         ASSERT_TRUE(host.waitForTitleStarting("Success "));
         host.view->dispose();
-        ASSERT_TRUE(runUntil([&] { return host.host->childItems().isEmpty(); }));
-        QTest::qWait(1000);  // let the engine write whatever it would write
+        // The helper and its engine have ended: whatever they would write is written.
+        ASSERT_TRUE(host.helperGone());
     }
     std::vector<std::string> files;
     std::string listing;

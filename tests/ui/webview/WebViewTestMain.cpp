@@ -1,12 +1,12 @@
-// The web view tests run the real web engine offscreen, in throwaway folders
-// (home, cache, data, configuration, runtime) that the tests look into afterwards.
+// The web view tests run the real sign-in helper and its web engine offscreen, in
+// throwaway folders (home, cache, data, configuration, runtime) that the tests
+// look into afterwards.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "WebViewTestSupport.h"
-#include "ui/webview/WebEngineSetup.h"
 
 namespace vantor::ui::webview::test {
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         qputenv(name, folder.toLocal8Bit());
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    vantor::ui::webview::prepareWebEngine();
+    vantor::ui::webview::test::allowTestCommands();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,8 +1,8 @@
 #pragma once
 // The test host of the sign-in view: a window with a stage, the "Processing.."
-// notice on it and a full-stage host item above everything, as the screen has;
-// the local service on 127.0.0.1; the authorization address the app's sign-in
-// asks for; and ways to act on the page as a user does.
+// notice on it and a full-stage host item, as the screen has; the local service
+// on 127.0.0.1; the authorization address the app's sign-in asks for; and the
+// page in the sign-in helper, driven as a user does.
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,12 +14,12 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QJSEngine>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QString>
 #include <QTest>
+#include <cstdint>
 
 #include "PageScript.h"
 #include "TestSupport.h"
@@ -44,9 +44,11 @@ inline std::vector<std::string> filesLeftOnDisk()
     return files;
 }
 
+// The app's window with its stage; the view starts this build's sign-in helper, whose window
+// sits over the stage.
 class Host {
 public:
-    Host(int width = 480, int height = 800)
+    explicit Host(int width = 480, int height = 800)
     {
         window.setResizeMode(QQuickView::SizeRootObjectToView);
         window.setColor(Qt::white);
@@ -62,14 +64,20 @@ public:
         if (!root) throw std::runtime_error(stage.errorString().toStdString());
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(width, height));
-        window.resize(width, height);
+        // Away from the desktop's corner, so that the helper's place says something.
+        window.setGeometry(100, 60, width, height);
         window.show();
         host = root->findChild<QQuickItem*>(QStringLiteral("signInHost"));
-        view = std::make_unique<WebSignInView>(loop, host);
+        view = std::make_unique<WebSignInView>(loop, host, QStringLiteral(VANTOR_SIGNIN_EXE));
         view->setOnAbort([this](platform::SignInView::Abort why) { aborts.push_back(why); });
+        page = std::make_unique<PageDriver>(*view);
     }
 
-    ~Host() { view.reset(); }
+    ~Host()
+    {
+        page.reset();
+        view.reset();
+    }
 
     void resize(int width, int height)
     {
@@ -80,12 +88,11 @@ public:
     void open(int width, int height)
     {
         view->open({0, 0, width, height}, [this](const std::string& title) { titles.push_back(title); });
+        helper = view->helperPid();
     }
 
-    QQuickItem* web() const
-    {
-        return view->page() ? view->page()->findChild<QQuickItem*>(QStringLiteral("signInWeb")) : nullptr;
-    }
+    // The stage on the desktop.
+    QRectF stage() const { return {QPointF(window.mapToGlobal(QPoint(0, 0))), QSizeF(root->size())}; }
 
     bool sawTitle(const std::function<bool(const std::string&)>& match) const
     {
@@ -106,17 +113,19 @@ public:
         return {};
     }
 
-    QVariant script(const QString& code) { return runScript(web(), code); }
-    QPoint onWindow(const QString& elementId) { return elementOnWindow(web(), elementId); }
-
-    // A user's click at a point of the window.
-    void click(QPoint at) { QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at); }
+    // The helper of the last sign-in has ended.
+    bool helperGone()
+    {
+        return runUntil([&] { return !processAlive(helper); });
+    }
 
     qt::QtEventLoop loop;
     QQuickView window;
     std::unique_ptr<QQuickItem> root;
     QQuickItem* host = nullptr;
     std::unique_ptr<WebSignInView> view;
+    std::unique_ptr<PageDriver> page;
+    std::int64_t helper = 0;
     std::vector<std::string> titles;
     std::vector<platform::SignInView::Abort> aborts;
 };

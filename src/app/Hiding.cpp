@@ -10,6 +10,7 @@ constexpr std::string_view kList = "hiddenList";
 constexpr std::string_view kNote = "hiddenNote";
 constexpr std::string_view kNobodyHidden =
     "No one is hidden. To leave someone out, right-click or long-press their photo.";
+constexpr std::string_view kShow = "Show ";
 constexpr std::string_view kTapToShow = "Tap a name to show that person in the collage again.";
 
 }  // namespace
@@ -48,7 +49,7 @@ void Hiding::fillPanel()
 {
     std::vector<platform::ListLine> lines;
     for (const core::HiddenPerson& person : hidden_.people())
-        lines.push_back({person.id, person.name.empty() ? person.id : person.name});
+        lines.push_back({person.id, std::string(kShow) + (person.name.empty() ? person.id : person.name)});
     c_.platform.screen.setLines(kList, lines);
     c_.platform.screen.setText(kNote, lines.empty() ? kNobodyHidden : kTapToShow);
 }

@@ -98,10 +98,26 @@ Window {
                 y: Math.max(0, Math.round((collageArea.height - height) / 2))
                 visible: root.screen.control("theImage").visible
                 Component.onCompleted: root.screen.attachCollageView(theImage)
-                Accessible.role: Accessible.Graphic
-                Accessible.name: root.screen.collageDescription
-                Accessible.description: root.screen.collageDescription
-                Accessible.ignored: !hasImage
+                // Its places speak for it (CollageTiles).
+                Accessible.ignored: true
+            }
+
+            CollageTiles {
+                id: collageTiles
+                objectName: "collageTiles"
+                model: root.screen
+                pixelScale: theImage.scaleFactor
+                x: theImage.x
+                y: theImage.y
+                width: theImage.width
+                height: theImage.height
+                visible: theImage.visible && theImage.hasImage
+                onPlaceWanted: (top, bottom) => {
+                    if (y + top < collageArea.contentY) collageArea.contentY = y + top
+                    else if (y + bottom > collageArea.contentY + collageArea.height)
+                        collageArea.contentY = Math.min(collageArea.contentHeight - collageArea.height,
+                                                        y + bottom - collageArea.height)
+                }
             }
 
             // Nothing made yet: the app's name and where to start, in the upper part of the
@@ -170,7 +186,7 @@ Window {
                 spacing: 8 * root.u
                 Repeater {
                     model: [["aboutButton", "aboutrec"], ["rateButton", "raterec"], ["appButton", "apprec"],
-                            ["tipsButton", "tipsrec"], ["signButton", "signrec"]]
+                            ["tipsButton", "tipsrec"], ["hiddenButton", "hiddenrec"], ["signButton", "signrec"]]
                     TextButton {
                         required property var modelData
                         model: root.screen
@@ -249,6 +265,14 @@ Window {
                     }
                 }
             }
+        }
+
+        HiddenPeopleView {
+            model: root.screen
+            x: (huh.width - width) / 2
+            y: Math.max(root.m, buttons.y - root.m - height)
+            maxHeight: buttons.y - 2 * root.m
+            z: 5
         }
 
         // ---- The message window ----

@@ -38,11 +38,18 @@ constexpr auto kControls = std::to_array<ControlDefault>({
     {"appButton", "Maker's Site"},
     {"tipsButton", "Tips"},
     {"signButton", "Sign Out"},
+    {"hiddenButton", "Hidden People"},
     {"aboutrec", ""},
     {"raterec", ""},
     {"apprec", ""},
     {"tipsrec", ""},
     {"signrec", ""},
+    {"hiddenrec", ""},
+    // The Hidden People panel.
+    {"hiddenGroup", "", false},
+    {"hiddenNote", ""},
+    {"hiddenClose", "Done"},
+    {"hiddenCloserec", ""},
     // The style panel: style 1 is in effect until a stored choice says otherwise.
     {"styleGroup", "", false},
     {"style1", "Classic White"},

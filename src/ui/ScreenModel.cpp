@@ -1,5 +1,6 @@
 #include "ui/ScreenModel.h"
 
+#include <array>
 #include <cmath>
 
 #include "app/App.h"
@@ -99,6 +100,48 @@ void ScreenModel::tapCaption()
         doubleClick(QStringLiteral("tipWindow"));
     else
         activate(QStringLiteral("tipWindow"));
+}
+
+void ScreenModel::hidePerson(const QString& id)
+{
+    if (app_) app_->hidePerson(bytes(id));
+}
+
+void ScreenModel::showPerson(const QString& id)
+{
+    if (app_) app_->showPerson(bytes(id));
+}
+
+void ScreenModel::setTiles(std::string_view control, std::span<const platform::Tile> tiles)
+{
+    if (control != "theImage") return;
+    static constexpr std::array<const char*, 3> kKinds{"person", "failed", "empty"};
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(tiles.size()));
+    for (const platform::Tile& tile : tiles) {
+        list.push_back(QVariantMap{
+            {QStringLiteral("place"), tile.place},
+            {QStringLiteral("x"), tile.x},
+            {QStringLiteral("y"), tile.y},
+            {QStringLiteral("side"), tile.side},
+            {QStringLiteral("kind"), QString::fromLatin1(kKinds[static_cast<std::size_t>(tile.kind)])},
+            {QStringLiteral("id"), qs(tile.id)},
+            {QStringLiteral("label"), qs(tile.label)},
+            {QStringLiteral("action"), qs(tile.action)},
+        });
+    }
+    tiles_ = std::move(list);
+    emit tilesChanged();
+}
+
+void ScreenModel::setLines(std::string_view control, std::span<const platform::ListLine> lines)
+{
+    if (control != "hiddenList") return;
+    QVariantList list;
+    for (const platform::ListLine& line : lines)
+        list.push_back(QVariantMap{{QStringLiteral("id"), qs(line.id)}, {QStringLiteral("text"), qs(line.text)}});
+    hiddenPeople_ = std::move(list);
+    emit hiddenPeopleChanged();
 }
 
 void ScreenModel::setStarted()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -36,6 +37,11 @@ class ScreenModel final : public QObject, public platform::Screen {
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     // A note of the screen's own, outside the logic's message window (empty: none).
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    // The places of the collage on screen, in collage pixels: each a map of place, x, y, side,
+    // kind ("person", "failed", "empty"), id, label ("7. Ada Lovelace") and action ("Hide Ada Lovelace").
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
+    // The Hidden People panel's lines: each a map of id and text.
+    Q_PROPERTY(QVariantList hiddenPeople READ hiddenPeople NOTIFY hiddenPeopleChanged)
 
 public:
     struct Options {
@@ -63,6 +69,9 @@ public:
     // A tap on the message window's caption from the keyboard or a screen reader: a double tap
     // while it offers the cancel ("Double Tap to Cancel"), a single tap otherwise.
     Q_INVOKABLE void tapCaption();
+    // A tile's context action, and a line of the Hidden People panel: by profile identifier.
+    Q_INVOKABLE void hidePerson(const QString& id);
+    Q_INVOKABLE void showPerson(const QString& id);
     // `huh` changed size; its width in units of the reference density.
     Q_INVOKABLE void huhResized(double widthUnits, double heightUnits);
     // The collage view registers itself, so a capture draws what it draws.
@@ -74,6 +83,8 @@ public:
     QUrl splashSource() const { return options_.splashSource; }
     int splashMinimumMs() const { return options_.splashMinimumMs; }
     bool started() const { return started_; }
+    QVariantList tiles() const { return tiles_; }
+    QVariantList hiddenPeople() const { return hiddenPeople_; }
     void setStarted();
     QString notice() const { return notice_; }
     void setNotice(const QString& notice);
@@ -90,11 +101,15 @@ public:
     void setImage(std::string_view control, const collage::Image& image) override;
     collage::Image capture(std::string_view control) override;
     platform::Size stageSize() const override;
+    void setTiles(std::string_view control, std::span<const platform::Tile> tiles) override;
+    void setLines(std::string_view control, std::span<const platform::ListLine> lines) override;
 
 signals:
     void collageChanged();
     void startedChanged();
     void noticeChanged();
+    void tilesChanged();
+    void hiddenPeopleChanged();
 
 private:
     ControlState* at(std::string_view name);
@@ -109,6 +124,8 @@ private:
     platform::Size stage_{411, 731};
     bool started_ = false;
     QString notice_;
+    QVariantList tiles_;
+    QVariantList hiddenPeople_;
 };
 
 // A collage::Image seen as a QImage, sharing its pixels.

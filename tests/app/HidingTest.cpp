@@ -129,7 +129,7 @@ TEST(HiddenPeople, ShowingAgainFromThePanelRestoresThePlaceAndForgetsTheKey)
     EXPECT_TRUE(h.p.screen.isVisible("hiddenGroup"));
     ASSERT_EQ(h.p.screen.lines["hiddenList"].size(), 2u);
     EXPECT_EQ(h.p.screen.lines["hiddenList"][0].id, "id4");
-    EXPECT_EQ(h.p.screen.lines["hiddenList"][1].text, "Person 7");
+    EXPECT_EQ(h.p.screen.lines["hiddenList"][1].text, "Show Person 7");
 
     h.app->showPerson("id4");
     h.settle();

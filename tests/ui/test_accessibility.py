@@ -119,8 +119,23 @@ class ScreenReader(unittest.TestCase):
             self.assertIsNotNone(self.node("push button", name=caption), caption)
 
         self.press("Top 25")
-        collage = self.wait(lambda: self.node("image", description="Collage of your Top 25"), "the collage")
-        self.assertEqual(collage.name, "Collage of your Top 25")
+        collage = self.wait(lambda: self.node("list", name="Collage of your Top 25"), "the collage")
+        # The collage reads person by person: 25 places named by place and display name.
+        places = self.wait(lambda: [n for n in walk(collage) if n.getRoleName() == "list item"] or None,
+                           "the collage's places")
+        self.assertEqual(len(places), 25)
+        for k, place in enumerate(places, 1):
+            self.assertRegex(place.name, r"^%d\. \S" % k)
+        second, third = places[1].name[3:], places[2].name[3:]
+
+        # A place's action offers to hide the person; the next one takes the place.
+        action = places[1].queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        self.assertIn("Press", names)
+        action.doAction(names.index("Press"))
+        self.press("Hide " + second)
+        self.wait(lambda: self.node("list item", name="2. " + third), "the next person in place 2")
+        self.assertIsNone(self.node("list item", prefix="3. " + third))
 
         self.press("Save")
         self.label("Photo Saved")

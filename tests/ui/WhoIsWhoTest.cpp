@@ -1,0 +1,115 @@
+// Who is who and hidden people on the real screen: the pointer over a place names it, a right
+// click hides the person and the next takes the place, the More menu's Hidden People shows
+// them again, and the keyboard walks the places.
+#include <QQuickItem>
+
+#include "ScreenTestSupport.h"
+
+namespace vantor::ui::test {
+namespace {
+
+class WhoIsWho : public ScreenFixture {
+protected:
+    // The first launch of the folders welcomes; a later one (another case before) does not.
+    void closeWelcome()
+    {
+        if (control("tipHeader").text() == QStringLiteral("Welcome to Vantor+ 1.3")) dismissWelcome();
+    }
+    QQuickItem* tile(int place) { return item(QStringLiteral("tile%1").arg(place)); }
+    QVariantMap tileData(int place) { return model().tiles().at(place - 1).toMap(); }
+    QPoint centreOf(QQuickItem* target)
+    {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    QRectF sceneRect(QQuickItem* target) { return QRectF(target->mapToScene(QPointF(0, 0)), target->size()); }
+    // Waits for a collage whose place `place` shows `id`.
+    bool showsAt(int place, const QString& id)
+    {
+        return runUntil([&] {
+            return app().state().imageReady && app().state().isThisEnabled && model().tiles().size() >= place &&
+                   tileData(place).value(QStringLiteral("id")).toString() == id;
+        });
+    }
+};
+
+TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsThemAgain)
+{
+    closeWelcome();
+    makeCollage("top25");
+    ASSERT_EQ(model().tiles().size(), 25);
+    const QString second = tileData(2).value(QStringLiteral("id")).toString();
+    const QString third = tileData(3).value(QStringLiteral("id")).toString();
+    const QString label = tileData(7).value(QStringLiteral("label")).toString();
+    ASSERT_TRUE(label.startsWith(QStringLiteral("7. "))) << label.toStdString();
+
+    // The pointer over place 7: its name beside it, the place itself and the collage still showing.
+    QQuickItem* seventh = tile(7);
+    ASSERT_TRUE(seventh);
+    QTest::mouseMove(window(), centreOf(seventh));
+    QQuickItem* name = item(QStringLiteral("tileName"));
+    ASSERT_TRUE(runUntil([&] { return name->isVisible(); }));
+    EXPECT_EQ(name->childItems().at(0)->property("text").toString(), label);
+    EXPECT_FALSE(sceneRect(name).intersects(sceneRect(seventh))) << "the name covers its place";
+    EXPECT_TRUE(item(QStringLiteral("theImage"))->isVisible());
+    screenshot(QStringLiteral("who-hover"));
+
+    // A right click on place 2 offers "Hide NAME"; taking it moves place 3's person up.
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(2)));
+    QQuickItem* menu = item(QStringLiteral("tileMenu"));
+    ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }));
+    const QString action = tileData(2).value(QStringLiteral("action")).toString();
+    EXPECT_TRUE(action.startsWith(QStringLiteral("Hide "))) << action.toStdString();
+    EXPECT_EQ(item(QStringLiteral("tileHide"))->childItems().at(0)->property("text").toString(), action);
+    click("tileHide");
+    ASSERT_TRUE(showsAt(2, third));
+    EXPECT_EQ(model().tiles().size(), 25);
+    settle();
+    screenshot(QStringLiteral("who-hidden"));
+
+    // More › Hidden People lists the person; a tap on the line shows them again.
+    click("morerec");
+    settle();
+    click("hiddenrec");
+    ASSERT_TRUE(runUntil([&] { return control("hiddenGroup").visible(); }));
+    ASSERT_EQ(model().hiddenPeople().size(), 1);
+    EXPECT_EQ(model().hiddenPeople().at(0).toMap().value(QStringLiteral("id")).toString(), second);
+    settle();
+    screenshot(QStringLiteral("hidden-people"));
+    click("hiddenLine0");
+    ASSERT_TRUE(showsAt(2, second));
+    EXPECT_TRUE(model().hiddenPeople().isEmpty());
+    click("hiddenCloserec");
+    EXPECT_TRUE(runUntil([&] { return !control("hiddenGroup").visible(); }));
+}
+
+TEST_F(WhoIsWho, TheArrowKeysWalkThePlacesAndEnterOffersTheAction)
+{
+    closeWelcome();
+    makeCollage("top25");
+    QQuickItem* tiles = item(QStringLiteral("collageTiles"));
+    ASSERT_TRUE(tabTo(QStringLiteral("collageTiles")));
+    ASSERT_EQ(tiles->property("current").toInt(), 0);
+    key(Qt::Key_Right);
+    EXPECT_EQ(tiles->property("current").toInt(), 1);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_EQ(tiles->property("current").toInt(), 0);
+    // Down from place 1 goes to a place of a lower row.
+    key(Qt::Key_Down);
+    const int below = tiles->property("current").toInt();
+    ASSERT_GT(below, 0);
+    EXPECT_GT(tileData(below + 1).value(QStringLiteral("y")).toInt(), tileData(1).value(QStringLiteral("y")).toInt());
+    key(Qt::Key_Up);
+    EXPECT_EQ(tiles->property("current").toInt(), 0);
+    EXPECT_TRUE(item(QStringLiteral("tileName"))->isVisible());
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return item(QStringLiteral("tileMenu"))->isVisible(); }));
+    EXPECT_EQ(focused(), QStringLiteral("tileHide"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(runUntil([&] { return !item(QStringLiteral("tileMenu"))->isVisible(); }));
+    EXPECT_EQ(focused(), QStringLiteral("collageTiles"));
+}
+
+}  // namespace
+}  // namespace vantor::ui::test

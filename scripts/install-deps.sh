@@ -40,5 +40,9 @@ PACKAGES=(
   clang-tidy clang-format
   # the art generator (tools/make_art.py): its display faces
   fonts-quicksand fonts-cabinsketch fonts-roboto-slab
+  # the installed app's checks (tests/install) and the Debian package (scripts/package.sh):
+  # desktop-file-validate, appstreamcli, man, systemd-analyze, objcopy and strings,
+  # dpkg-shlibdeps and dpkg-buildflags (cpack), lintian
+  desktop-file-utils appstream man-db systemd binutils dpkg-dev lintian
 )
 install_missing "${PACKAGES[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Draws the header and footer art of the collage styles and the splash images.
+"""Draws the header and footer art of the collage styles, the splash images and the app's icon.
 
-    tools/make_art.py            # (Debian's python3 with python3-pil) writes assets/art/*.png and assets/splash/*.png
+    tools/make_art.py            # (Debian's python3 with python3-pil) writes assets/art/*.png,
+                                 # assets/splash/*.png and assets/icons/hicolor/ (SVG, 48 to 256 px)
 
 Every picture is drawn at three times its size and scaled down, so edges and
 type are smooth, and saved opaque (RGB): the compositor copies art without
@@ -24,6 +25,7 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ART = os.path.join(ROOT, "assets", "art")
 SPLASH = os.path.join(ROOT, "assets", "splash")
+ICONS = os.path.join(ROOT, "assets", "icons", "hicolor")
 S = 3  # supersampling factor
 WIDTH = 411
 LIST_SIZES = (10, 25, 50, 100)
@@ -349,6 +351,82 @@ def keepcalm_footer():
 # --- splash ------------------------------------------------------------------
 
 SPLASH_SIZES = ((640, 960), (768, 1024), (960, 640), (810, 480), (1024, 768), (480, 810))
+ICON_SIZES = (48, 64, 128, 256)
+ICON_NAME = "org.vantorplus.Vantor"
+MARK_RADIUS = 4  # the tiles' corner radius, in mark units
+
+
+def mark_tiles():
+    """The app's mark: a collage grid of rounded tiles, large to small, in blues. Each tile is
+    (x, y, side, colour) in mark units around the mark's origin; the splash and the icon draw it."""
+    tiles = [(-60, -60, 58), (2, -60, 27), (31, -60, 27), (2, -31, 27), (31, -31, 27)]
+    for row in range(2):
+        for col in range(5):
+            tiles.append((-60 + col * 24.4, 2 + row * 24.4, 21))
+    coloured = []
+    for i, (x, y, side) in enumerate(tiles):
+        t = i / (len(tiles) - 1)
+        coloured.append((x, y, side, (int(0 + 60 * t), int(149 + 60 * t), 255)))
+    return coloured
+
+
+def mark_bounds():
+    tiles = mark_tiles()
+    return (min(x for x, _, _, _ in tiles), min(y for _, y, _, _ in tiles),
+            max(x + side for x, _, side, _ in tiles), max(y + side for _, y, side, _ in tiles))
+
+
+def draw_mark(draw, cx, cy, unit):
+    """Draws the mark on a supersampled picture, its origin at (cx, cy) picture pixels."""
+    for x, y, side, colour in mark_tiles():
+        x0, y0 = cx + x * unit, cy + y * unit
+        draw.rounded_rectangle(poly([(x0, y0), (x0 + side * unit, y0 + side * unit)]),
+                               radius=max(1, int(MARK_RADIUS * unit * S)), fill=colour)
+
+
+# The icon: the mark centred on the app's black background, a square with rounded corners, in
+# ICON_BOX mark units a side.
+ICON_BOX = 160
+ICON_CORNER = 28
+
+
+def icon_origin():
+    left, top, right, bottom = mark_bounds()
+    return ICON_BOX / 2 - (left + right) / 2, ICON_BOX / 2 - (top + bottom) / 2
+
+
+def icon_png(size):
+    image = Image.new("RGBA", (size * S, size * S), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    unit = size / ICON_BOX
+    draw.rounded_rectangle((0, 0, size * S - 1, size * S - 1), radius=int(ICON_CORNER * unit * S), fill=(0, 0, 0, 255))
+    ox, oy = icon_origin()
+    draw_mark(draw, ox * unit, oy * unit, unit)
+    return image.resize((size, size), Image.LANCZOS)
+
+
+def icon_svg():
+    ox, oy = icon_origin()
+    lines = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{ICON_BOX}" height="{ICON_BOX}" '
+             f'viewBox="0 0 {ICON_BOX} {ICON_BOX}">',
+             f'  <rect width="{ICON_BOX}" height="{ICON_BOX}" rx="{ICON_CORNER}" fill="#000000"/>']
+    for x, y, side, (r, g, b) in mark_tiles():
+        lines.append(f'  <rect x="{ox + x:.2f}" y="{oy + y:.2f}" width="{side:g}" height="{side:g}" '
+                     f'rx="{MARK_RADIUS}" fill="#{r:02x}{g:02x}{b:02x}"/>')
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
+def write_icons(folder):
+    """The hicolor icons: hicolor/scalable/apps/NAME.svg and hicolor/NxN/apps/NAME.png."""
+    scalable = os.path.join(folder, "scalable", "apps")
+    os.makedirs(scalable, exist_ok=True)
+    with open(os.path.join(scalable, ICON_NAME + ".svg"), "w", encoding="utf-8") as out:
+        out.write(icon_svg())
+    for size in ICON_SIZES:
+        sized = os.path.join(folder, f"{size}x{size}", "apps")
+        os.makedirs(sized, exist_ok=True)
+        icon_png(size).save(os.path.join(sized, ICON_NAME + ".png"), optimize=True)
 
 
 def splash(width, height):
@@ -356,17 +434,7 @@ def splash(width, height):
     draw = ImageDraw.Draw(image)
     unit = min(width, height) / 480
     cx, cy = width / 2, height / 2 - 40 * unit
-    # the mark: a collage grid of rounded tiles, large to small, in blues
-    tiles = [(-60, -60, 58), (2, -60, 27), (31, -60, 27), (2, -31, 27), (31, -31, 27)]
-    for row in range(2):
-        for col in range(5):
-            tiles.append((-60 + col * 24.4, 2 + row * 24.4, 21))
-    for i, (x, y, side) in enumerate(tiles):
-        t = i / (len(tiles) - 1)
-        colour = (int(0 + 60 * t), int(149 + 60 * t), 255)
-        x0, y0 = cx + x * unit, cy + y * unit
-        draw.rounded_rectangle(poly([(x0, y0), (x0 + side * unit, y0 + side * unit)]),
-                               radius=max(1, int(4 * unit * S)), fill=colour)
+    draw_mark(draw, cx, cy, unit)
     text(draw, (width / 2, cy + 110 * unit), "Vantor+", "light", 64 * unit, (255, 255, 255))
     text(draw, (width / 2, cy + 160 * unit), "your top people, in one picture", "regular", 17 * unit, (140, 170, 205))
     return image
@@ -389,7 +457,9 @@ def main():
         save(image, ART, name)
     for w, h in SPLASH_SIZES:
         save(splash(w, h), SPLASH, f"splash-{w}x{h}")
-    print(f"wrote {len(pictures)} pictures to {ART} and {len(SPLASH_SIZES)} splash images to {SPLASH}")
+    write_icons(ICONS)
+    print(f"wrote {len(pictures)} pictures to {ART}, {len(SPLASH_SIZES)} splash images to {SPLASH} "
+          f"and the icon at {len(ICON_SIZES)} sizes and as SVG to {ICONS}")
     return 0
 
 

@@ -31,6 +31,7 @@ const char* const kUsage =
     "  --rotate-refresh-tokens   each refresh answers a new refresh token and retires the old one\n"
     "  --static DIR              also serve the files of DIR read-only under /static/\n"
     "  --quiet                   no request log on standard error\n"
+    "  -h, --help                show this and exit\n"
     "fault injection, for tests (all off by default):\n"
     "  --fault-delay=MS                    wait MS milliseconds before handling every request\n"
     "  --fault-photo=I:KIND                photo I (0-based, best order) fails; KIND is one of\n"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launch/Installation.h"
+
 namespace vantor::cli {
 
 bool asksForScreen(const std::vector<std::string>& words)
@@ -28,14 +30,6 @@ bool hasDisplay()
     return platform && *platform;
 }
 
-std::filesystem::path screenBeside()
-{
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return self.parent_path() / "vantor-screen";
-}
-
 }  // namespace
 
 int openScreen(const std::vector<std::string>& words)
@@ -46,12 +40,14 @@ int openScreen(const std::vector<std::string>& words)
                    stderr);
         return 2;
     }
-    std::vector<std::filesystem::path> candidates{screenBeside()};
 #ifdef VANTOR_SCREEN_BUILT
-    candidates.emplace_back(VANTOR_SCREEN_BUILT);
+    const std::filesystem::path built(VANTOR_SCREEN_BUILT);
+#else
+    const std::filesystem::path built;
 #endif
-    for (const auto& candidate : candidates) {
-        if (candidate.empty() || ::access(candidate.c_str(), X_OK) != 0) continue;
+    // Installed: libexec/vantor/vantor-screen under our prefix; in the build tree: the built one.
+    if (const auto candidate = launch::helperProgram("vantor-screen", built);
+        !candidate.empty() && ::access(candidate.c_str(), X_OK) == 0) {
         std::vector<std::string> args{candidate.string()};
         args.insert(args.end(), words.begin(), words.end());
         std::vector<char*> argv;
@@ -62,7 +58,7 @@ int openScreen(const std::vector<std::string>& words)
         std::fprintf(stderr, "vantor: could not start %s: %s\n", candidate.c_str(), std::strerror(errno));
         return 1;
     }
-    std::fputs("vantor: the screen (vantor-screen) is not built or installed beside vantor;\n"
+    std::fputs("vantor: the screen (vantor-screen) is not built, or not installed with vantor;\n"
                "        `vantor render` makes a collage without it\n",
                stderr);
     return 1;

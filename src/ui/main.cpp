@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantor+"));
+    // The desktop entry's id: a Wayland shell matches the window to the entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantorplus.Vantor"));
     vantor::ui::registerScreen();
 
     vantor::ui::ScreenSession session(options);

@@ -113,11 +113,16 @@ class Docs(unittest.TestCase):
         self.assertTrue(shown.stdout.decode().startswith(usage[0]), shown.stdout.decode())
 
     def test_no_shell_block_calls_a_program_that_is_not_on_the_path(self):
-        # `vantor` is not installed anywhere: a command names the built file.
+        # `vantor` is on the path only once the package is installed: a block that does not install it
+        # (or start its user service) first names the built file.
         for doc in DOCS:
             for language, body in code_blocks(read(doc)):
+                installed = False
                 for line in command_lines(body) if language == "sh" else []:
-                    self.assertFalse(line.startswith(("vantor ", "vantor-service ")), "%s: %s" % (doc, line))
+                    installed = installed or bool(re.match(r"(?:apt|apt-get) install \./vantor_[\w.]+\.deb$|"
+                                                           r"systemctl --user enable --now vantor-service$", line))
+                    if not installed:
+                        self.assertFalse(line.startswith(("vantor ", "vantor-service ")), "%s: %s" % (doc, line))
 
     def test_the_pictures_are_what_the_program_makes_now(self):
         # The committed script against this build: a changed art, filter or layout shows up here,

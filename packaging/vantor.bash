@@ -10,11 +10,11 @@ _vantor_files() {
 _vantor() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="render login logout help"
+    local commands="render login logout hide unhide hidden help"
     local command="" i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-        render | login | logout | help) command=${COMP_WORDS[i]}; break ;;
+        render | login | logout | hide | unhide | hidden | help) command=${COMP_WORDS[i]}; break ;;
         esac
     done
 
@@ -30,8 +30,9 @@ _vantor() {
     local options
     case $command in
     render) options="--list --style --layout --out --share --share-out --config --help -h" ;;
-    login | logout) options="--config --help -h" ;;
-    help) COMPREPLY=($(compgen -W "render login logout" -- "$cur")); return ;;
+    login | logout | hide | hidden) options="--config --help -h" ;;
+    unhide) options="--all --config --help -h" ;;
+    help) COMPREPLY=($(compgen -W "${commands% help}" -- "$cur")); return ;;
     *)
         # No command yet: a command, or the screen's options.
         if [[ $cur == -* ]]; then

@@ -21,8 +21,7 @@ const InstallLayout& installLayout();
 
 // The prefix a program at `program` is installed under: its folder is the layout's bin or
 // libexec folder under that prefix. Absent for a program elsewhere (the build tree).
-std::optional<std::filesystem::path> installPrefix(const std::filesystem::path& program,
-                                                   const InstallLayout& layout);
+std::optional<std::filesystem::path> installPrefix(const std::filesystem::path& program, const InstallLayout& layout);
 
 // The running program (/proc/self/exe); empty when it cannot be read.
 std::filesystem::path runningProgram();

@@ -56,20 +56,15 @@ def options_in(text):
     return set(OPTION.findall(text))
 
 
+def options_of_help(text):
+    """The options a --help gives a line of its own ("  --list N   the Top N ..."), not those its prose names."""
+    return set().union(*(options_in(line) for line in re.findall(r"(?m)^ {2}(-[^ ].*?)(?: {2,}|$)", text)))
+
+
 def entries(page):
     """The options a manual gives an entry of its own: those on the line after a .TP."""
     text = roff_text(os.path.join(PACKAGING, page))
     return set().union(*(options_in(line) for line in re.findall(r"(?m)^\.TP\n(.*)$", text)))
-
-
-# Each command and the --help that documents it.
-HELPS = [
-    ("vantor", [VANTOR, "--help"], "vantor.1"),
-    ("vantor render", [VANTOR, "render", "--help"], "vantor.1"),
-    ("vantor login", [VANTOR, "login", "--help"], "vantor.1"),
-    ("vantor logout", [VANTOR, "logout", "--help"], "vantor.1"),
-    ("vantor-service", [SERVICE, "--help"], "vantor-service.1.in"),
-]
 
 
 def help_text(args):
@@ -79,24 +74,37 @@ def help_text(args):
     return out.stdout
 
 
+def commands():
+    """The commands `vantor --help` lists."""
+    return sorted(set(re.findall(r"^\s*(?:usage: )?vantor (\w+)", help_text([VANTOR, "--help"]), re.M)))
+
+
+def helps():
+    """Each command, the --help that documents it and its manual page."""
+    return ([("vantor", [VANTOR, "--help"], "vantor.1")] +
+            [(f"vantor {c}", [VANTOR, c, "--help"], "vantor.1") for c in commands()] +
+            [("vantor-service", [SERVICE, "--help"], "vantor-service.1.in")])
+
+
 class Manuals(unittest.TestCase):
     """The manual pages say what each --help says, and no more."""
 
     def test_every_option_and_command_of_every_help_is_in_its_manual(self):
-        for name, args, page in HELPS:
+        for name, args, page in helps():
             with self.subTest(command=name):
                 helped = help_text(args)
                 manual = roff_text(os.path.join(PACKAGING, page))
-                self.assertEqual(options_in(helped) - entries(page), set(),
+                self.assertEqual(options_of_help(helped) - entries(page), set(),
                                  f"options of `{name} --help` without an entry in {page}")
-                for command in re.findall(r"^\s*(?:usage: )?vantor (\w+)", helped, re.M):
-                    self.assertRegex(manual, rf"(?m)^\.(?:TP\n\.B|SS|B)I? {command}\b",
-                                     f"the command {command} has no entry in {page}")
+                if name == "vantor":
+                    for command in commands():
+                        self.assertRegex(manual, rf"(?m)^\.TP\n\.BI? {command}\b",
+                                         f"the command {command} has no entry in {page}")
 
     def test_every_option_in_a_manual_is_one_a_program_takes(self):
         helped = {}
-        for _, args, page in HELPS:
-            helped.setdefault(page, set()).update(options_in(help_text(args)))
+        for _, args, page in helps():
+            helped.setdefault(page, set()).update(options_of_help(help_text(args)))
         for page, known in helped.items():
             with self.subTest(page=page):
                 listed = entries(page)
@@ -134,20 +142,19 @@ class Completion(unittest.TestCase):
     """bash completes each command's options and their values as --help gives them."""
 
     def test_each_command_completes_its_own_options(self):
-        for name, args, _ in HELPS:
+        for name, args, _ in helps():
             if name == "vantor":
                 continue  # the first word is a command; see below
             with self.subTest(command=name):
                 offered = {o.rstrip("=") for o in complete(name + " -")}
-                self.assertEqual(offered, options_in(help_text(args)))
+                self.assertEqual(offered, options_of_help(help_text(args)))
 
     def test_the_first_word_completes_to_the_commands(self):
-        commands = set(re.findall(r"^\s*(?:usage: )?vantor (\w+)", help_text([VANTOR, "--help"]), re.M))
-        self.assertTrue(commands)
-        self.assertTrue(commands <= complete("vantor "), "every command of `vantor --help`")
+        self.assertTrue(commands())
+        self.assertTrue(set(commands()) <= complete("vantor "), "every command of `vantor --help`")
 
     def test_options_with_listed_values_complete_to_those_values(self):
-        for name, args, _ in HELPS:
+        for name, args, _ in helps():
             usage = help_text(args)
             # "--list 10|25|50|100" and "--style 1-11" in the usage lines.
             for option, values in re.findall(r"(--[a-z-]+)[ =]((?:\d+\|)+\d+|\d+-\d+)\b", usage):

@@ -204,7 +204,7 @@ void SignIn::handleComplete3(std::uint64_t series, const platform::HttpResponse&
 
 void SignIn::signButton_clickHandler()
 {
-    for (const core::ListEntry& e : core::kListEntries) c_.platform.screen.setBackgroundColor(e.rec, core::kPlain);
+    for (const core::ListEntry& e : core::listEntries()) c_.platform.screen.setBackgroundColor(e.rec, core::kPlain);
     if (!token_.token()) {
         window_.show(core::Message::AlreadySignedOut);
         c_.platform.runs.signedOut(platform::SignOut::AlreadySignedOut);

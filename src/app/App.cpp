@@ -5,6 +5,7 @@
 #include "account/People.h"
 #include "account/RefreshToken.h"
 #include "account/SignIn.h"
+#include "app/Choices.h"
 #include "app/Composition.h"
 #include "app/Hiding.h"
 #include "core/Controls.h"
@@ -66,8 +67,10 @@ constexpr std::string_view kFirstRunKey = "firsttime2";
 // The events a control or effect can report.
 enum class Event { Click, DoubleClick, EffectStart, EffectEnd };
 
-// The event wiring: which handler each control's or effect's event runs. The press and release
-// of the controls with press feedback come from their tables (core/Controls.h) instead.
+// The event wiring: which handler each control's or effect's event runs. The clicks of the list
+// entries and of the numbered series (styles, layouts, share formats) and the press and release
+// of the controls with press feedback come from their tables instead (core/Controls.h,
+// app/Choices.h).
 struct Wire {
     std::string_view source;
     Event event;
@@ -75,10 +78,6 @@ struct Wire {
 };
 
 constexpr std::array kWiring = std::to_array<Wire>({
-    {"top10", Event::Click, &App::top10_clickHandler},
-    {"top25", Event::Click, &App::top25_clickHandler},
-    {"top50", Event::Click, &App::top50_clickHandler},
-    {"top100", Event::Click, &App::top100_clickHandler},
 
     {"moreButton", Event::Click, &App::moreButton_clickHandler},
     {"styleButton", Event::Click, &App::styleButton_clickHandler},
@@ -93,24 +92,6 @@ constexpr std::array kWiring = std::to_array<Wire>({
     {"hiddenButton", Event::Click, &App::hiddenButton_clickHandler},
     {"hiddenClose", Event::Click, &App::hiddenClose_clickHandler},
 
-    {"style1", Event::Click, &App::style1_clickHandler},
-    {"style2", Event::Click, &App::style2_clickHandler},
-    {"style3", Event::Click, &App::style3_clickHandler},
-    {"style4", Event::Click, &App::style4_clickHandler},
-    {"style5", Event::Click, &App::style5_clickHandler},
-    {"style6", Event::Click, &App::style6_clickHandler},
-    {"style7", Event::Click, &App::style7_clickHandler},
-    {"style8", Event::Click, &App::style8_clickHandler},
-    {"style9", Event::Click, &App::style9_clickHandler},
-    {"style10", Event::Click, &App::style10_clickHandler},
-    {"style11", Event::Click, &App::style11_clickHandler},
-    {"grid1", Event::Click, &App::grid1_clickHandler},
-    {"grid2", Event::Click, &App::grid2_clickHandler},
-    {"grid3", Event::Click, &App::grid3_clickHandler},
-    {"grid4", Event::Click, &App::grid4_clickHandler},
-    {"tag1", Event::Click, &App::tag1_clickHandler},
-    {"tag2", Event::Click, &App::tag2_clickHandler},
-    {"tag3", Event::Click, &App::tag3_clickHandler},
 
     {"tipWindow", Event::Click, &App::tipWindow_clickHandler},
     {"tipWindow", Event::DoubleClick, &App::tipWindow_doubleClickHandler},
@@ -129,8 +110,35 @@ constexpr std::array kWiring = std::to_array<Wire>({
 // The application's own events (created, initialised, click) and those of `huh` (created,
 // resized) are the named methods the platform calls directly.
 
+// A numbered series' handler: the number as its parameter.
+struct SeriesWire {
+    const Series& (*series)();
+    void (App::*chosen)(int n);
+};
+constexpr SeriesWire kSeriesWiring[] = {
+    {&styleSeries, &App::styleChosen},
+    {&layoutSeries, &App::gridChosen},
+    {&shareSeries, &App::formatChosen},
+};
+
 bool dispatch(App& app, std::string_view source, Event event)
 {
+    if (event == Event::Click) {
+        for (const core::ListEntry& entry : core::listEntries()) {
+            if (entry.control == source) {
+                app.listPressed(entry.size);
+                return true;
+            }
+        }
+        for (const SeriesWire& wire : kSeriesWiring) {
+            const Series& series = wire.series();
+            const int n = core::seriesNumber(series.prefix, source);
+            if (n >= 1 && n <= series.count()) {
+                (app.*wire.chosen)(n);
+                return true;
+            }
+        }
+    }
     for (const Wire& wire : kWiring) {
         if (wire.source == source && wire.event == event) {
             (app.*wire.handler)();
@@ -143,7 +151,7 @@ bool dispatch(App& app, std::string_view source, Event event)
 // A press (down) or release (up) of a list entry or a button with press feedback.
 bool pressFeedback(App& app, std::string_view control, bool down)
 {
-    for (const core::ListEntry& entry : core::kListEntries) {
+    for (const core::ListEntry& entry : core::listEntries()) {
         if (entry.control == control) {
             down ? app.listMouseDown(entry.size) : app.listMouseUp(entry.size);
             return true;

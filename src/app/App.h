@@ -19,8 +19,8 @@
 
 namespace vantor::app {
 
-// What `buildIt` hands the photos to: photos (at least listSize entries), style 1..11,
-// layout 1..4, list size 10/25/50/100 in; the build out.
+// What `buildIt` hands the photos to: photos (at least listSize entries), a style and a layout
+// by number, a list size in; the build out.
 using ComposeFunction =
     std::function<collage::Build(std::span<const collage::Image> photos, int style, int layout, int listSize)>;
 
@@ -129,8 +129,10 @@ public:
     void hiddenButton_mouseUpHandler() { buttonMouseUp("hiddenButton"); }
 
     // ---- Style and layout selection ----
-    void styleChosen(int n);  // 1..11
-    void gridChosen(int n);   // 1..4
+    // The series' handlers, the number as parameter (their ranges are the tables', app/Choices.h);
+    // the named entry points are thin, and the dispatch by control name reaches every number.
+    void styleChosen(int n);
+    void gridChosen(int n);
     void style1_clickHandler() { styleChosen(1); }
     void style2_clickHandler() { styleChosen(2); }
     void style3_clickHandler() { styleChosen(3); }
@@ -153,7 +155,7 @@ public:
     // ---- Save, share and the More menu ----
     void saveButton_clickHandler();
     void shareButton_clickHandler();
-    void formatChosen(int n);  // 1 identifiers, 2 display names, 3 no list
+    void formatChosen(int n);  // the share formats' table (output/ShareText.h)
     void tag1_clickHandler() { formatChosen(1); }
     void tag2_clickHandler() { formatChosen(2); }
     void tag3_clickHandler() { formatChosen(3); }

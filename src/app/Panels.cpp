@@ -126,7 +126,7 @@ void Panels::resetAll()
 void Panels::listMouseDown(int size)
 {
     resetAll();
-    for (const core::ListEntry& e : core::kListEntries) {
+    for (const core::ListEntry& e : core::listEntries()) {
         c_.platform.screen.setBackgroundColor(e.rec, e.size == size ? core::kHighlight : core::kPlain);
     }
 }

@@ -1,5 +1,7 @@
 #include "app/Presentation.h"
 
+#include "app/Choices.h"
+
 #include "core/Controls.h"
 
 namespace vantor::app {
@@ -30,7 +32,7 @@ FontSizes fontSizesFor(int width)
 void Presentation::fontResize()
 {
     const FontSizes sizes = fontSizesFor(c_.platform.screen.stageSize().width);
-    for (const std::string_view control : core::kFontSized) {
+    for (const std::string& control : fontSizedControls()) {
         c_.platform.screen.setFontSize(control, control == "tipHeader" ? sizes.tipHeader : sizes.others);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "collage/Layouts.h"
+#include "collage/Styles.h"
 #include "core/Controls.h"
 
 namespace vantor::app {
@@ -15,25 +17,30 @@ std::optional<int> storedChoice(const std::optional<std::string>& text, int firs
     return std::nullopt;
 }
 
+namespace {
+
+// One rec label of a series' `count` shows kHighlight, the others kPlain.
+void mark(platform::Screen& screen, std::string_view series, int count, int chosen)
+{
+    for (int i = 1; i <= count; ++i)
+        screen.setBackgroundColor(core::seriesRec(series, i), i == chosen ? core::kHighlight : core::kPlain);
+}
+
+}  // namespace
+
 void Selection::markStyle(int n)
 {
-    for (std::size_t i = 0; i < core::kStyleRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(core::kStyleRecs[i],
-                                              static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
-    }
+    mark(c_.platform.screen, core::kStyleSeries, collage::styleCount(), n);
 }
 
 void Selection::markGrid(int n)
 {
-    for (std::size_t i = 0; i < core::kGridRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(core::kGridRecs[i],
-                                              static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
-    }
+    mark(c_.platform.screen, core::kGridSeries, collage::layoutCount(), n);
 }
 
 void Selection::styleChosen(int n)
 {
-    if (n < 1 || n > static_cast<int>(core::kStyleRecs.size())) return;
+    if (n < 1 || n > collage::styleCount()) return;
     markStyle(n);
     c_.state.theStyle = n;
     c_.platform.settings.write("style", std::to_string(n));
@@ -43,7 +50,7 @@ void Selection::styleChosen(int n)
 
 void Selection::gridChosen(int n)
 {
-    if (n < 1 || n > static_cast<int>(core::kGridRecs.size())) return;
+    if (n < 1 || n > collage::layoutCount()) return;
     markGrid(n);
     if (c_.state.theGrid == n) return;
     c_.state.theGrid = n;
@@ -54,11 +61,11 @@ void Selection::gridChosen(int n)
 
 void Selection::restore()
 {
-    if (const auto style = storedChoice(c_.platform.settings.read("style"), 1, 11)) {
+    if (const auto style = storedChoice(c_.platform.settings.read("style"), 1, collage::styleCount())) {
         c_.state.theStyle = *style;
         markStyle(*style);
     }
-    if (const auto grid = storedChoice(c_.platform.settings.read("grid"), 1, 4)) {
+    if (const auto grid = storedChoice(c_.platform.settings.read("grid"), 1, collage::layoutCount())) {
         c_.state.theGrid = *grid;
         markGrid(*grid);
     }

@@ -3,25 +3,19 @@
 #include "cli/CollageFile.h"
 #include "core/HiddenPeople.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <initializer_list>
+#include <string_view>
+
+#include "app/Choices.h"
+#include "collage/Layouts.h"
 
 namespace vantor::cli {
 
 namespace {
 
-std::optional<int> parseNumber(const std::string& text, std::initializer_list<int> allowed)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc{} || ptr != end) return std::nullopt;
-    for (int a : allowed)
-        if (a == value) return value;
-    return std::nullopt;
-}
-
-std::optional<int> parseRange(const std::string& text, int low, int high)
+std::optional<int> parseNumber(const std::string& text, int low, int high)
 {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -30,12 +24,107 @@ std::optional<int> parseRange(const std::string& text, int low, int high)
     return value;
 }
 
+// "10, 25, 50 or 100"
+std::string oneOf(const std::vector<std::string>& values)
+{
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += i + 1 == values.size() ? " or " : ", ";
+        out += values[i];
+    }
+    return out;
+}
+
+std::vector<std::string> listSizes()
+{
+    std::vector<std::string> out;
+    for (const int size : collage::kListSizes) out.push_back(std::to_string(size));
+    return out;
+}
+
+std::vector<std::string> numbers(const app::Series& series)
+{
+    std::vector<std::string> out;
+    for (int n = 1; n <= series.count(); ++n) out.push_back(std::to_string(n));
+    return out;
+}
+
+std::string rangeOf(const app::Series& series)
+{
+    return "1 to " + std::to_string(series.count());
+}
+
+constexpr std::string_view kIndent = "                      ";  // under the options' explanations
+
+std::string numbered(int n, std::string_view words)
+{
+    std::string out = n < 10 ? " " : "";
+    return out + std::to_string(n) + " " + std::string(words);
+}
+
+// The styles in two columns, the first half on the left.
+std::string styleLines()
+{
+    const app::Series& styles = app::styleSeries();
+    const int rows = (styles.count() + 1) / 2;
+    std::string out;
+    for (int row = 1; row <= rows; ++row) {
+        std::string line = std::string(kIndent) + numbered(row, styles.summaries[static_cast<std::size_t>(row - 1)]);
+        if (const int right = row + rows; right <= styles.count()) {
+            line.resize(std::max(line.size() + 1, kIndent.size() + 24), ' ');
+            line += numbered(right, styles.summaries[static_cast<std::size_t>(right - 1)]);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The layouts, one a line: the number, its name and what it looks like.
+std::string layoutLines()
+{
+    const app::Series& layouts = app::layoutSeries();
+    std::string out;
+    for (int n = 1; n <= layouts.count(); ++n) {
+        std::string name(layouts.captions[static_cast<std::size_t>(n - 1)]);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        name.resize(std::max<std::size_t>(name.size() + 1, 11), ' ');
+        out += std::string(kIndent) +
+               numbered(n, name + std::string(layouts.summaries[static_cast<std::size_t>(n - 1)])) + "\n";
+    }
+    return out;
+}
+
+// `lead` and then the share formats, wrapped under the options' explanations.
+std::string shareLines(const std::string& lead)
+{
+    constexpr std::size_t kWidth = 90;
+    const app::Series& formats = app::shareSeries();
+    std::string out, line = lead;
+    for (int n = 1; n <= formats.count(); ++n) {
+        const std::string item = std::to_string(n) + " " +
+                                 std::string(formats.summaries[static_cast<std::size_t>(n - 1)]) +
+                                 (n < formats.count() ? "," : "");
+        if (line.size() + 1 + item.size() > kWidth) {
+            out += line + "\n";
+            line = std::string(kIndent.substr(2)) + item;
+        } else {
+            line += " " + item;
+        }
+    }
+    return out + line + "\n";
+}
+
+const std::string kConfigHelp =
+    "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
+    "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
+    "  -h, --help        show this and do nothing else\n";
+
 }  // namespace
 
 const char* usage()
 {
-    return "usage: vantor render [--list 10|25|50|100] [--style 1-11] [--layout 1-4] [--out FILE]\n"
-           "                     [--share 1|2|3 [--share-out FILE]] [--config FILE]\n"
+    return "usage: vantor render [--list N] [--style N] [--layout N] [--out FILE]\n"
+           "                     [--share N [--share-out FILE]] [--config FILE]\n"
            "       vantor login  [--config FILE]\n"
            "       vantor logout [--config FILE]\n"
            "       vantor hide ID... [--config FILE]\n"
@@ -47,57 +136,47 @@ const char* usage()
 
 const char* usage(Args::Command command)
 {
+    static const std::string render =
+        std::string("usage: vantor render [--list N] [--style N] [--layout N] [--out FILE]\n"
+                    "                     [--share N [--share-out FILE]] [--config FILE]\n"
+                    "\n"
+                    "Signs in (or refreshes the kept sign-in), downloads the photos of the people Google+ ranks\n"
+                    "best and writes their collage, ") +
+        std::to_string(collage::kCanvasWidth) +
+        " pixels wide.\n"
+        "\n"
+        "  --list N          the Top N: " +
+        oneOf(listSizes()) + " (default " + std::to_string(collage::kListSizes.back()) +
+        ")\n"
+        "  --style N         the look, " +
+        rangeOf(app::styleSeries()) + " (default: the last run's, 1 at first):\n" + styleLines() +
+        "  --layout N        the arrangement, " + rangeOf(app::layoutSeries()) +
+        " (default: the last run's, 1 at first):\n" + layoutLines() +
+        "  --out FILE        the collage (default collage.png): PNG for .png or no extension,\n"
+        "                    JPEG for .jpg or .jpeg; - writes the PNG to standard output\n" +
+        shareLines("  --share N         also write the share text:") +
+        "  --share-out FILE  the share text goes there (default: standard output)\n" + kConfigHelp +
+        "\n"
+        "The style and the layout are kept for the next run, as the app keeps a user's choice.\n"
+        "The people hidden with `vantor hide` (or on the app's screen) are left out; the next\n"
+        "person takes each one's place.\n";
+    static const std::string login =
+        "usage: vantor login [--config FILE]\n"
+        "\n"
+        "Signs in anew and keeps the sign-in in the keychain; downloads and composes nothing.\n"
+        "With a provider of its own the sign-in address goes to standard error and the code the\n"
+        "page shows is read from standard input.\n"
+        "\n" +
+        kConfigHelp;
+    static const std::string logout = "usage: vantor logout [--config FILE]\n"
+                                      "\n"
+                                      "Signs out: the kept sign-in is removed from the keychain.\n"
+                                      "\n" +
+                                      kConfigHelp;
     switch (command) {
-    case Args::Command::Render:
-        return "usage: vantor render [--list 10|25|50|100] [--style 1-11] [--layout 1-4] [--out FILE]\n"
-               "                     [--share 1|2|3 [--share-out FILE]] [--config FILE]\n"
-               "\n"
-               "Signs in (or refreshes the kept sign-in), downloads the photos of the people Google+ ranks\n"
-               "best and writes their collage, 411 pixels wide.\n"
-               "\n"
-               "  --list N          the Top N: 10, 25, 50 or 100 (default 100)\n"
-               "  --style N         the look, 1 to 11 (default: the last run's, 1 at first):\n"
-               "                       1 banner, white         7 sketch, grey\n"
-               "                       2 banner, black         8 outline drawing\n"
-               "                       3 photos only, white    9 wanted poster\n"
-               "                       4 photos only, black   10 keep-calm poster\n"
-               "                       5 thin strips, white   11 warm tint, photos only\n"
-               "                       6 thin strips, black\n"
-               "  --layout N        the arrangement, 1 to 4 (default: the last run's, 1 at first):\n"
-               "                       1 tall       one large photo, then rows of smaller ones\n"
-               "                       2 showcase   four large photos, then rows of smaller ones\n"
-               "                       3 small      every photo small, ten to a row\n"
-               "                       4 big        every photo of a middle size, five to a row\n"
-               "  --out FILE        the collage (default collage.png): PNG for .png or no extension,\n"
-               "                    JPEG for .jpg or .jpeg; - writes the PNG to standard output\n"
-               "  --share N         also write the share text: 1 profile identifiers, 2 display names,\n"
-               "                    3 no list\n"
-               "  --share-out FILE  the share text goes there (default: standard output)\n"
-               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
-               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
-               "  -h, --help        show this and do nothing else\n"
-               "\n"
-               "The style and the layout are kept for the next run, as the app keeps a user's choice.\n"
-               "The people hidden with `vantor hide` (or on the app's screen) are left out; the next\n"
-               "person takes each one's place.\n";
-    case Args::Command::Login:
-        return "usage: vantor login [--config FILE]\n"
-               "\n"
-               "Signs in anew and keeps the sign-in in the keychain; downloads and composes nothing.\n"
-               "With a provider of its own the sign-in address goes to standard error and the code the\n"
-               "page shows is read from standard input.\n"
-               "\n"
-               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
-               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
-               "  -h, --help        show this and do nothing else\n";
-    case Args::Command::Logout:
-        return "usage: vantor logout [--config FILE]\n"
-               "\n"
-               "Signs out: the kept sign-in is removed from the keychain.\n"
-               "\n"
-               "  --config FILE     the provider's settings (default: $VANTOR_CONFIG, then\n"
-               "                    ~/.config/vantor/vantor.conf; with neither, the built-in local service)\n"
-               "  -h, --help        show this and do nothing else\n";
+    case Args::Command::Render: return render.c_str();
+    case Args::Command::Login: return login.c_str();
+    case Args::Command::Logout: return logout.c_str();
     case Args::Command::Hide:
         return "usage: vantor hide ID... [--config FILE]\n"
                "\n"
@@ -207,7 +286,6 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
             result.error = option + " needs a value";
             return result;
         }
-        std::optional<int> number;
         if (option == "--config") {
             args.config = *text;
         } else if (option == "--out") {
@@ -219,24 +297,25 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
         } else if (option == "--share-out") {
             args.shareOut = *text;
         } else if (option == "--list") {
-            if (!(number = parseNumber(*text, {10, 25, 50, 100}))) {
-                result.error = "--list takes 10, 25, 50 or 100";
+            const auto size = parseNumber(*text, collage::kListSizes.front(), collage::kListSizes.back());
+            if (!size || collage::listSizeIndex(*size) < 0) {
+                result.error = "--list takes " + oneOf(listSizes());
                 return result;
             }
-            args.list = *number;
+            args.list = *size;
         } else if (option == "--style") {
-            if (!(args.style = parseRange(*text, 1, 11))) {
-                result.error = "--style takes 1 to 11";
+            if (!(args.style = parseNumber(*text, 1, app::styleSeries().count()))) {
+                result.error = "--style takes " + rangeOf(app::styleSeries());
                 return result;
             }
         } else if (option == "--layout") {
-            if (!(args.layout = parseRange(*text, 1, 4))) {
-                result.error = "--layout takes 1 to 4";
+            if (!(args.layout = parseNumber(*text, 1, app::layoutSeries().count()))) {
+                result.error = "--layout takes " + rangeOf(app::layoutSeries());
                 return result;
             }
         } else if (option == "--share") {
-            if (!(args.share = parseRange(*text, 1, 3))) {
-                result.error = "--share takes 1, 2 or 3";
+            if (!(args.share = parseNumber(*text, 1, app::shareSeries().count()))) {
+                result.error = "--share takes " + oneOf(numbers(app::shareSeries()));
                 return result;
             }
         }

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "core/Config.h"
+#include "core/Controls.h"
 #include "core/Messages.h"
 #include "cli/CollageFile.h"
 #include "cli/HeadlessOutputs.h"
@@ -253,11 +254,12 @@ void Session::afterStartUp()
     switch (args_.command) {
     case Args::Command::Render:
         // Chosen as the user's presses would choose them, so they persist.
-        if (args_.style) press("style" + std::to_string(*args_.style));
-        if (args_.layout) press("grid" + std::to_string(*args_.layout));
-        press("top" + std::to_string(args_.list));
+        if (args_.style) press(core::seriesControl(core::kStyleSeries, *args_.style));
+        if (args_.layout) press(core::seriesControl(core::kGridSeries, *args_.layout));
+        for (const core::ListEntry& entry : core::listEntries())
+            if (entry.size == args_.list) press(entry.control);
         break;
-    case Args::Command::Login: press("top10"); break;
+    case Args::Command::Login: press(core::listEntries().front().control); break;
     case Args::Command::Logout: press("signButton"); break;
     default: break;  // the hidden-people commands run without a session
     }
@@ -291,7 +293,7 @@ void Session::runEnded(const platform::RunEnd& end)
             return;
         }
         press("shareButton");
-        press("tag" + std::to_string(*args_.share));
+        press(core::seriesControl(core::kTagSeries, *args_.share));
         p.loop.post([this] {
             if (!parts_->shareExit) {
                 parts_->terminal.note("vantor: the share text was not made");

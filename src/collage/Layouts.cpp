@@ -48,11 +48,12 @@ constexpr RowGroup kBig[] = {
     {0, 99, 75, 5, kBigY, kFive75},
 };
 
+// The layouts, numbered from 1 in this order; the panel's entries and every range follow from it.
 constexpr LayoutTable kLayouts[] = {
-    {"Tall", {289, 411, 536, 746}, kTall},
-    {"Showcase", {679, 916, 1311, 1521}, kShow},
-    {"Small", {46, 130, 214, 424}, kSmall},
-    {"Big", {165, 414, 824, 1644}, kBig},
+    {"Tall", "one large photo, then rows of smaller ones", {289, 411, 536, 746}, kTall},
+    {"Showcase", "four large photos, then rows of smaller ones", {679, 916, 1311, 1521}, kShow},
+    {"Small", "every photo small, ten to a row", {46, 130, 214, 424}, kSmall},
+    {"Big", "every photo of a middle size, five to a row", {165, 414, 824, 1644}, kBig},
 };
 
 // Every group's rows and columns hold exactly its slots.
@@ -88,9 +89,14 @@ static_assert(sidesWithin(kSmallestSide, kLargestSide), "kSmallestSide and kLarg
 
 }  // namespace
 
+int layoutCount()
+{
+    return static_cast<int>(std::size(kLayouts));
+}
+
 const LayoutTable* layoutTable(int layout)
 {
-    if (layout < 1 || layout > static_cast<int>(std::size(kLayouts))) return nullptr;
+    if (layout < 1 || layout > layoutCount()) return nullptr;
     return &kLayouts[layout - 1];
 }
 

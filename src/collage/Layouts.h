@@ -46,8 +46,9 @@ struct RowGroup {
 
 // One layout: Tall (1), Showcase (2), Small (3), Big (4).
 struct LayoutTable {
-    std::string_view name;
-    std::array<int, 4> bodyHeight;  // for list sizes 10, 25, 50, 100
+    std::string_view name;                          // the layout panel's entry ("Tall"), also its accessible name
+    std::string_view summary;                       // the command line's few words
+    std::array<int, kListSizes.size()> bodyHeight;  // for each of kListSizes
     std::span<const RowGroup> groups;
 };
 
@@ -57,7 +58,10 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
-// The table of layout 1..4, or nullptr.
+// How many layouts there are: layouts are numbered 1 to layoutCount().
+int layoutCount();
+
+// The table of layout 1..layoutCount(), or nullptr.
 const LayoutTable* layoutTable(int layout);
 
 // Body height of a layout at a list size and scale, or -1 when any is out of range.

@@ -1,5 +1,7 @@
 #include "collage/Styles.h"
 
+#include <iterator>
+
 namespace vantor::collage {
 namespace {
 
@@ -25,18 +27,20 @@ constexpr Pixel kGrey = 0xA8AAA0;
 
 constexpr ArtRef kNone{};
 
-constexpr Style kStyles[kStyleCount] = {
-    /* 1  */ {130, 60, kWhite, {"header", true}, {"footer1"}, {}},
-    /* 2  */ {130, 60, kBlack, {"header", true}, {"footer1"}, {}},
-    /* 3  */ {0, 0, kWhite, kNone, kNone, {}},
-    /* 4  */ {0, 0, kBlack, kNone, kNone, {}},
-    /* 5  */ {25, 25, kWhite, {"thin", true}, {"thinfoot"}, {}},
-    /* 6  */ {25, 25, kBlack, {"thin", true}, {"thinfoot"}, {}},
-    /* 7  */ {60, 60, kWhite, {"drawn", true}, {"drawnfoot"}, kSketch},
-    /* 8  */ {0, 0, kWhite, kNone, kNone, kOutlined},
-    /* 9  */ {150, 150, kGrey, {"wanted"}, {"wantedfoot", true}, kOldPoster},
-    /* 10 */ {266, 222, kBlack, {"keepcalm"}, {"keepcalmfoot"}, {}},
-    /* 11 */ {0, 0, kWhite, kNone, kNone, kBalanced},
+// The style table: one row per style, numbered from 1 in this order. Everything else (the panel's
+// entries and their captions, the stored choice's range, the command line's) follows from it.
+constexpr Style kStyles[] = {
+    /* 1  */ {"Classic White", "banner, white", 130, 60, kWhite, {"header", true}, {"footer1"}, {}},
+    /* 2  */ {"Classic Black", "banner, black", 130, 60, kBlack, {"header", true}, {"footer1"}, {}},
+    /* 3  */ {"Plain White", "photos only, white", 0, 0, kWhite, kNone, kNone, {}},
+    /* 4  */ {"Plain Black", "photos only, black", 0, 0, kBlack, kNone, kNone, {}},
+    /* 5  */ {"Thin White", "thin strips, white", 25, 25, kWhite, {"thin", true}, {"thinfoot"}, {}},
+    /* 6  */ {"Thin Black", "thin strips, black", 25, 25, kBlack, {"thin", true}, {"thinfoot"}, {}},
+    /* 7  */ {"Sketch", "sketch, grey", 60, 60, kWhite, {"drawn", true}, {"drawnfoot"}, kSketch},
+    /* 8  */ {"Outline", "outline drawing", 0, 0, kWhite, kNone, kNone, kOutlined},
+    /* 9  */ {"Wanted", "wanted poster", 150, 150, kGrey, {"wanted"}, {"wantedfoot", true}, kOldPoster},
+    /* 10 */ {"Keep Calm", "keep-calm poster", 266, 222, kBlack, {"keepcalm"}, {"keepcalmfoot"}, {}},
+    /* 11 */ {"Balanced", "warm tint, photos only", 0, 0, kWhite, kNone, kNone, kBalanced},
 };
 
 constexpr ArtPicture kCatalogue[] = {
@@ -58,9 +62,14 @@ std::string ArtRef::nameFor(int listSize) const
     return result;
 }
 
+int styleCount()
+{
+    return static_cast<int>(std::size(kStyles));
+}
+
 const Style* styleTable(int style)
 {
-    if (style < 1 || style > kStyleCount) return nullptr;
+    if (style < 1 || style > styleCount()) return nullptr;
     return &kStyles[style - 1];
 }
 

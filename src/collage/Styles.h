@@ -36,8 +36,10 @@ struct FilterStep {
     std::span<const FilterSetting> settings;
 };
 
-// One row of the style table.
+// One row of the style table. Lengths are pixels at scale 1.
 struct Style {
+    std::string_view caption;  // the style panel's entry ("Classic White"), also its accessible name
+    std::string_view summary;  // the command line's few words ("banner, white")
     int headerSize;
     int footerSize;
     Pixel background;  // 0xRRGGBB
@@ -46,9 +48,10 @@ struct Style {
     std::span<const FilterStep> filters;  // in order of application
 };
 
-inline constexpr int kStyleCount = 11;
+// How many styles the table holds: styles are numbered 1 to styleCount().
+int styleCount();
 
-// Style 1..11, or nullptr.
+// Style 1..styleCount(), or nullptr.
 const Style* styleTable(int style);
 
 // A picture of the art catalogue with the size the frame expects.
@@ -58,7 +61,7 @@ struct ArtPicture {
     int height;
 };
 
-// The 22 pictures the app carries, in catalogue order.
+// The pictures the app carries, in catalogue order.
 std::span<const ArtPicture> artCatalogue();
 
 }  // namespace vantor::collage

@@ -38,13 +38,13 @@ void Run::dropPhotosAndPeople()
 void Run::lockEntries()
 {
     c_.state.isThisEnabled = false;
-    for (const ListEntry& e : kListEntries) c_.platform.screen.setTextColor(e.control, kBusyText);
+    for (const ListEntry& e : listEntries()) c_.platform.screen.setTextColor(e.control, kBusyText);
 }
 
 void Run::unlockEntries()
 {
     c_.state.isThisEnabled = true;
-    for (const ListEntry& e : kListEntries) c_.platform.screen.setTextColor(e.control, kIdleText);
+    for (const ListEntry& e : listEntries()) c_.platform.screen.setTextColor(e.control, kIdleText);
 }
 
 void Run::ended(platform::RunEnd::Outcome outcome, std::optional<Message> message)

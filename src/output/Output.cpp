@@ -58,14 +58,14 @@ void Output::shareButton_clickHandler()
 
 void Output::formatChosen(int n)
 {
-    if (n < 1 || n > static_cast<int>(core::kTagRecs.size())) return;
-    for (std::size_t i = 0; i < core::kTagRecs.size(); ++i) {
-        c_.platform.screen.setBackgroundColor(core::kTagRecs[i],
-                                              static_cast<int>(i) + 1 == n ? core::kHighlight : core::kPlain);
-    }
+    const std::span<const ShareFormatRow> formats = shareFormats();
+    if (n < 1 || n > static_cast<int>(formats.size())) return;
+    for (int i = 1; i <= static_cast<int>(formats.size()); ++i)
+        c_.platform.screen.setBackgroundColor(core::seriesRec(core::kTagSeries, i),
+                                              i == n ? core::kHighlight : core::kPlain);
     core::AppState& s = c_.state;
-    s.theMessage =
-        shareText(static_cast<ShareFormat>(n), s.maxPerson, s.myIDs, s.myList, sharedMakerUrl(c_.config.MAKER_URL));
+    const ShareFormat format = formats[static_cast<std::size_t>(n - 1)].format;
+    s.theMessage = shareText(format, s.maxPerson, s.myIDs, s.myList, sharedMakerUrl(c_.config.MAKER_URL));
     if (!shareSheet_ || !c_.platform.shareSheet.isAvailable()) return;
     platform::ShareRequest request;
     request.subject = shareSubject(s.maxPerson);

@@ -19,7 +19,18 @@ constexpr std::string_view kTrailAt = " at ";
 constexpr std::string_view kTrailAfter = "! #Vantor+ #Halvern #MyTop";
 constexpr std::string_view kSubject = "My Top ";
 
+constexpr ShareFormatRow kShareFormats[] = {
+    {ShareFormat::Identifiers, "With Profile IDs", "profile identifiers"},
+    {ShareFormat::Names, "With Names", "display names"},
+    {ShareFormat::NoList, "Picture Only", "no list"},
+};
+
 }  // namespace
+
+std::span<const ShareFormatRow> shareFormats()
+{
+    return kShareFormats;
+}
 
 int shareCount(int maxPerson, std::size_t people)
 {

@@ -8,6 +8,15 @@ namespace vantor::output {
 
 enum class ShareFormat { Identifiers = 1, Names = 2, NoList = 3 };
 
+// The share formats, numbered from 1 in this order: the share panel's entries, their captions and
+// the command line's --share follow from this table.
+struct ShareFormatRow {
+    ShareFormat format;
+    std::string_view caption;  // the share panel's entry, also its accessible name
+    std::string_view summary;  // the command line's few words
+};
+std::span<const ShareFormatRow> shareFormats();
+
 // The people count of the text: the list size, or fewer when fewer people are held.
 int shareCount(int maxPerson, std::size_t people);
 

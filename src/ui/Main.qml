@@ -210,12 +210,12 @@ Window {
                 spacing: 8 * root.u
                 readonly property real entryWidth: (Math.min(520 * root.u, huh.width - 2 * root.m) - 24 * root.u - spacing) / 2
                 Repeater {
-                    model: 11
+                    model: root.screen.entries("styleGroup")
                     TextButton {
-                        required property int index
+                        required property var modelData
                         model: root.screen
-                        name: "style" + (index + 1)
-                        recName: "style" + (index + 1) + "rec"
+                        name: modelData.name
+                        recName: modelData.rec
                         width: parent.entryWidth
                         height: 56 * root.u
                     }
@@ -232,12 +232,12 @@ Window {
             Column {
                 spacing: 8 * root.u
                 Repeater {
-                    model: 4
+                    model: root.screen.entries("gridGroup")
                     TextButton {
-                        required property int index
+                        required property var modelData
                         model: root.screen
-                        name: "grid" + (index + 1)
-                        recName: "grid" + (index + 1) + "rec"
+                        name: modelData.name
+                        recName: modelData.rec
                         width: Math.min(240 * root.u, huh.width - 4 * root.m)
                         height: 56 * root.u
                     }
@@ -254,12 +254,12 @@ Window {
             Column {
                 spacing: 8 * root.u
                 Repeater {
-                    model: 3
+                    model: root.screen.entries("tagGroup")
                     TextButton {
-                        required property int index
+                        required property var modelData
                         model: root.screen
-                        name: "tag" + (index + 1)
-                        recName: "tag" + (index + 1) + "rec"
+                        name: modelData.name
+                        recName: modelData.rec
                         width: Math.min(300 * root.u, huh.width - 4 * root.m)
                         height: 56 * root.u
                     }

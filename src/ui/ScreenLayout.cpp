@@ -2,24 +2,24 @@
 
 #include <array>
 
+#include "app/Choices.h"
+#include "core/Controls.h"
+
 namespace vantor::ui {
 namespace {
 
 constexpr std::string_view kSelected = "#0095FF";
 
-constexpr auto kControls = std::to_array<ControlDefault>({
+struct Fixed {
+    std::string_view name;
+    std::string_view caption;
+    bool visible = true;
+};
+
+constexpr auto kControls = std::to_array<Fixed>({
     // The content group and the collage view.
     {"huh", ""},
     {"theImage", ""},
-    // The list entries and their rec labels.
-    {"top10", "Top 10"},
-    {"top25", "Top 25"},
-    {"top50", "Top 50"},
-    {"top100", "Top 100"},
-    {"rec10", ""},
-    {"rec25", ""},
-    {"rec50", ""},
-    {"rec100", ""},
     // The buttons along the bottom.
     {"moreButton", "More.."},
     {"styleButton", "Style"},
@@ -50,48 +50,6 @@ constexpr auto kControls = std::to_array<ControlDefault>({
     {"hiddenNote", ""},
     {"hiddenClose", "Done"},
     {"hiddenCloserec", ""},
-    // The style panel: style 1 is in effect until a stored choice says otherwise.
-    {"styleGroup", "", false},
-    {"style1", "Classic White"},
-    {"style2", "Classic Black"},
-    {"style3", "Plain White"},
-    {"style4", "Plain Black"},
-    {"style5", "Thin White"},
-    {"style6", "Thin Black"},
-    {"style7", "Sketch"},
-    {"style8", "Outline"},
-    {"style9", "Wanted"},
-    {"style10", "Keep Calm"},
-    {"style11", "Balanced"},
-    {"style1rec", "", true, kSelected},
-    {"style2rec", ""},
-    {"style3rec", ""},
-    {"style4rec", ""},
-    {"style5rec", ""},
-    {"style6rec", ""},
-    {"style7rec", ""},
-    {"style8rec", ""},
-    {"style9rec", ""},
-    {"style10rec", ""},
-    {"style11rec", ""},
-    // The layout panel: layout 1 likewise.
-    {"gridGroup", "", false},
-    {"grid1", "Tall"},
-    {"grid2", "Showcase"},
-    {"grid3", "Small"},
-    {"grid4", "Big"},
-    {"grid1rec", "", true, kSelected},
-    {"grid2rec", ""},
-    {"grid3rec", ""},
-    {"grid4rec", ""},
-    // The share-format panel.
-    {"tagGroup", "", false},
-    {"tag1", "With Profile IDs"},
-    {"tag2", "With Names"},
-    {"tag3", "Picture Only"},
-    {"tag1rec", ""},
-    {"tag2rec", ""},
-    {"tag3rec", ""},
     // The message window.
     {"tipWindow", "", false},
     {"tipHeader", ""},
@@ -101,9 +59,27 @@ constexpr auto kControls = std::to_array<ControlDefault>({
 
 }  // namespace
 
-std::span<const ControlDefault> controlDefaults()
+const std::vector<ControlDefault>& controlDefaults()
 {
-    return kControls;
+    static const std::vector<ControlDefault> all = [] {
+        std::vector<ControlDefault> out;
+        for (const Fixed& f : kControls) out.push_back({std::string(f.name), std::string(f.caption), f.visible});
+        for (const core::ListEntry& entry : core::listEntries()) {
+            out.push_back({entry.control, entry.caption});
+            out.push_back({entry.rec, ""});
+        }
+        for (const app::Series* series : app::allSeries()) {
+            const bool marked = series != &app::shareSeries();
+            out.push_back({std::string(series->panel), "", false});
+            for (int n = 1; n <= series->count(); ++n) {
+                out.push_back({core::seriesControl(series->prefix, n),
+                               std::string(series->captions[static_cast<std::size_t>(n - 1)])});
+                out.push_back({core::seriesRec(series->prefix, n), "", true, marked && n == 1 ? kSelected : "#FFFFFF"});
+            }
+        }
+        return out;
+    }();
+    return all;
 }
 
 }  // namespace vantor::ui

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "app/Choices.h"
+#include "core/Controls.h"
 #include "core/Messages.h"
 #include "qt/QtImageLoader.h"
 #include "ui/CollageView.h"
@@ -51,6 +53,18 @@ ScreenModel::~ScreenModel() = default;
 ControlState* ScreenModel::control(const QString& name) const
 {
     return controls_.value(name, nullptr);
+}
+
+QVariantList ScreenModel::entries(const QString& panel) const
+{
+    QVariantList out;
+    for (const app::Series* series : app::allSeries()) {
+        if (qs(series->panel) != panel) continue;
+        for (int n = 1; n <= series->count(); ++n)
+            out.push_back(QVariantMap{{"name", QString::fromStdString(core::seriesControl(series->prefix, n))},
+                                      {"rec", QString::fromStdString(core::seriesRec(series->prefix, n))}});
+    }
+    return out;
 }
 
 ControlState* ScreenModel::at(std::string_view name)

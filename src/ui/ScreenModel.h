@@ -59,6 +59,9 @@ public:
 
     // ---- For QML: the controls, and the events of the user ----
     Q_INVOKABLE vantor::ui::ControlState* control(const QString& name) const;
+    // The entries of the panel `panel` ("styleGroup", "gridGroup", "tagGroup"), in order, each
+    // {name, rec}: the model of the panel's repeater, from the tables of app/Choices.h.
+    Q_INVOKABLE QVariantList entries(const QString& panel) const;
     Q_INVOKABLE void press(const QString& control);
     Q_INVOKABLE void release(const QString& control);
     Q_INVOKABLE void click(const QString& control);  // "" for empty space

@@ -11,7 +11,7 @@ using Outcome = platform::HttpResponse::Outcome;
 
 bool allEntries(const Harness& h, const std::string& colour)
 {
-    for (const auto& entry : core::kListEntries) {
+    for (const auto& entry : core::listEntries()) {
         if (h.p.screen.textColorOf(entry.control) != colour) return false;
     }
     return true;
@@ -275,7 +275,7 @@ TEST(Run, SignOutDropsEverythingAndTheNextPressSignsInAnew)
     EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Signed Out");
     EXPECT_EQ(h.p.screen.textOf("tipText"),
               "You have been signed out of Google from the app. Click any of the 'Top' buttons to sign in again!");
-    for (const auto& entry : core::kListEntries) EXPECT_EQ(h.p.screen.backgroundOf(entry.rec), "#FFFFFF");
+    for (const auto& entry : core::listEntries()) EXPECT_EQ(h.p.screen.backgroundOf(entry.rec), "#FFFFFF");
     EXPECT_EQ(h.p.effects.count("moreOut"), 1);
     h.answerKeychainAndRun();
     EXPECT_EQ(h.p.secrets.values.count("refresh"), 0u);

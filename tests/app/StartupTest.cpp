@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Config.h"
+#include "collage/Layouts.h"
+#include "collage/Styles.h"
 #include "core/Controls.h"
 #include "app/Presentation.h"
 #include "Harness.h"
@@ -21,7 +23,7 @@ TEST(Startup, FirstLaunchWelcomesOnceAndLaterLaunchesDoNot)
               "following the tips that you can find in the 'More..' menu.");
     EXPECT_EQ(first.p.effects.count("tipIn"), 1);
     EXPECT_EQ(first.p.settings.flushed.at("firsttime2"), "1");
-    for (const auto& entry : core::kListEntries) EXPECT_EQ(first.p.screen.textColorOf(entry.control), "#000000");
+    for (const auto& entry : core::listEntries()) EXPECT_EQ(first.p.screen.textColorOf(entry.control), "#000000");
     EXPECT_EQ(first.state().theStyle, 1);
     EXPECT_EQ(first.state().theGrid, 1);
     EXPECT_EQ(first.p.settings.values.count("style"), 0u);
@@ -98,19 +100,20 @@ TEST_P(Restore, TakesOnlyExactValuesInRange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredValues, Restore,
-                         ::testing::Values(RestoreCase{"NothingStored", std::nullopt, std::nullopt, 1, 1, false, false},
-                                           RestoreCase{"Style7Grid3", "7", "3", 7, 3, true, true},
-                                           RestoreCase{"HighestStyleAndGrid", "11", "4", 11, 4, true, true},
-                                           RestoreCase{"Style3Grid1", "3", "1", 3, 1, true, true},
-                                           RestoreCase{"GridAboveRange", "1", "9", 1, 1, true, false},
-                                           RestoreCase{"StyleAboveRange", "12", "2", 1, 2, false, true},
-                                           RestoreCase{"BothZero", "0", "0", 1, 1, false, false},
-                                           RestoreCase{"LeadingZeroAndTrailingSpace", "07", "3 ", 1, 1, false, false},
-                                           RestoreCase{"WordAndNegative", "seven", "-1", 1, 1, false, false}),
-                         [](const ::testing::TestParamInfo<RestoreCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, Restore,
+    ::testing::Values(RestoreCase{"NothingStored", std::nullopt, std::nullopt, 1, 1, false, false},
+                      RestoreCase{"Style7Grid3", "7", "3", 7, 3, true, true},
+                      RestoreCase{"HighestStyleAndGrid", std::to_string(collage::styleCount()),
+                                  std::to_string(collage::layoutCount()), collage::styleCount(), collage::layoutCount(),
+                                  true, true},
+                      RestoreCase{"Style3Grid1", "3", "1", 3, 1, true, true},
+                      RestoreCase{"GridAboveRange", "1", std::to_string(collage::layoutCount() + 1), 1, 1, true, false},
+                      RestoreCase{"StyleAboveRange", std::to_string(collage::styleCount() + 1), "2", 1, 2, false, true},
+                      RestoreCase{"BothZero", "0", "0", 1, 1, false, false},
+                      RestoreCase{"LeadingZeroAndTrailingSpace", "07", "3 ", 1, 1, false, false},
+                      RestoreCase{"WordAndNegative", "seven", "-1", 1, 1, false, false}),
+    [](const ::testing::TestParamInfo<RestoreCase>& param) { return std::string(param.param.name); });
 
 struct FontCase {
     int width;
@@ -127,11 +130,15 @@ TEST_P(FontSizes, FollowTheWidthOfHuh)
     h.p.screen.stage = {c.width, 800};
     h.launch();
     EXPECT_EQ(h.p.screen.fontSize.at("tipHeader"), c.tipHeader);
-    for (const std::string_view control : core::kFontSized) {
-        if (control != "tipHeader") {
-            EXPECT_EQ(h.p.screen.fontSize.at(std::string(control)), c.others) << control;
-        }
-    }
+    // Every control with a caption of its own, the panels' entries included.
+    const std::string_view sized[] = {
+        "top10",      "top25",       "top50",      "top100",     "moreButton", "gridButton",  "styleButton",
+        "saveButton", "shareButton", "tipsButton", "rateButton", "appButton",  "aboutButton", "signButton",
+        "tipText",    "style1",      "style2",     "style3",     "style4",     "style5",      "style6",
+        "style7",     "style8",      "style9",     "style10",    "style11",    "grid1",       "grid2",
+        "grid3",      "grid4",       "tag1",       "tag2",       "tag3",       "hiddenButton"};
+    for (const std::string_view control : sized)
+        EXPECT_EQ(h.p.screen.fontSize.at(std::string(control)), c.others) << control;
     EXPECT_EQ(h.p.screen.fontSize.count("tapClose"), 0u);
     EXPECT_EQ(h.p.screen.fontSize.count("rec10"), 0u);
 }

@@ -6,6 +6,7 @@ import http.server
 import io
 import json
 import os
+import re
 import stat
 import subprocess
 import threading
@@ -587,9 +588,13 @@ class Failures(CliTest):
         self.assertIn(kept[0], text(result), "and the user is told where")
 
     def test_bad_arguments(self):
-        cases = [["draw"], ["render", "--list", "20"], ["render", "--style", "12"], ["render", "--layout", "0"],
-                 ["render", "--share", "4"], ["render", "--share-out", "x.txt"], ["render", "--out"],
-                 ["login", "--list", "10"], ["render", "--bogus"]]
+        # One past the highest style, as the help gives it.
+        usage = run(self.box, "render", "--help").stdout.decode()
+        styles = int(re.search(r"--style N +the look, 1 to (\d+)", usage).group(1))
+        cases = [["draw"], ["render", "--list", "20"], ["render", "--style", str(styles + 1)],
+                 ["render", "--layout", "0"], ["render", "--share", "4"],
+                 ["render", "--share-out", "x.txt"], ["render", "--out"], ["login", "--list", "10"],
+                 ["render", "--bogus"]]
         for args in cases:
             with self.subTest(args=args):
                 result = run(self.box, *args)

@@ -43,7 +43,7 @@ TEST(Assets, ArtHasTheSizeOfItsBandAndIsOpaque)
 // The catalogue's band sizes agree with the style table that uses each picture.
 TEST(Assets, CatalogueSizesMatchTheStyleBands)
 {
-    for (int style = 1; style <= kStyleCount; ++style) {
+    for (int style = 1; style <= styleCount(); ++style) {
         const Style* s = styleTable(style);
         for (int listSize : {10, 25, 50, 100}) {
             for (const auto& [ref, band] : {std::pair{s->header, s->headerSize}, std::pair{s->footer, s->footerSize}}) {
@@ -87,7 +87,7 @@ TEST(Assets, WritesATop25CollageOfEachStyle)
 {
     Compositor compositor(loadArt());
     const std::vector<Image> tiles = testing::avatarTiles(1);
-    for (int style = 1; style <= kStyleCount; ++style) {
+    for (int style = 1; style <= styleCount(); ++style) {
         const Build build = compositor.compose(tiles, style, 1, 25);
         const std::string path =
             std::string(VANTOR_TEST_OUTPUT_DIR) + "/collage-style" + std::to_string(style) + ".png";

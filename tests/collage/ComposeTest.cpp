@@ -8,6 +8,7 @@
 #include "collage/Compose.h"
 #include "collage/Filters.h"
 #include "collage/Layouts.h"
+#include "collage/Styles.h"
 
 namespace vantor::collage {
 namespace {
@@ -412,9 +413,9 @@ TEST_F(ComposeTest, ArgumentsOutOfRangeGiveANullCanvas)
 {
     const std::vector<Image> tiles = solidTiles(1);
     EXPECT_TRUE(compositor.compose(tiles, 0, 1, 10).canvas.isNull());
-    EXPECT_TRUE(compositor.compose(tiles, 12, 1, 10).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, styleCount() + 1, 1, 10).canvas.isNull());
     EXPECT_TRUE(compositor.compose(tiles, 1, 0, 10).canvas.isNull());
-    EXPECT_TRUE(compositor.compose(tiles, 1, 5, 10).canvas.isNull());
+    EXPECT_TRUE(compositor.compose(tiles, 1, layoutCount() + 1, 10).canvas.isNull());
     EXPECT_TRUE(compositor.compose(tiles, 1, 1, 11).canvas.isNull());
     EXPECT_TRUE(compositor.compose(tiles, 1, 1, 10, 0).canvas.isNull());
     EXPECT_TRUE(compositor.compose(tiles, 1, 1, 10, kMaxScale + 1).canvas.isNull());

@@ -411,7 +411,7 @@ TEST_F(StyledFilters, EachStyleSetsItsValues)
         const std::span<const double> held = compositor.filter(c.filter)->get(c.parameter);
         EXPECT_EQ(Values(held.begin(), held.end()), c.value) << "style " << c.style << " " << c.parameter;
     }
-    for (int style = 1; style <= kStyleCount; ++style)
+    for (int style = 1; style <= styleCount(); ++style)
         for (const FilterStep& step : styleTable(style)->filters) {
             Filter* f = compositor.filter(step.filter);
             ASSERT_NE(f, nullptr) << step.filter;

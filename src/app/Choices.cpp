@@ -1,0 +1,72 @@
+#include "app/Choices.h"
+
+#include <array>
+
+#include "collage/Layouts.h"
+#include "collage/Styles.h"
+#include "core/Controls.h"
+#include "output/ShareText.h"
+
+namespace vantor::app {
+
+const Series& styleSeries()
+{
+    static const Series series = [] {
+        Series s{core::kStyleSeries, "styleGroup", {}, {}};
+        for (int n = 1; n <= collage::styleCount(); ++n) {
+            s.captions.push_back(collage::styleTable(n)->caption);
+            s.summaries.push_back(collage::styleTable(n)->summary);
+        }
+        return s;
+    }();
+    return series;
+}
+
+const Series& layoutSeries()
+{
+    static const Series series = [] {
+        Series s{core::kGridSeries, "gridGroup", {}, {}};
+        for (int n = 1; n <= collage::layoutCount(); ++n) {
+            s.captions.push_back(collage::layoutTable(n)->name);
+            s.summaries.push_back(collage::layoutTable(n)->summary);
+        }
+        return s;
+    }();
+    return series;
+}
+
+const Series& shareSeries()
+{
+    static const Series series = [] {
+        Series s{core::kTagSeries, "tagGroup", {}, {}};
+        for (const output::ShareFormatRow& row : output::shareFormats()) {
+            s.captions.push_back(row.caption);
+            s.summaries.push_back(row.summary);
+        }
+        return s;
+    }();
+    return series;
+}
+
+std::span<const Series* const> allSeries()
+{
+    static const std::array<const Series*, 3> all{&styleSeries(), &layoutSeries(), &shareSeries()};
+    return all;
+}
+
+const std::vector<std::string>& fontSizedControls()
+{
+    static const std::vector<std::string> controls = [] {
+        std::vector<std::string> out;
+        for (const core::ListEntry& entry : core::listEntries()) out.push_back(entry.control);
+        for (const core::PressFeedback& button : core::kButtons) out.emplace_back(button.control);
+        out.emplace_back("tipHeader");
+        out.emplace_back("tipText");
+        for (const Series* series : allSeries())
+            for (int n = 1; n <= series->count(); ++n) out.push_back(core::seriesControl(series->prefix, n));
+        return out;
+    }();
+    return controls;
+}
+
+}  // namespace vantor::app

@@ -1,7 +1,11 @@
 // One launch of the screen, measured from the inside: launch to the first frame, launch to the
 // main screen (the splash gone), a real click on Top 100 to the collage drawn, and the resident
-// memory while idle with the collage shown. The launch instant is the driver's (VANTOR_BENCH_T0,
-// CLOCK_MONOTONIC in ns, taken just before it started this process); prints one JSON line.
+// memory (of the app and every process it started) while idle with the collage shown. The launch
+// instant is the driver's (VANTOR_BENCH_T0, CLOCK_MONOTONIC in ns, taken just before it started
+// this process); prints one JSON line.
+//
+// With --sign-in-page the embedded service's consent page shows in the sign-in helper and the
+// bench presses Allow there: the idle memory is then the one after an interactive sign-in.
 #include <time.h>
 
 #include <QFile>
@@ -12,6 +16,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "PageScript.h"
+#include "ProcessMemory.h"
 #include "app/App.h"
 #include "ui/ControlState.h"
 #include "ui/ScreenModel.h"
@@ -51,15 +57,6 @@ void click(QQuickWindow* window, const char* name)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,10 +65,14 @@ int main(int argc, char** argv)
     const double launch = t0Text.isEmpty() ? nowMs() : t0Text.toDouble() / 1e6;
 
     const double entered = nowMs();
+    const bool signInPage = argc > 1 && QByteArray(argv[1]) == "--sign-in-page";
+    if (signInPage) vantor::ui::webview::test::allowTestCommands();  // the bench presses Allow in the page
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     vantor::ui::registerScreen();
-    vantor::ui::ScreenSession session;
+    vantor::ui::ScreenOptions options;
+    options.webSignIn = signInPage;
+    vantor::ui::ScreenSession session(options);
     const double starting = nowMs();
     if (auto problem = session.start()) {
         std::fprintf(stderr, "screen bench: %s\n", qPrintable(*problem));
@@ -107,6 +108,17 @@ int main(int argc, char** argv)
     });
     const double press = nowMs();
     click(window, "top100");
+    std::int64_t helper = 0;
+    if (signInPage) {
+        auto& view = dynamic_cast<vantor::ui::webview::WebSignInView&>(session.signInView());
+        vantor::ui::webview::test::PageDriver page(view);
+        if (!runUntil([&] { return view.helperPid() != 0; }) || !page.elementShown(QStringLiteral("allow"))) {
+            std::fprintf(stderr, "screen bench: no consent page\n");
+            return 1;
+        }
+        helper = view.helperPid();
+        page.clickElement(QStringLiteral("allow"));
+    }
     if (!runUntil([&] { return session.app()->state().imageReady; })) return 1;
     running = false;
     // Shown means drawn: the next frame after the collage reached the view.
@@ -118,10 +130,13 @@ int main(int argc, char** argv)
     runUntil([&] { return drawn > 0; });
 
     QTest::qWait(1500);  // idle, the collage on screen
+    if (helper) runUntil([&] { return !vantor::ui::webview::test::processAlive(helper); });
+    const vantor::bench::Memory idle = vantor::bench::measure(-1);
     std::printf("{\"main_entered_ms\": %.1f, \"start_begins_ms\": %.1f, \"start_returned_ms\": %.1f, "
                 "\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
-                "\"frames_during_run\": %d, \"render_ms_during_run\": %.1f, \"idle_rss_mb\": %.1f}\n",
+                "\"frames_during_run\": %d, \"render_ms_during_run\": %.1f, \"idle_rss_mb\": %.1f, "
+                "\"idle_pss_mb\": %.1f, \"idle_processes\": %d}\n",
                 entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch,
-                drawn - press, framesDuringRun, renderMs, residentMb());
+                drawn - press, framesDuringRun, renderMs, idle.rssMb, idle.pssMb, idle.processes);
     return 0;
 }

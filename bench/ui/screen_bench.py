@@ -2,7 +2,8 @@
 """Screen benchmark: launches of the screen (vantor_bench_screen, the app's own start-up with
 a real click on Top 100) next to `vantor render --list 100` in the same run, each launch with
 fresh XDG folders against its own embedded local service, and without a session bus (so no
-keychain): each signs in through the service's own consent, like a first launch. Medians of N runs.
+keychain): each signs in through the service's own consent, like a first launch; and launches that
+sign in on the service's consent page in the sign-in helper (an interactive sign-in). Medians of N runs.
 
 usage: screen_bench.py SCREEN_BENCH VANTOR VANTOR_SCREEN [--runs N] [--platform offscreen|xcb]"""
 import argparse
@@ -26,10 +27,10 @@ def fresh_env(platform):
     return env
 
 
-def screen_run(bench, platform):
+def screen_run(bench, platform, *args):
     env = fresh_env(platform)
     env["VANTOR_BENCH_T0"] = str(time.monotonic_ns())
-    out = subprocess.run([bench], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    out = subprocess.run([bench, *args], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     if out.returncode != 0:
         raise RuntimeError("screen bench failed:\n" + out.stderr.decode(errors="replace"))
     return json.loads(out.stdout.decode().strip().splitlines()[-1])
@@ -80,9 +81,10 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--platform", default="offscreen")
     args = parser.parse_args()
-    screens, clis, helps = [], [], []
-    for _ in range(args.runs):  # interleaved, so both see the same machine
+    screens, signed, clis, helps = [], [], [], []
+    for _ in range(args.runs):  # interleaved, so all see the same machine
         screens.append(screen_run(args.bench, args.platform))
+        signed.append(screen_run(args.bench, args.platform, "--sign-in-page"))
         clis.append(cli_run(args.vantor))
         helps.append(help_run(args.vantor))
     print("screen (%s), median of %d:" % (args.platform, args.runs))
@@ -93,7 +95,12 @@ def main():
     print("  press Top 100 to collage     %7.1f ms   command line: %.1f ms, ratio %.2f (goal: 1.25)" % (sp, cp, sp / cp))
     print("    of which frames drawn      %7.1f ms   (%d frames; offscreen they are drawn on the app's own thread)"
           % (median(screens, "render_ms_during_run"), median(screens, "frames_during_run")))
-    print("  idle with a collage (RSS)    %7.1f MB   (goal: under 100 MB)" % median(screens, "idle_rss_mb"))
+    idle = median(screens, "idle_pss_mb")
+    after = median(signed, "idle_pss_mb")
+    print("  idle with a collage          %7.1f MB PSS, %.1f MB RSS   (%d processes; goal: at most 60 MB PSS)"
+          % (idle, median(screens, "idle_rss_mb"), median(screens, "idle_processes")))
+    print("  the same after a sign-in in the helper  %7.1f MB PSS   (%+.1f MB from idle, %d processes;"
+          " goal: within 20 MB, no helper left)" % (after, after - idle, median(signed, "idle_processes")))
     print("command line, median of %d:" % args.runs)
     print("  vantor render --list 100     %7.1f ms   peak %.1f MB" % (median(clis, "wall_ms"), median(clis, "peak_rss_mb")))
     print("  vantor --help                %7.1f ms   peak %.1f MB" % (median(helps, "wall_ms"), median(helps, "peak_rss_mb")))

@@ -284,6 +284,9 @@ Window {
             visible: ctl.visible
             opacity: ctl.opacity
             scale: lift
+            // While it moves in or out, the window is drawn once into a layer and the layer moved.
+            layer.enabled: lift !== 1 || opacity < 1
+            layer.smooth: true
             // About 21 characters' widths of its text's size: a phone's width, wider with larger text.
             width: Math.min(huh.width - 2 * root.m, 21 * root.screen.control("tipText").fontSize * root.u)
             height: tipColumn.height + 40 * root.u

@@ -32,7 +32,7 @@ void People::handleComplete2(std::uint64_t series, const platform::HttpResponse&
         list.urls.push_back(std::move(person.imageUrl));
         list.ids.push_back(std::move(person.id));
     }
-    if (run_.peopleArrived(series, std::move(list))) downloader_.start();
+    if (run_.peopleArrived(series, std::move(list))) peopleArrived_();
 }
 
 }  // namespace vantor::account

@@ -1,20 +1,22 @@
 #pragma once
-// The people request and `handleComplete2`, which fills the People list and starts the download.
+// The people request and `handleComplete2`, which fills the People list and hands the run on to
+// the download (a step the application object gives it: the downloader is another subsystem's).
 #include <cstdint>
+#include <functional>
 
 #include "account/Replies.h"
 #include "core/Alive.h"
 #include "core/Context.h"
 #include "core/Run.h"
-#include "download/Downloader.h"
 
 namespace vantor::account {
 
 // Asks the people service for the user's people, in its "best" order, at most 100.
 class People {
 public:
-    People(core::Context context, core::Run& run, download::Downloader& downloader)
-        : c_(context), run_(run), downloader_(downloader)
+    // `peopleArrived` runs when the run has taken the people: the download's start.
+    People(core::Context context, core::Run& run, std::function<void()> peopleArrived)
+        : c_(context), run_(run), peopleArrived_(std::move(peopleArrived))
     {
     }
 
@@ -26,7 +28,7 @@ public:
 private:
     core::Context c_;
     core::Run& run_;
-    download::Downloader& downloader_;
+    std::function<void()> peopleArrived_;
     core::Alive alive_;
 };
 

@@ -29,7 +29,7 @@ struct App::Parts {
           composition(c, window, run, std::move(compose)),
           downloader(c, run),
           token(c.platform.settings, c.platform.secrets, core::signInEntry(c.config)),
-          people(c, run, downloader),
+          people(c, run, [this] { downloader.start(); }),
           signIn(c, window, run, token, people),
           runControl(c, run, composition, token, signIn),
           panels(c, window),

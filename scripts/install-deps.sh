@@ -24,8 +24,8 @@ PACKAGES=(
   xvfb xauth at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
-  # local service
-  libboost-dev libfreetype-dev libssl-dev
+  # local service, and its face detector for a folder's portraits (OpenCV's cascade and its data)
+  libboost-dev libfreetype-dev libssl-dev libopencv-objdetect-dev opencv-data
   # HTTP clients of the tests and benchmarks
   libcpp-httplib-dev
   # the filters' SIMD kernels

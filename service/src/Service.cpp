@@ -14,10 +14,12 @@
 #include <fstream>
 #include <stdexcept>
 #include <chrono>
+#include <mutex>
 
 #include "oauth/Authority.h"
 #include "base/Crypto.h"
 #include "http/HttpServer.h"
+#include "imaging/Faces.h"
 #include "people/People.h"
 #include "photos/Photos.h"
 #include "imaging/Portrait.h"
@@ -129,12 +131,24 @@ std::optional<int> boundedNumber(const std::string& text, int lo, int hi)
 
 }  // namespace
 
-struct Service::Impl {
-    Options options;
+// The people served, with their photos: replaced whole when the folder is read again, so a
+// request in flight keeps the set it started with.
+struct Roster {
+    std::filesystem::path dir;  // empty: the demo people
     std::vector<Person> people;
     std::map<std::string, std::size_t> indexById;
-    std::unique_ptr<PortraitPainter> painter;
     std::unique_ptr<PhotoStore> photos;
+};
+
+struct Service::Impl {
+    Options options;
+    std::unique_ptr<PortraitPainter> painter;
+    mutable std::mutex rosterMutex;
+    std::shared_ptr<Roster> served;  // under rosterMutex
+    std::mutex readMutex;            // one read of a folder at a time
+    PictureCache pictures;           // under readMutex
+    std::shared_ptr<FaceFinder> faces;
+    bool facesTried = false;
     std::unique_ptr<Authority> authority;
     std::string signInKey;  // made at each start; the last part of AUTH_URL
     std::unique_ptr<RawFaults> rawFaults;
@@ -192,25 +206,53 @@ struct Service::Impl {
         return it->second;
     }
 
-    std::string photoBase(std::size_t index) const
+    std::string photoBase(const Roster& r, std::size_t index) const
     {
         const auto fault = photoFault(index);
         const bool raw = fault == PhotoFault::Reset || fault == PhotoFault::Stall;
-        return "http://127.0.0.1:" + std::to_string(raw ? rawPort : port) + "/photos/" + people[index].id +
+        return "http://127.0.0.1:" + std::to_string(raw ? rawPort : port) + "/photos/" + r.people[index].id +
                "/photo.jpg";
     }
 
-    void loadPeople()
+    std::shared_ptr<Roster> current() const
     {
-        if (options.peopleDir.empty()) {
-            people = demoPeople(authority->addressKey());
+        std::lock_guard lock(rosterMutex);
+        return served;
+    }
+
+    // The people of `dir` (empty: the demo set), read now; the set served so far when nothing
+    // in it changed, so its photos stay cached. Throws std::runtime_error when `dir` cannot be used.
+    std::shared_ptr<Roster> readPeople(const std::filesystem::path& dir)
+    {
+        std::lock_guard reading(readMutex);
+        const auto before = current();
+        auto next = std::make_shared<Roster>();
+        next->dir = dir;
+        if (dir.empty()) {
+            if (before && before->dir.empty()) return before;
+            next->people = demoPeople(authority->addressKey());
         } else {
-            people = folderPeople(
-                options.peopleDir, [this](const std::string& w) { log("warning: " + w); }, authority->addressKey());
-            if (people.empty())
-                throw std::runtime_error(options.peopleDir.string() + ": no readable JPEG or PNG pictures");
+            if (options.faceFraming && !facesTried) {
+                facesTried = true;
+                std::string why;
+                faces = FaceFinder::load(&why);
+                if (!faces) log("warning: photos are cropped at their centre: " + why);
+            }
+            const auto warn = [this](const std::string& w) { log("warning: " + w); };
+            next->people = folderPeople(dir, warn, authority->addressKey(), {faces.get(), &pictures});
+            if (next->people.empty()) throw std::runtime_error(dir.string() + ": no readable JPEG or PNG pictures");
+            const auto same = [](const Person& a, const Person& b) {
+                return a.id == b.id && a.displayName == b.displayName && a.picture == b.picture;
+            };
+            if (before && before->dir == dir &&
+                std::equal(before->people.begin(), before->people.end(), next->people.begin(), next->people.end(),
+                           same))
+                return before;
         }
-        for (std::size_t i = 0; i < people.size(); ++i) indexById[people[i].id] = i;
+        for (std::size_t i = 0; i < next->people.size(); ++i) next->indexById[next->people[i].id] = i;
+        next->photos = std::make_unique<PhotoStore>(next->people, *painter,
+                                                    [this](const std::string& w) { log("warning: " + w); });
+        return next;
     }
 
     // --- the sign-in pages -------------------------------------------------------------------
@@ -305,6 +347,8 @@ struct Service::Impl {
 
     void peopleFeed(const HttpRequest& req, HttpResponse& res)
     {
+        const auto roster = current();
+        const auto& people = roster->people;
         const std::string header = req.header("Authorization");
         switch (authority->checkBearer(header)) {
         case BearerResult::Valid: break;
@@ -381,7 +425,7 @@ struct Service::Impl {
             person["id"] = p.id;
             person["displayName"] = p.displayName;
             person["url"] = base() + "/people/" + p.id;
-            person["image"] = {{"url", photoBase(order[k]) + "?sz=50"}};
+            person["image"] = {{"url", photoBase(*roster, order[k]) + "?sz=50"}};
             items.push_back(std::move(person));
         }
         json feed;
@@ -401,6 +445,9 @@ struct Service::Impl {
 
     void photo(const HttpRequest& req, HttpResponse& res)
     {
+        const auto roster = current();
+        const auto& indexById = roster->indexById;
+        PhotoStore& photos = *roster->photos;
         const auto found = indexById.find(req.matches[1]);
         if (found == indexById.end()) {
             res.status = 404;
@@ -425,7 +472,7 @@ struct Service::Impl {
             case PhotoFault::NotImage:
                 return res.setContent("<html><body>This is not a picture.</body></html>", "image/jpeg");
             case PhotoFault::Oversized: {
-                const auto head = photos->photo(index, size);
+                const auto head = photos.photo(index, size);
                 res.setHeader("Content-Type", "image/jpeg");
                 res.streamLength = kOversizedBytes;
                 res.streamPiece = [head](std::size_t offset) {
@@ -438,13 +485,15 @@ struct Service::Impl {
             case PhotoFault::Reset:
             case PhotoFault::Stall: break;  // the feed sends these to the raw port; here, the photo
             }
-        const auto jpeg = photos->photo(index, size);
+        const auto jpeg = photos.photo(index, size);
         res.setHeader("Cache-Control", "public, max-age=86400");
         res.setContent(*jpeg, "image/jpeg");
     }
 
     std::string stallReply(const std::string& target)
     {
+        const auto roster = current();
+        const auto& indexById = roster->indexById;
         const std::size_t idStart = std::string("/photos/").size();
         const auto found = indexById.find(target.substr(idStart, target.find('/', idStart) - idStart));
         int size = 50;
@@ -454,22 +503,23 @@ struct Service::Impl {
                 digits += target[i];
             size = boundedNumber(digits, 1, kMaxPhotoSide).value_or(50);
         }
-        const auto jpeg = photos->photo(found == indexById.end() ? 0 : found->second, size);
+        const auto jpeg = roster->photos->photo(found == indexById.end() ? 0 : found->second, size);
         return "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg->size()) +
                "\r\n\r\n" + jpeg->substr(0, jpeg->size() / 2);
     }
 
     void profilePage(const HttpRequest& req, HttpResponse& res)
     {
-        const auto found = indexById.find(req.matches[1]);
-        if (found == indexById.end()) {
+        const auto roster = current();
+        const auto found = roster->indexById.find(req.matches[1]);
+        if (found == roster->indexById.end()) {
             res.status = 404;
             return res.setContent("Not Found", "text/plain");
         }
-        const Person& p = people[found->second];
+        const Person& p = roster->people[found->second];
         res.setContent(page(p.displayName, "<h1>" + htmlEscape(p.displayName) +
                                                "</h1><img alt=\"\" width=\"200\" height=\"200\" src=\"" +
-                                               htmlEscape(photoBase(found->second)) + "?sz=200\">"),
+                                               htmlEscape(photoBase(*roster, found->second)) + "?sz=200\">"),
                        "text/html; charset=utf-8");
     }
 
@@ -539,19 +589,18 @@ void Service::start()
     a.clock = s.options.clock;
     a.warn = [&s](const std::string& w) { s.log("warning: " + w); };
     s.authority = std::make_unique<Authority>(std::move(a));
-    s.loadPeople();  // after the authority: the ids are keyed with its address key
-    s.photos =
-        std::make_unique<PhotoStore>(s.people, *s.painter, [&s](const std::string& w) { s.log("warning: " + w); });
+    s.served = s.readPeople(s.options.peopleDir);  // after the authority: the ids are keyed with its address key
+    const std::vector<Person>& people = s.served->people;
 
     std::map<std::string, RawFaults::Behaviour> raw;
     for (const auto& [index, fault] : s.options.faults.photos) {
-        if (index < 0 || static_cast<std::size_t>(index) >= s.people.size()) {
+        if (index < 0 || static_cast<std::size_t>(index) >= people.size()) {
             s.log("warning: no photo " + std::to_string(index) + " to fail: there are " +
-                  std::to_string(s.people.size()) + " people");
+                  std::to_string(people.size()) + " people");
             continue;
         }
-        if (fault == PhotoFault::Reset) raw[s.people[index].id] = RawFaults::Behaviour::Reset;
-        if (fault == PhotoFault::Stall) raw[s.people[index].id] = RawFaults::Behaviour::Stall;
+        if (fault == PhotoFault::Reset) raw[people[index].id] = RawFaults::Behaviour::Reset;
+        if (fault == PhotoFault::Stall) raw[people[index].id] = RawFaults::Behaviour::Stall;
     }
     if (!raw.empty()) {
         s.rawFaults =
@@ -592,7 +641,23 @@ std::string Service::baseUrl() const
 }
 std::size_t Service::peopleCount() const
 {
-    return impl_->people.size();
+    const auto roster = impl_->current();
+    return roster ? roster->people.size() : 0;
+}
+
+void Service::usePeople(const std::filesystem::path& dir)
+{
+    Impl& s = *impl_;
+    if (!s.running) throw std::logic_error("the service is not started");
+    auto next = s.readPeople(dir);
+    std::lock_guard lock(s.rosterMutex);
+    s.served = std::move(next);
+}
+
+std::filesystem::path Service::peopleFolder() const
+{
+    const auto roster = impl_->current();
+    return roster ? roster->dir : std::filesystem::path();
 }
 
 std::vector<std::pair<std::string, std::string>> Service::appConfig() const

@@ -4,7 +4,9 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "Harness.h"
 #include "imaging/Imaging.h"
@@ -206,6 +208,68 @@ TEST(Folder, LinksOutCmykAndHugeFilesAreSkippedAtStartUp)
     writeFile(outside.path / "people.json", "[]");
     Service s(o);
     EXPECT_THROW(s.start(), std::runtime_error);
+}
+
+// The folder is read again whenever it is asked for: what changed shows, what did not stays as
+// it was served, and a folder that became unusable leaves the people served so far.
+TEST(Folder, UsePeopleReadsTheFolderAgain)
+{
+    Fixture fx;
+    Options o;
+    o.peopleDir = fx.dir.path;
+    Harness h(o);
+    const Listed first = listed(h);
+    ASSERT_EQ(first.names, (std::vector<std::string>{"a grace", "b ada lovelace"}));
+    const auto firstPhoto = h.http().Get(first.urls[1] + "?sz=64");
+    ASSERT_EQ(firstPhoto->status, 200);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> names;
+    };
+    const std::vector<Step> steps{
+        {"a picture added",
+         [&] { writeFile(fx.dir.path / "c_alan.jpg", encodeJpeg(filled(60, 60, 0, 0, 200))); },
+         {"a grace", "b ada lovelace", "c alan"}},
+        {"a picture renamed",
+         [&] { std::filesystem::rename(fx.dir.path / "a-grace.png", fx.dir.path / "d-grace-hopper.png"); },
+         {"b ada lovelace", "c alan", "d grace hopper"}},
+        {"a people file written",
+         [&] { writeFile(fx.dir.path / "people.json", R"([{"file": "c_alan.jpg", "name": "Alan Turing"}])"); },
+         {"Alan Turing", "b ada lovelace", "d grace hopper"}},
+        {"nothing changed", [] {}, {"Alan Turing", "b ada lovelace", "d grace hopper"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        h.service().usePeople(fx.dir.path);
+        const Listed now = listed(h);
+        EXPECT_EQ(now.names, step.names);
+        EXPECT_EQ(h.service().peopleFolder(), fx.dir.path);
+        // Ada's photo is the same one throughout, under the same address.
+        const auto ada = std::find(now.names.begin(), now.names.end(), "b ada lovelace") - now.names.begin();
+        ASSERT_LT(static_cast<std::size_t>(ada), now.urls.size());
+        EXPECT_EQ(now.urls[static_cast<std::size_t>(ada)], first.urls[1]);
+        const auto photo = h.http().Get(now.urls[static_cast<std::size_t>(ada)] + "?sz=64");
+        ASSERT_EQ(photo->status, 200);
+        EXPECT_EQ(photo->body, firstPhoto->body);
+    }
+
+    // Unusable: a malformed people file, then no folder at all. The last people stay served.
+    writeFile(fx.dir.path / "people.json", "[{");
+    EXPECT_THROW(h.service().usePeople(fx.dir.path), std::runtime_error);
+    EXPECT_THROW(h.service().usePeople(fx.dir.path / "absent"), std::runtime_error);
+    EXPECT_EQ(listed(h).names, steps.back().names);
+
+    // Back to the demo people, and to the folder again.
+    h.service().usePeople({});
+    EXPECT_EQ(listed(h).names.size(), 100u);  // the feed's first page of the 120
+    EXPECT_EQ(h.service().peopleCount(), 120u);
+    EXPECT_TRUE(h.service().peopleFolder().empty());
+    std::filesystem::remove(fx.dir.path / "people.json");
+    h.service().usePeople(fx.dir.path);
+    EXPECT_EQ(listed(h).names, (std::vector<std::string>{"b ada lovelace", "c alan", "d grace hopper"}));
 }
 
 TEST(Folder, ABigPictureIsKeptAtTheLargestPhotoSize)

@@ -287,6 +287,15 @@ RgbImage cropCentreSquare(const RgbImage& image)
     return out;
 }
 
+RgbImage cropSquare(const RgbImage& image, const Square& square)
+{
+    RgbImage out(square.side, square.side);
+    for (int y = 0; y < square.side; ++y) {
+        std::memcpy(out.at(0, y), image.at(square.x, square.y + y), static_cast<std::size_t>(square.side) * 3);
+    }
+    return out;
+}
+
 RgbImage resample(const RgbImage& image, int width, int height)
 {
     if (width == image.width && height == image.height) return image;
@@ -360,12 +369,16 @@ RgbImage halve(const RgbImage& image)
     return out;
 }
 
-std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes)
+std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes, const Framing& frame)
 {
     auto image = decodeImage(bytes, side);
     if (!image) return std::nullopt;
-    if (std::min(image->width, image->height) <= side && bytes.size() <= keepBytes) return std::string(bytes);
-    RgbImage square = cropCentreSquare(*image);
+    const std::optional<Square> framed = frame ? frame(*image) : std::nullopt;
+    const bool inside = framed && framed->side > 0 && framed->x >= 0 && framed->y >= 0 &&
+                        framed->x + framed->side <= image->width && framed->y + framed->side <= image->height;
+    if (!inside && std::min(image->width, image->height) <= side && bytes.size() <= keepBytes)
+        return std::string(bytes);
+    RgbImage square = inside ? cropSquare(*image, *framed) : cropCentreSquare(*image);
     image.reset();
     // Halving first keeps the filter's buffers small for a big source; the mean of four loses
     // nothing the final Lanczos step would keep.

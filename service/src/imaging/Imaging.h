@@ -3,6 +3,7 @@
 // JPEG encoding (libjpeg-turbo, libpng).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,15 @@ std::optional<RgbImage> decodeImage(std::string_view bytes, int minSide = 0);
 // The centred square of the largest possible side.
 RgbImage cropCentreSquare(const RgbImage& image);
 
+// A square of a picture, in its pixels.
+struct Square {
+    int x = 0;
+    int y = 0;
+    int side = 0;
+};
+// That square of `image` (it lies inside the picture).
+RgbImage cropSquare(const RgbImage& image, const Square& square);
+
 // Scales with a Lanczos-3 filter (widened when shrinking, so it also averages).
 RgbImage resample(const RgbImage& image, int width, int height);
 
@@ -62,7 +72,10 @@ RgbImage halve(const RgbImage& image);
 // A picture as the photo service keeps it, made once at start-up so that no request decodes a
 // big source: one whose short side is at most `side` and whose file is at most `keepBytes`
 // stays as it is; a bigger one becomes its centre square at `side` x `side` (JPEG, quality 95).
-// nullopt when it does not decode.
-std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes);
+// With `frame`, which picks a square of the decoded picture (a portrait's, on the face), that
+// square is kept instead whenever it picks one. nullopt when it does not decode.
+using Framing = std::function<std::optional<Square>(const RgbImage&)>;
+std::optional<std::string> keptPicture(std::string_view bytes, int side, std::size_t keepBytes,
+                                       const Framing& frame = {});
 
 }  // namespace vantor::service

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/Crypto.h"
+#include "imaging/Faces.h"
 #include "imaging/Imaging.h"
 
 namespace vantor::service {
@@ -219,7 +220,8 @@ std::vector<Person> demoPeople(std::string_view key)
     return people;
 }
 
-std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn, std::string_view key)
+std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn, std::string_view key,
+                                 const FolderReading& reading)
 {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw std::runtime_error(dir.string() + ": not a folder");
@@ -265,24 +267,48 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn, std::str
         if (taken.insert(f.string()).second) order.push_back({f.string(), ""});
     }
 
+    Framing frame;
+    if (reading.faces) {
+        frame = [faces = reading.faces](const RgbImage& image) -> std::optional<Square> {
+            const auto face = faces->largestFace(image);
+            if (!face) return std::nullopt;
+            return portraitSquare(image.width, image.height, face);
+        };
+    }
+    PictureCache kept;
     std::vector<Person> people;
     std::set<std::string> used, usedUnkeyed;
     for (const auto& l : order) {
         const fs::path path = dir / l.file;
-        const auto bytes = readFile(path, kMaxPictureFileBytes);
-        auto picture = bytes && probeImage(*bytes) ? keptPicture(*bytes, kMaxPhotoSide, kKeptAsIsBytes) : std::nullopt;
-        if (!picture) {
-            if (warn) warn("skipping " + path.string() + ": unreadable, too big or not a picture we can decode");
-            continue;
+        std::error_code sizeError, timeError;
+        PictureCache::Entry entry{fs::file_size(path, sizeError), fs::last_write_time(path, timeError), nullptr};
+        const bool stamped = !sizeError && !timeError;
+        if (reading.cache && stamped) {
+            const auto before = reading.cache->byFile.find(l.file);
+            if (before != reading.cache->byFile.end() && before->second.size == entry.size &&
+                before->second.modified == entry.modified)
+                entry.picture = before->second.picture;
+        }
+        if (!entry.picture) {
+            const auto bytes = readFile(path, kMaxPictureFileBytes);
+            auto picture =
+                bytes && probeImage(*bytes) ? keptPicture(*bytes, kMaxPhotoSide, kKeptAsIsBytes, frame) : std::nullopt;
+            if (!picture) {
+                if (warn) warn("skipping " + path.string() + ": unreadable, too big or not a picture we can decode");
+                continue;
+            }
+            entry.picture = std::make_shared<const std::string>(std::move(*picture));
         }
         Person p;
         p.id = idFor("file:" + l.file, used, key);
         p.displayName = trim(l.name).empty() ? nameFromFile(l.file) : trim(l.name);
         p.photo = path;
-        p.picture = std::make_shared<const std::string>(std::move(*picture));
+        p.picture = entry.picture;
         p.hue = hueFor(idFor("file:" + l.file, usedUnkeyed));
         people.push_back(std::move(p));
+        if (stamped) kept.byFile[l.file] = std::move(entry);
     }
+    if (reading.cache) *reading.cache = std::move(kept);
     return people;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The people the service knows, in their "best" order: the built-in demo set or a folder of photos.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,13 +28,33 @@ using Warn = std::function<void(const std::string&)>;
 // `key` is the address key (see Authority::addressKey); empty: unkeyed, for tests only.
 std::vector<Person> demoPeople(std::string_view key = {});
 
+class FaceFinder;
+
+// The pictures kept by an earlier read of a folder, by file name: a file whose size and time
+// are unchanged is not decoded again.
+struct PictureCache {
+    struct Entry {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const std::string> picture;
+    };
+    std::map<std::string, Entry> byFile;
+};
+
+// How a folder is read.
+struct FolderReading {
+    const FaceFinder* faces = nullptr;  // the square of each picture on its face; null: the centre square
+    PictureCache* cache = nullptr;      // reused and then replaced by the pictures of this read
+};
+
 // Each readable JPEG or PNG in `dir` is one person. Names and order come from people.json
 // ([{"file": "a.jpg", "name": "Ada"}, ...]) or people.csv ("file,name" lines) when present;
 // files it does not list follow in sorted order, named after the file. Unreadable, missing or
 // too big files, and links that lead out of `dir`, are skipped with a warning. Each picture is
-// decoded once here (see keptPicture). Throws std::runtime_error when `dir` is not a folder or
-// the people file is malformed.
-std::vector<Person> folderPeople(const std::filesystem::path& dir, const Warn& warn, std::string_view key = {});
+// decoded once here (see keptPicture), framed on its face with `reading.faces`. Throws
+// std::runtime_error when `dir` is not a folder or the people file is malformed.
+std::vector<Person> folderPeople(const std::filesystem::path& dir, const Warn& warn, std::string_view key = {},
+                                 const FolderReading& reading = {});
 
 // One entry of people.json or people.csv: a picture's file name and the name given to it.
 struct ListedPerson {

@@ -53,6 +53,7 @@ struct Faults {
 struct Options {
     std::uint16_t port = 0;           // 0 picks a free port
     std::filesystem::path peopleDir;  // empty: the built-in demo set
+    bool faceFraming = true;          // a folder's photos are cropped on their faces (OpenCV, loaded then)
     std::filesystem::path stateFile;  // empty: refresh tokens live in memory only
     std::filesystem::path staticDir;  // empty: nothing; else served read-only under /static/
     std::string clientId = kDefaultClientId;
@@ -88,6 +89,15 @@ public:
     std::uint16_t port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:PORT", once started
     std::size_t peopleCount() const;
+
+    // Serves the people of `dir` from now on (empty: the demo set), read again now: a picture
+    // added, renamed or changed shows, one unchanged is not decoded again, and an unchanged
+    // folder keeps its photos' cache. Throws std::runtime_error, saying why, when `dir` cannot be
+    // used (not a folder, a malformed people file, no usable picture): the people served so far
+    // stay. Thread-safe; needs start().
+    void usePeople(const std::filesystem::path& dir);
+    // The folder served; empty: the demo set.
+    std::filesystem::path peopleFolder() const;
 
     // The app's configuration for this service, in this order: APP_ID, APP_SECRET, AUTH_URL,
     // TOKEN_URL, LOGIN_SCOPE, PEOPLE_URL, MAKER_URL, TIPS_URL.

@@ -288,6 +288,11 @@ void App::listPressed(int size)
     parts_->runControl.listPressed(size);
 }
 
+void App::peopleChanged()
+{
+    parts_->run.peopleChanged();
+}
+
 void App::doMagic()
 {
     parts_->runControl.doMagic();

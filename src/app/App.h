@@ -72,6 +72,8 @@ public:
     void top100_clickHandler() { listPressed(100); }
     void doMagic();
     void tipWindow_doubleClickHandler();  // the cancel
+    // The front end read the provider's people again and they changed (see core::Run).
+    void peopleChanged();
 
     // ---- Message window ----
     void tipWindow_clickHandler();

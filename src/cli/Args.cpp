@@ -124,13 +124,13 @@ const std::string kConfigHelp =
 const char* usage()
 {
     return "usage: vantor render [--list N] [--style N] [--layout N] [--out FILE]\n"
-           "                     [--share N [--share-out FILE]] [--config FILE]\n"
+           "                     [--share N [--share-out FILE]] [--people DIR | --config FILE]\n"
            "       vantor login  [--config FILE]\n"
            "       vantor logout [--config FILE]\n"
            "       vantor hide ID... [--config FILE]\n"
            "       vantor unhide ID... | --all [--config FILE]\n"
            "       vantor hidden [--config FILE]\n"
-           "       vantor [--config FILE]   (no command: opens the app's screen)\n"
+           "       vantor [--people DIR | --config FILE]   (no command: opens the app's screen)\n"
            "Every command takes --help for its own usage.\n";
 }
 
@@ -138,7 +138,7 @@ const char* usage(Args::Command command)
 {
     static const std::string render =
         std::string("usage: vantor render [--list N] [--style N] [--layout N] [--out FILE]\n"
-                    "                     [--share N [--share-out FILE]] [--config FILE]\n"
+                    "                     [--share N [--share-out FILE]] [--people DIR | --config FILE]\n"
                     "\n"
                     "Signs in (or refreshes the kept sign-in), downloads the photos of the people Google+ ranks\n"
                     "best and writes their collage, ") +
@@ -155,7 +155,12 @@ const char* usage(Args::Command command)
         "  --out FILE        the collage (default collage.png): PNG for .png or no extension,\n"
         "                    JPEG for .jpg or .jpeg; - writes the PNG to standard output\n" +
         shareLines("  --share N         also write the share text:") +
-        "  --share-out FILE  the share text goes there (default: standard output)\n" + kConfigHelp +
+        "  --share-out FILE  the share text goes there (default: standard output)\n"
+        "  --people DIR      your own people: one per JPEG or PNG photo in DIR, named and ordered\n"
+        "                    by a people.json or people.csv there (else by file name), served by\n"
+        "                    the built-in local service, which signs you in by itself; each\n"
+        "                    photo is cropped on its face\n" +
+        kConfigHelp +
         "\n"
         "The style and the layout are kept for the next run, as the app keeps a user's choice.\n"
         "The people hidden with `vantor hide` (or on the app's screen) are left out; the next\n"
@@ -274,8 +279,9 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
             return std::nullopt;
         };
         const bool known =
-            option == "--config" || (render && (option == "--list" || option == "--style" || option == "--layout" ||
-                                                option == "--out" || option == "--share" || option == "--share-out"));
+            option == "--config" ||
+            (render && (option == "--list" || option == "--style" || option == "--layout" || option == "--out" ||
+                        option == "--share" || option == "--share-out" || option == "--people"));
         if (!known) {
             result.error = "unknown option '" + option;
             result.error += "' for " + command;
@@ -296,6 +302,12 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
             args.out = *text;
         } else if (option == "--share-out") {
             args.shareOut = *text;
+        } else if (option == "--people") {
+            if (text->empty()) {
+                result.error = "--people needs a folder";
+                return result;
+            }
+            args.people = *text;
         } else if (option == "--list") {
             const auto size = parseNumber(*text, collage::kListSizes.front(), collage::kListSizes.back());
             if (!size || collage::listSizeIndex(*size) < 0) {
@@ -331,6 +343,10 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
     if (args.command == Args::Command::Unhide && args.ids.empty() == !args.all) {
         result.error =
             args.all ? "unhide takes identifiers or --all, not both" : "unhide needs profile identifiers or --all";
+        return result;
+    }
+    if (args.people && args.config) {
+        result.error = "--people is served by the built-in local service, so it goes without --config";
         return result;
     }
     if (args.shareOut && !args.share) {

@@ -19,6 +19,7 @@ struct Args {
     std::vector<std::string> ids;         // hide, unhide: the profile identifiers
     bool all = false;                     // unhide --all
     std::optional<std::string> config;    // absent: VANTOR_CONFIG, then the user's folder, then the embedded service
+    std::optional<std::string> people;    // render: the embedded service serves this folder of photos
 };
 
 struct ParseResult {

@@ -14,7 +14,7 @@ namespace vantor::cli {
 
 bool asksForScreen(const std::vector<std::string>& words)
 {
-    return words.empty() || (words.size() == 2 && words[0] == "--config");
+    return words.empty() || (words.size() == 2 && (words[0] == "--config" || words[0] == "--people"));
 }
 
 namespace {

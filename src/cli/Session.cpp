@@ -112,7 +112,8 @@ std::optional<int> Session::start()
     // The configuration: a file if there is one, else the embedded local service.
     std::optional<QString> given;
     if (args_.config) given = QString::fromStdString(*args_.config);
-    launch::Configuration loaded = launch::loadConfiguration(given);
+    launch::Configuration loaded =
+        launch::loadConfiguration(given, args_.people ? std::filesystem::path(*args_.people) : std::filesystem::path());
     p.local = std::move(loaded.local);
     if (!loaded.config) {
         p.terminal.note("vantor: " + loaded.error);

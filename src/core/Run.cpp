@@ -273,6 +273,13 @@ void Run::signOut()
     }
 }
 
+bool Run::peopleChanged()
+{
+    if (busy()) return false;
+    c_.state.doneDownloading = false;
+    return true;
+}
+
 bool Run::layoutRestart()
 {
     AppState& s = c_.state;

@@ -79,6 +79,10 @@ public:
     // The layout changed. Only after a finished download (false otherwise): everything is
     // downloaded again at the new sizes, from photo 0 in a new series.
     bool layoutRestart();
+    // The provider's people may have changed (a folder of photos read again): the next press
+    // asks for them anew instead of composing the photos of the last download. Refused (false)
+    // while a run is busy.
+    bool peopleChanged();
 
 private:
     void supersede();

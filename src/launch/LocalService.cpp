@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -11,15 +12,23 @@
 
 namespace vantor::launch {
 
-Configuration loadConfiguration(const std::optional<QString>& commandLinePath)
+Configuration loadConfiguration(const std::optional<QString>& commandLinePath, const std::filesystem::path& peopleDir)
 {
     Configuration result;
-    const ConfigSource source = locateConfig(commandLinePath);
+    // A folder of people is always served by the embedded service.
+    const ConfigSource source = peopleDir.empty() ? locateConfig(commandLinePath) : ConfigSource{};
     ConfigLoad loaded;
     if (source.kind != ConfigSource::Kind::Embedded) {
         loaded = loadConfigFile(source.path);
     } else {
         service::Options options;
+        options.peopleDir = peopleDir;
+        // A photo of the folder that is skipped (unreadable, not a picture, a link out) is told.
+        if (!peopleDir.empty()) {
+            options.log = [](const std::string& line) {
+                if (line.rfind("warning: ", 0) == 0) std::fprintf(stderr, "vantor: %s\n", line.c_str() + 9);
+            };
+        }
         const QString data =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantor");
         QDir().mkpath(data);
@@ -29,7 +38,8 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath)
         try {
             local->start();
         } catch (const std::exception& e) {
-            result.error = std::string("the local service could not start: ") + e.what();
+            result.error = peopleDir.empty() ? std::string("the local service could not start: ") + e.what()
+                                             : std::string("the people folder cannot be used: ") + e.what();
             return result;
         }
         result.local = local;

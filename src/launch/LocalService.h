@@ -2,6 +2,7 @@
 // The configuration of a launch, and the embedded local service that stands in for Google when
 // no configuration file exists: started in-process, it is both the app's configuration and the
 // user's own consent page. The command line and the screen start the same way.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,8 +31,10 @@ struct Configuration {
 // The file of `commandLinePath`, VANTOR_CONFIG or the user's own file (see locateConfig); with
 // none of them, the embedded service, started with its state in the user's data folder so that
 // a sign-in kept in the keychain still works at the next launch. Stop `local` after the app
-// that uses it is gone.
-Configuration loadConfiguration(const std::optional<QString>& commandLinePath);
+// that uses it is gone. With `peopleDir`, the embedded service always, serving that folder's
+// people (read now: a folder that cannot be used is the error).
+Configuration loadConfiguration(const std::optional<QString>& commandLinePath,
+                                const std::filesystem::path& peopleDir = {});
 
 // The sign-in view with the embedded service: the user's own service, so it consents on the
 // user's behalf without showing a page. Titles arrive later, as events.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtQuick.Window
 import Vantor
 
@@ -186,7 +187,8 @@ Window {
                 spacing: 8 * root.u
                 Repeater {
                     model: [["aboutButton", "aboutrec"], ["rateButton", "raterec"], ["appButton", "apprec"],
-                            ["tipsButton", "tipsrec"], ["hiddenButton", "hiddenrec"], ["signButton", "signrec"]]
+                            ["tipsButton", "tipsrec"], ["hiddenButton", "hiddenrec"], ["signButton", "signrec"],
+                            ["peopleButton", "peoplerec"], ["demoButton", "demorec"]]
                     TextButton {
                         required property var modelData
                         model: root.screen
@@ -372,6 +374,21 @@ Window {
         anchors.fill: parent
         screen: root.screen
         z: 52
+    }
+    // "People Folder…": the folder whose photos are the people.
+    FolderDialog {
+        id: folderDialog
+        objectName: "folderDialog"
+        title: "People Folder"
+        onAccepted: root.screen.folderChosen(selectedFolder)
+    }
+    Connections {
+        target: root.screen
+        function onFolderDialogWanted(current) {
+            if (current.toString() !== "")
+                folderDialog.currentFolder = current
+            folderDialog.open()
+        }
     }
     RatingView {
         anchors.fill: parent

@@ -39,6 +39,12 @@ constexpr auto kControls = std::to_array<Fixed>({
     {"tipsButton", "Tips"},
     {"signButton", "Sign Out"},
     {"hiddenButton", "Hidden People"},
+    // The screen's own: the people of a folder, or the demo people (chosen at first). Shown
+    // with the embedded service only.
+    {kPeopleFolderControl, "People Folder…", false},
+    {kDemoPeopleControl, "Demo People", false},
+    {kPeopleFolderRec, ""},
+    {kDemoPeopleRec, "", true, kSelected},
     {"aboutrec", ""},
     {"raterec", ""},
     {"apprec", ""},

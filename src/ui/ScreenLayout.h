@@ -20,6 +20,12 @@ struct ControlDefault {
 // the one marked, as it is in effect until a stored choice says otherwise.
 const std::vector<ControlDefault>& controlDefaults();
 
+// The screen's own entries of the More menu, outside the logic: the people the collages show.
+inline constexpr const char* kPeopleFolderControl = "peopleButton";
+inline constexpr const char* kPeopleFolderRec = "peoplerec";
+inline constexpr const char* kDemoPeopleControl = "demoButton";
+inline constexpr const char* kDemoPeopleRec = "demorec";
+
 // The ten named effects, each a QML animation with this objectName.
 inline constexpr std::string_view kEffectNames[] = {"tipIn",    "tipOut", "moreIn",  "moreOut", "styleIn",
                                                     "styleOut", "gridIn", "gridOut", "tagIn",   "tagOut"};

@@ -78,19 +78,61 @@ ControlState* ScreenModel::at(std::string_view name)
     return state;
 }
 
+bool ScreenModel::isListEntry(const QString& control)
+{
+    for (const core::ListEntry& entry : core::kListEntries) {
+        if (bytes(control) == entry.control) return true;
+    }
+    return false;
+}
+
 void ScreenModel::press(const QString& control)
 {
+    // A list entry's tap is asked about at its press: a refused one reaches the logic not at all
+    // (no press feedback, no release, no click).
+    refused_.clear();
+    if (beforeList_ && isListEntry(control) && !beforeList_()) {
+        refused_ = control;
+        return;
+    }
     if (app_) app_->press(bytes(control));
 }
 
 void ScreenModel::release(const QString& control)
 {
+    if (control == refused_) return;
     if (app_) app_->release(bytes(control));
 }
 
 void ScreenModel::click(const QString& control)
 {
+    // The screen's own entries of the More menu; the logic then sees a click on a control with no
+    // handler of its own, to which its click rule still applies (the menu closes).
+    if (control == QLatin1String(kPeopleFolderControl)) {
+        if (!chooser_) {
+            emit folderDialogWanted(peopleFolder_.isEmpty() ? QUrl() : QUrl::fromLocalFile(peopleFolder_));
+        } else if (const auto chosen = chooser_(); chosen && peopleChosen_) {
+            peopleChosen_(*chosen);
+        }
+    } else if (control == QLatin1String(kDemoPeopleControl)) {
+        if (peopleChosen_) peopleChosen_({});
+    } else if (control == refused_) {
+        refused_.clear();
+        return;
+    }
     if (app_) app_->click(bytes(control));
+}
+
+void ScreenModel::folderChosen(const QUrl& folder)
+{
+    if (folder.isLocalFile() && peopleChosen_) peopleChosen_(folder.toLocalFile());
+}
+
+void ScreenModel::setPeopleFolder(const QString& folder)
+{
+    if (folder == peopleFolder_) return;
+    peopleFolder_ = folder;
+    emit peopleFolderChanged();
 }
 
 void ScreenModel::doubleClick(const QString& control)
@@ -219,6 +261,11 @@ void ScreenModel::setOpacity(std::string_view control, double opacity)
 void ScreenModel::setFontSize(std::string_view control, int size)
 {
     at(control)->setFontSize(size);
+    // The screen's own entries of the More menu are lettered as the logic's entries there.
+    if (control == "aboutButton") {
+        at(kPeopleFolderControl)->setFontSize(size);
+        at(kDemoPeopleControl)->setFontSize(size);
+    }
 }
 
 void ScreenModel::setImage(std::string_view control, const collage::Image& image)

@@ -11,9 +11,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 #include "platform/Screen.h"
 #include "ui/ControlState.h"
+#include "ui/ScreenLayout.h"
 
 namespace vantor::app {
 class App;
@@ -42,6 +44,8 @@ class ScreenModel final : public QObject, public platform::Screen {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
     // The Hidden People panel's lines: each a map of id and text.
     Q_PROPERTY(QVariantList hiddenPeople READ hiddenPeople NOTIFY hiddenPeopleChanged)
+    // The folder whose people the collages show; empty: the demo people.
+    Q_PROPERTY(QString peopleFolder READ peopleFolder NOTIFY peopleFolderChanged)
 
 public:
     struct Options {
@@ -56,6 +60,20 @@ public:
     void setApp(app::App* app) { app_ = app; }
     // Says what the collage on screen shows ("Collage of your Top 25"), asked on every new collage.
     void setDescribeCollage(std::function<QString()> describe) { describe_ = std::move(describe); }
+
+    // ---- The people the collages show: the screen's own choice, beside the logic ----
+    // Receives the folder the user chose ("People Folder…"), or "" for "Demo People".
+    void setOnPeopleChosen(std::function<void(const QString& folder)> chosen) { peopleChosen_ = std::move(chosen); }
+    // Asked at a list entry's press, before the logic sees it; false keeps the whole tap from
+    // the logic (the people cannot be read, and the handler said so).
+    void setBeforeList(std::function<bool()> beforeList) { beforeList_ = std::move(beforeList); }
+    // Where the choice of "People Folder…" comes from: empty, the folder dialog of the screen
+    // (folderDialogWanted); given, its answer (nullopt: cancelled), as a test chooses.
+    void setFolderChooser(std::function<std::optional<QString>()> chooser) { chooser_ = std::move(chooser); }
+    QString peopleFolder() const { return peopleFolder_; }
+    void setPeopleFolder(const QString& folder);
+    // The folder dialog's answer.
+    Q_INVOKABLE void folderChosen(const QUrl& folder);
 
     // ---- For QML: the controls, and the events of the user ----
     Q_INVOKABLE vantor::ui::ControlState* control(const QString& name) const;
@@ -113,9 +131,13 @@ signals:
     void noticeChanged();
     void tilesChanged();
     void hiddenPeopleChanged();
+    void peopleFolderChanged();
+    // "People Folder…" was tapped: the screen opens its folder dialog at `current`.
+    void folderDialogWanted(const QUrl& current);
 
 private:
     ControlState* at(std::string_view name);
+    static bool isListEntry(const QString& control);
 
     Options options_;
     QHash<QString, ControlState*> controls_;
@@ -129,6 +151,11 @@ private:
     QString notice_;
     QVariantList tiles_;
     QVariantList hiddenPeople_;
+    QString peopleFolder_;
+    std::function<void(const QString&)> peopleChosen_;
+    std::function<bool()> beforeList_;
+    QString refused_;  // the list entry whose tap was refused at its press
+    std::function<std::optional<QString>()> chooser_;
 };
 
 // A collage::Image seen as a QImage, sharing its pixels.

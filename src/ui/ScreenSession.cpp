@@ -7,11 +7,14 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 
 #include <vantor/service/Service.h>
 
 #include "app/App.h"
 #include "core/Config.h"
+#include "core/Controls.h"
 #include "launch/Art.h"
 #include "launch/ConfigFile.h"
 #include "launch/LocalService.h"
@@ -36,6 +39,24 @@ void qml_register_types_Vantor();
 
 namespace vantor::ui {
 namespace {
+
+// The settings key of the chosen people folder (absent: the demo people).
+constexpr std::string_view kPeopleFolderSetting = "peopleFolder";
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The chosen entry of the two marked, as the style panel marks its style.
+void showPeopleChoice(ScreenModel& model, const QString& folder)
+{
+    model.setPeopleFolder(folder);
+    model.control(latin1(kPeopleFolderRec))
+        ->setBackgroundColor(latin1(folder.isEmpty() ? core::kPlain : core::kHighlight));
+    model.control(latin1(kDemoPeopleRec))
+        ->setBackgroundColor(latin1(folder.isEmpty() ? core::kHighlight : core::kPlain));
+}
 
 bool handheld()
 {
@@ -87,6 +108,7 @@ struct ScreenSession::Parts {
     QQuickWindow* window = nullptr;
     std::unique_ptr<app::App> app;
     std::function<void()> onStarted;
+    QString peopleFolder;  // the people the collages show: this folder's; empty: the demo people
 
     ~Parts()
     {
@@ -116,7 +138,7 @@ std::optional<QString> ScreenSession::start()
         loaded.error = own.error;
         loaded.local = options_.localService;
     } else {
-        loaded = launch::loadConfiguration(options_.configFile);
+        loaded = launch::loadConfiguration(options_.configFile, options_.peopleFolder.toStdString());
     }
     if (!loaded.config) return QString::fromStdString(loaded.error);
     if (auto problem = core::validateConfig(*loaded.config)) return QString::fromStdString(*problem);
@@ -158,6 +180,19 @@ std::optional<QString> ScreenSession::start()
     p.model->setDescribeCollage(
         [&p] { return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0); });
     p.effects = std::make_unique<QmlEffects>(p.loop);
+    // The people of a folder: the embedded service serves them, so the choice is offered with it only.
+    if (p.local) {
+        p.peopleFolder = options_.peopleFolder;
+        if (p.peopleFolder.isEmpty()) {
+            if (const auto kept = p.settings->read(kPeopleFolderSetting))
+                p.peopleFolder = QString::fromStdString(*kept);
+        }
+        for (const char* control : {kPeopleFolderControl, kDemoPeopleControl})
+            p.model->control(latin1(control))->setVisible(true);
+        p.model->setOnPeopleChosen([this](const QString& folder) { choosePeople(folder); });
+        p.model->setBeforeList([this] { return readPeople(); });
+        showPeopleChoice(*p.model, p.peopleFolder);
+    }
 
     p.engine = std::make_unique<QQmlApplicationEngine>();
     p.engine->addImportPath(QStringLiteral("qrc:/"));
@@ -209,6 +244,42 @@ void ScreenSession::buildApp()
         p.model->setStarted();
         if (p.onStarted) p.onStarted();
     });
+}
+
+bool ScreenSession::readPeople()
+{
+    Parts& p = *parts_;
+    // A run in progress keeps the people it started with; the logic ignores the tap anyway.
+    if (!p.local || (p.app && !p.app->state().isThisEnabled)) return true;
+    try {
+        // Read again at every run, so photos added or renamed since show now.
+        // Changed people are downloaded anew; the same ones are composed again, as the demo's are.
+        if (p.local->usePeople(p.peopleFolder.toStdString()) && p.app) p.app->peopleChanged();
+        return true;
+    } catch (const std::exception& e) {
+        p.model->setNotice(
+            QStringLiteral("The people folder cannot be used: %1").arg(QString::fromStdString(e.what())));
+        return false;
+    }
+}
+
+void ScreenSession::choosePeople(const QString& folder)
+{
+    Parts& p = *parts_;
+    const QString before = p.peopleFolder;
+    p.peopleFolder = folder;
+    // Read now, so a folder that cannot be used is told at once and the choice stays as it was.
+    if (!readPeople()) {
+        p.peopleFolder = before;
+        return;
+    }
+    showPeopleChoice(*p.model, folder);
+    // Kept like the style.
+    if (folder.isEmpty())
+        p.settings->remove(kPeopleFolderSetting);
+    else
+        p.settings->write(kPeopleFolderSetting, folder.toStdString());
+    p.settings->flush();
 }
 
 QQuickWindow* ScreenSession::window() const

@@ -41,6 +41,9 @@ struct ScreenOptions {
     // configuration and its consent) instead of looking for a configuration.
     std::shared_ptr<service::Service> localService;
     bool webSignIn = false;  // --web-sign-in: the provider's pages in the web view even with the embedded service
+    // --people: the embedded service serves this folder's people for this launch (the kept
+    // choice of "People Folder…" otherwise).
+    QString peopleFolder;
 };
 
 class ScreenSession {
@@ -71,6 +74,8 @@ public:
 private:
     struct Parts;
     void buildApp();
+    void choosePeople(const QString& folder);
+    bool readPeople();
     ScreenOptions options_;
     std::unique_ptr<Parts> parts_;
 };

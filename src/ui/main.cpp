@@ -7,7 +7,9 @@
 #include "ui/ScreenSession.h"
 
 namespace {
-const char* kUsage = "usage: vantor-screen [--config FILE] [--web-sign-in]\n"
+const char* kUsage = "usage: vantor-screen [--people DIR | --config FILE] [--web-sign-in]\n"
+                     "  --people DIR   your own people: one per JPEG or PNG photo in DIR, served by the\n"
+                     "                 embedded local service (see `vantor render --help`)\n"
                      "  --web-sign-in  show the sign-in pages even with the embedded local service\n";
 }
 
@@ -23,6 +25,10 @@ int main(int argc, char** argv)
             options.configFile = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--people") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.peopleFolder = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
         if (std::strcmp(argv[i], "--web-sign-in") == 0) {
             options.webSignIn = true;
             continue;
@@ -31,6 +37,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (options.configFile && !options.peopleFolder.isEmpty()) {
+        std::fprintf(stderr,
+                     "vantor-screen: --people is served by the embedded local service, so it goes without --config\n%s",
+                     kUsage);
+        return 2;
+    }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantor+"));

@@ -223,11 +223,13 @@ def sign_in_directly(settings):
     return reply.json()["access_token"]
 
 
-def run(sandbox, *args, stdin=subprocess.DEVNULL, extra_env=None, cwd=None):
+def run(sandbox, *args, stdin=subprocess.DEVNULL, extra_env=None, cwd=None, closed_stdin=False):
+    """Runs `vantor`; with closed_stdin its standard input is not open at all."""
     env = dict(sandbox.env)
     env.update(extra_env or {})
-    return subprocess.run([VANTOR, *args], stdin=stdin, capture_output=True, env=env, timeout=TIMEOUT,
-                          cwd=cwd or sandbox.root)
+    return subprocess.run([VANTOR, *args], stdin=None if closed_stdin else stdin, capture_output=True, env=env,
+                          timeout=TIMEOUT, cwd=cwd or sandbox.root,
+                          preexec_fn=(lambda: os.close(0)) if closed_stdin else None)
 
 
 def run_interactive(sandbox, *args, allow=True, extra_env=None):

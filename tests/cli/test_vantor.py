@@ -404,6 +404,64 @@ class HiddenPeople(CliTest):
             self.assertEqual(json.load(f), {"hidden": json.dumps([{"id": "42", "name": ""}], separators=(",", ":"))})
 
 
+class PeopleFolder(CliTest):
+    """`vantor render --people DIR`: the embedded service serves the folder and consents by itself."""
+
+    def folder(self, name="team", count=3):
+        folder = self.box.path(name)
+        os.mkdir(folder)
+        for k in range(count):
+            Image.new("RGB", (300, 200), (60 * k, 120, 200 - 50 * k)).save(os.path.join(folder, "p%d.jpg" % k))
+        return folder
+
+    def test_one_step_renders_the_folder_in_its_order_with_its_names(self):
+        folder = self.folder()
+        with open(os.path.join(folder, "people.json"), "w") as f:
+            json.dump([{"file": "p2.jpg", "name": "Grace Hopper"}, {"file": "p0.jpg", "name": "Ada Lovelace"}], f)
+        # Standard input closed (not even /dev/null): nothing may be read from it.
+        result = run(self.box, "render", "--people", folder, "--list", "10", "--share", "2",
+                     closed_stdin=True)
+        self.assertCollage(result, self.box.path("collage.png"))
+        self.assertNotIn("http", text(result).replace(self.box.path("collage.png"), ""), "no sign-in address")
+        shared = result.stdout.decode()
+        self.assertIn("Top 3 followers", shared)
+        self.assertIn("1.) Grace Hopper\n2.) Ada Lovelace\n3.) p1\n", shared)
+
+        # The other options work with it, and the collage shows the folder's photos, not the demo's.
+        result = run(self.box, "render", "--people", folder, "--list", "25", "--layout", "4", "--style", "3",
+                     "--out", "team.jpg")
+        self.assertEqual(result.returncode, 0, text(result))
+        demo = run(self.box, "render", "--list", "25", "--layout", "4", "--style", "3", "--out", "demo.jpg")
+        self.assertEqual(demo.returncode, 0, text(demo))
+        with Image.open(self.box.path("team.jpg")) as team, Image.open(self.box.path("demo.jpg")) as shown:
+            self.assertEqual(team.width, 411)
+            self.assertIsNotNone(difference_box(team.convert("RGB"), shown.convert("RGB")))
+
+    def test_a_folder_that_cannot_be_used_stops_before_any_work(self):
+        empty = self.folder("empty", 0)
+        with open(os.path.join(empty, "notes.txt"), "w") as f:
+            f.write("no pictures here")
+        malformed = self.folder("malformed")
+        with open(os.path.join(malformed, "people.json"), "w") as f:
+            f.write('[{"file": ')
+        cases = [(self.box.path("absent"), "not a folder"), (empty, "no readable JPEG or PNG"),
+                 (malformed, "people.json: not valid JSON")]
+        for folder, why in cases:
+            with self.subTest(folder=folder):
+                result = run(self.box, "render", "--people", folder)
+                self.assertEqual(result.returncode, 1, text(result))
+                self.assertIn("vantor: the people folder cannot be used: ", text(result))
+                self.assertIn(why, text(result))
+                self.assertNotIn("Photos", text(result))
+                self.assertFalse(os.path.exists(self.box.path("collage.png")))
+        for args in (["render", "--people", empty, "--config", "x.conf"], ["render", "--people", ""],
+                     ["login", "--people", empty]):
+            with self.subTest(args=args):
+                result = run(self.box, *args)
+                self.assertEqual(result.returncode, 2, text(result))
+                self.assertIn("usage: vantor render", text(result))
+
+
 class TrickleProxy:
     """Passes the app's token, people and photo requests on to the local service, and trickles the
     answer of one of them ("token", "people" or "photo", the first person's) back in small pieces

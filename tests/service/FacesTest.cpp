@@ -35,10 +35,10 @@ TEST(Faces, TheSquareHoldsTheHeadWithAMarginInsideThePicture)
     const Case cases[] = {
         {"no face: the centre", 300, 500, std::nullopt, {0, 100, 300}},
         {"no face, wide", 500, 300, std::nullopt, {100, 0, 300}},
-        {"a small face in the middle", 1000, 1000, Box{450, 450, 100, 100}, {375, 365, 250}},
-        {"near the top-left corner: pushed inside", 400, 800, Box{10, 5, 80, 80}, {0, 0, 200}},
-        {"near the bottom-right corner", 800, 600, Box{700, 520, 60, 60}, {650, 450, 150}},
-        {"a face too big for 2.5 times: the short side", 600, 900, Box{100, 300, 400, 400}, {0, 160, 600}},
+        {"a small face in the middle", 1000, 1000, Box{450, 450, 100, 100}, {360, 350, 280}},
+        {"near the top-left corner: pushed inside", 400, 800, Box{10, 5, 80, 80}, {0, 0, 224}},
+        {"near the bottom-right corner", 800, 600, Box{700, 520, 60, 60}, {632, 432, 168}},
+        {"a face too big for 2.8 times: the short side", 600, 900, Box{100, 300, 400, 400}, {0, 160, 600}},
         {"an empty box counts as none", 300, 500, Box{10, 10, 0, 0}, {0, 100, 300}},
     };
     for (const Case& c : cases) {

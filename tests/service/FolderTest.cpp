@@ -227,6 +227,7 @@ TEST(Folder, UsePeopleReadsTheFolderAgain)
         const char* what;
         std::function<void()> change;
         std::vector<std::string> names;
+        bool changed = true;
     };
     const std::vector<Step> steps{
         {"a picture added",
@@ -238,12 +239,12 @@ TEST(Folder, UsePeopleReadsTheFolderAgain)
         {"a people file written",
          [&] { writeFile(fx.dir.path / "people.json", R"([{"file": "c_alan.jpg", "name": "Alan Turing"}])"); },
          {"Alan Turing", "b ada lovelace", "d grace hopper"}},
-        {"nothing changed", [] {}, {"Alan Turing", "b ada lovelace", "d grace hopper"}},
+        {"nothing changed", [] {}, {"Alan Turing", "b ada lovelace", "d grace hopper"}, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
-        h.service().usePeople(fx.dir.path);
+        EXPECT_EQ(h.service().usePeople(fx.dir.path), step.changed);
         const Listed now = listed(h);
         EXPECT_EQ(now.names, step.names);
         EXPECT_EQ(h.service().peopleFolder(), fx.dir.path);
@@ -263,7 +264,8 @@ TEST(Folder, UsePeopleReadsTheFolderAgain)
     EXPECT_EQ(listed(h).names, steps.back().names);
 
     // Back to the demo people, and to the folder again.
-    h.service().usePeople({});
+    EXPECT_TRUE(h.service().usePeople({}));
+    EXPECT_FALSE(h.service().usePeople({}));
     EXPECT_EQ(listed(h).names.size(), 100u);  // the feed's first page of the 120
     EXPECT_EQ(h.service().peopleCount(), 120u);
     EXPECT_TRUE(h.service().peopleFolder().empty());

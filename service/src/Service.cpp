@@ -645,13 +645,15 @@ std::size_t Service::peopleCount() const
     return roster ? roster->people.size() : 0;
 }
 
-void Service::usePeople(const std::filesystem::path& dir)
+bool Service::usePeople(const std::filesystem::path& dir)
 {
     Impl& s = *impl_;
     if (!s.running) throw std::logic_error("the service is not started");
     auto next = s.readPeople(dir);
     std::lock_guard lock(s.rosterMutex);
+    const bool changed = next != s.served;
     s.served = std::move(next);
+    return changed;
 }
 
 std::filesystem::path Service::peopleFolder() const

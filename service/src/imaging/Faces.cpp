@@ -114,7 +114,7 @@ Square portraitSquare(int width, int height, const std::optional<Box>& face)
     const int shortSide = std::min(width, height);
     if (!face || face->width <= 0 || face->height <= 0)
         return {(width - shortSide) / 2, (height - shortSide) / 2, shortSide};
-    const int side = std::min(shortSide, static_cast<int>(std::lround(2.5 * std::max(face->width, face->height))));
+    const int side = std::min(shortSide, static_cast<int>(std::lround(2.8 * std::max(face->width, face->height))));
     const double centreX = face->x + face->width / 2.0;
     const double centreY = face->y + face->height * 0.4;  // a little above the middle: the hair
     const int x = std::clamp(static_cast<int>(std::lround(centreX - side / 2.0)), 0, width - side);

@@ -39,7 +39,7 @@ private:
 
 // The square of `width` x `height` that a portrait of the face `face` shows: centred a little
 // above the face's centre (the detector's box runs from the brows to the chin, the hair is above
-// it), with a side of about two and a half faces so the head and some shoulder fit, kept inside
+// it), with a side of 2.8 faces so the head and some shoulder fit, kept inside
 // the picture and never larger than its short side. Without a face: the centred square.
 Square portraitSquare(int width, int height, const std::optional<Box>& face);
 

@@ -94,8 +94,9 @@ public:
     // added, renamed or changed shows, one unchanged is not decoded again, and an unchanged
     // folder keeps its photos' cache. Throws std::runtime_error, saying why, when `dir` cannot be
     // used (not a folder, a malformed people file, no usable picture): the people served so far
-    // stay. Thread-safe; needs start().
-    void usePeople(const std::filesystem::path& dir);
+    // stay. True when the people served changed (in names, order or photos). Thread-safe;
+    // needs start().
+    bool usePeople(const std::filesystem::path& dir);
     // The folder served; empty: the demo set.
     std::filesystem::path peopleFolder() const;
 

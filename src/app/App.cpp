@@ -288,9 +288,9 @@ void App::listPressed(int size)
     parts_->runControl.listPressed(size);
 }
 
-void App::peopleChanged()
+void App::peopleSourceChanged()
 {
-    parts_->run.peopleChanged();
+    parts_->run.sourceChanged();
 }
 
 void App::doMagic()

@@ -73,7 +73,7 @@ public:
     void doMagic();
     void tipWindow_doubleClickHandler();  // the cancel
     // The front end read the provider's people again and they changed (see core::Run).
-    void peopleChanged();
+    void peopleSourceChanged();
 
     // ---- Message window ----
     void tipWindow_clickHandler();

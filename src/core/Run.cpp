@@ -273,7 +273,7 @@ void Run::signOut()
     }
 }
 
-bool Run::peopleChanged()
+bool Run::sourceChanged()
 {
     if (busy()) return false;
     c_.state.doneDownloading = false;

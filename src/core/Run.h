@@ -82,7 +82,7 @@ public:
     // The provider's people may have changed (a folder of photos read again): the next press
     // asks for them anew instead of composing the photos of the last download. Refused (false)
     // while a run is busy.
-    bool peopleChanged();
+    bool sourceChanged();
 
 private:
     void supersede();

@@ -254,7 +254,7 @@ bool ScreenSession::readPeople()
     try {
         // Read again at every run, so photos added or renamed since show now.
         // Changed people are downloaded anew; the same ones are composed again, as the demo's are.
-        if (p.local->usePeople(p.peopleFolder.toStdString()) && p.app) p.app->peopleChanged();
+        if (p.local->usePeople(p.peopleFolder.toStdString()) && p.app) p.app->peopleSourceChanged();
         return true;
     } catch (const std::exception& e) {
         p.model->setNotice(

@@ -65,7 +65,7 @@ TEST_F(RunFixture, AFullRunGoesFromPressToCollageAndEndsOnce)
     EXPECT_EQ(p.runs.ended[0].outcome, RunEnd::Outcome::CollageShown);
     EXPECT_EQ(p.runs.progressed.back(), (std::pair<int, int>{3, 3}));
     // People that may have changed are asked for again at the next press; the collage stays.
-    EXPECT_TRUE(run.peopleChanged());
+    EXPECT_TRUE(run.sourceChanged());
     EXPECT_FALSE(state.doneDownloading);
     EXPECT_TRUE(state.imageReady);
 }
@@ -77,7 +77,7 @@ TEST_F(RunFixture, RefusesWhatTheStateDoesNotAllow)
     run.cancel();
     EXPECT_TRUE(run.busy());
     EXPECT_FALSE(run.layoutRestart());
-    EXPECT_FALSE(run.peopleChanged());
+    EXPECT_FALSE(run.sourceChanged());
     // A second press while busy is ignored.
     EXPECT_FALSE(run.start(25));
     EXPECT_EQ(state.maxPerson, 10);

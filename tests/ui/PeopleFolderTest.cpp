@@ -96,7 +96,8 @@ TEST_F(PeopleFolder, AChosenFolderIsTheNextCollageAndIsReadAgainAtEveryPress)
 
     // A photo added and one renamed show at the next press.
     team.photo(QStringLiteral("alan.jpg"), Qt::green);
-    ASSERT_TRUE(QFile::rename(team.dir.filePath(QStringLiteral("ada.jpg")), team.dir.filePath(QStringLiteral("lovelace.jpg"))));
+    ASSERT_TRUE(
+        QFile::rename(team.dir.filePath(QStringLiteral("ada.jpg")), team.dir.filePath(QStringLiteral("lovelace.jpg"))));
     newCollage("top25");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Grace Hopper", "alan", "lovelace"}));
 
@@ -132,7 +133,8 @@ TEST_F(PeopleFolder, AFolderThatCannotBeUsedIsToldAndTheScreenGoesOn)
     QTemporaryDir empty;
     nextChoice = empty.path();
     choose("peopleButton");
-    EXPECT_TRUE(model().notice().contains(QStringLiteral("The people folder cannot be used"))) << model().notice().toStdString();
+    EXPECT_TRUE(model().notice().contains(QStringLiteral("The people folder cannot be used")))
+        << model().notice().toStdString();
     EXPECT_TRUE(model().peopleFolder().isEmpty());
     model().dismissNotice();
 

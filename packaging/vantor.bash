@@ -25,18 +25,24 @@ _vantor() {
     --layout) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")); return ;;
     --share) COMPREPLY=($(compgen -W "1 2 3" -- "$cur")); return ;;
     --out | --share-out | --config) _vantor_files "$cur"; return ;;
+    --people)
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -d -- "$cur"))
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
     esac
 
     local options
     case $command in
-    render) options="--list --style --layout --out --share --share-out --config --help -h" ;;
+    render) options="--list --style --layout --out --share --share-out --people --config --help -h" ;;
     login | logout | hide | hidden) options="--config --help -h" ;;
     unhide) options="--all --config --help -h" ;;
     help) COMPREPLY=($(compgen -W "${commands% help}" -- "$cur")); return ;;
     *)
         # No command yet: a command, or the screen's options.
         if [[ $cur == -* ]]; then
-            options="--config --help -h"
+            options="--people --config --help -h"
         else
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
             return

@@ -44,7 +44,6 @@ constexpr auto kControls = std::to_array<Fixed>({
     {kPeopleFolderControl, "People Folder…", false},
     {kDemoPeopleControl, "Demo People", false},
     {kPeopleFolderRec, ""},
-    {kDemoPeopleRec, "", true, kSelected},
     {"aboutrec", ""},
     {"raterec", ""},
     {"apprec", ""},
@@ -70,6 +69,7 @@ const std::vector<ControlDefault>& controlDefaults()
     static const std::vector<ControlDefault> all = [] {
         std::vector<ControlDefault> out;
         for (const Fixed& f : kControls) out.push_back({std::string(f.name), std::string(f.caption), f.visible});
+        out.push_back({kDemoPeopleRec, "", true, std::string(kSelected)});  // the demo people at first
         for (const core::ListEntry& entry : core::listEntries()) {
             out.push_back({entry.control, entry.caption});
             out.push_back({entry.rec, ""});

@@ -80,7 +80,7 @@ ControlState* ScreenModel::at(std::string_view name)
 
 bool ScreenModel::isListEntry(const QString& control)
 {
-    for (const core::ListEntry& entry : core::kListEntries) {
+    for (const core::ListEntry& entry : core::listEntries()) {
         if (bytes(control) == entry.control) return true;
     }
     return false;

@@ -211,10 +211,9 @@ void SignIn::signButton_clickHandler()
         return;
     }
     token_.forget();
-    window_.setHeader(core::messageText(core::Message::SignedOut).header);
+    window_.setTexts(core::Message::SignedOut);
     run_.signOut();
     c_.platform.effects.play("moreOut");
-    c_.platform.screen.setText("tipText", core::messageText(core::Message::SignedOut).text);
     window_.playIn();
     c_.platform.runs.signedOut(platform::SignOut::Done);
 }

@@ -41,6 +41,7 @@ struct Notices final : platform::RunListener {
     std::function<void(int handled, int total)> onProgress;
     std::function<void(const platform::RunEnd&)> onRunEnded;
     std::function<void(platform::SignOut)> onSignedOut;
+    std::function<void(platform::Message)> onMessageShown;
 
     void progress(int handled, int total) override
     {
@@ -55,6 +56,11 @@ struct Notices final : platform::RunListener {
         if (onSignedOut) onSignedOut(how);
     }
     void signInNeeded() override {}
+    void messageShown(platform::Message message) override
+    {
+        if (onMessageShown) onMessageShown(message);
+    }
+    void cancelOffered(bool) override {}
 };
 
 }  // namespace
@@ -163,11 +169,10 @@ std::optional<int> Session::start()
                            *p.shareSheet, p.rating, p.browser, p.random, p.notices});
 
     // The message window goes to standard error as it is played in; progress as a bar or lines.
-    p.effects.onPlay = [this](std::string_view effect) {
-        if (effect != "tipIn") return;
-        const std::string& header = parts_->screen.control("tipHeader").text;
-        if (!worthShowing(header)) return;
-        parts_->terminal.message(header, parts_->screen.control("tipText").text);
+    p.notices.onMessageShown = [this](platform::Message message) {
+        if (!worthShowing(message)) return;
+        parts_->terminal.message(message, parts_->screen.control("tipHeader").text,
+                                 parts_->screen.control("tipText").text);
     };
     p.notices.onProgress = [&p](int handled, int total) { p.terminal.progress(handled, total); };
     // Told from inside the logic's handler: the answer (writing, pressing on) is an event of its own.
@@ -312,21 +317,23 @@ void Session::runEnded(const platform::RunEnd& end)
     std::optional<platform::Message> message = end.message;
     if (end.outcome == platform::RunEnd::Outcome::NoPeople) message = platform::Message::NoFollowers;
     if (message) {
-        const core::MessageText text = core::messageText(*message);
-        if (!p.terminal.lastMessageWas(text.header, text.text)) p.terminal.message(text.header, text.text);
+        if (!p.terminal.lastMessageWas(*message)) {
+            const core::MessageText text = core::messageText(*message);
+            p.terminal.message(*message, text.header, text.text);
+        }
     }
     finish(1);
 }
 
-bool Session::worthShowing(std::string_view header) const
+bool Session::worthShowing(platform::Message message) const
 {
-    const auto is = [header](platform::Message message) { return header == core::messageText(message).header; };
+    using platform::Message;
     // A login downloads nothing: the welcome and the download's message would only mislead.
-    if (args_.command == Args::Command::Login && (is(platform::Message::Welcome) || is(platform::Message::Processing)))
+    if (args_.command == Args::Command::Login && (message == Message::Welcome || message == Message::Processing))
         return false;
     // The embedded service consents by itself, so a sign-in that was not kept costs the user
     // nothing: the next run signs in again just as silently.
-    if (parts_->local && is(platform::Message::SignInNotSaved)) return false;
+    if (parts_->local && message == Message::SignInNotSaved) return false;
     return true;
 }
 

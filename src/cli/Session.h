@@ -32,8 +32,8 @@ private:
     void press(std::string control);
     void runEnded(const platform::RunEnd& end);
     void checkSignedOut();
-    // Whether the message window's message with this header reaches the terminal.
-    bool worthShowing(std::string_view header) const;
+    // Whether this message of the message window reaches the terminal.
+    bool worthShowing(platform::Message message) const;
     void finish(int code);
     void exitWhenSettled();
     int writeShareText(const std::string& text);

@@ -10,14 +10,13 @@ namespace vantor::cli {
 
 Terminal::Terminal(std::FILE* out) : out_(out), isTerminal_(::isatty(::fileno(out)) == 1) {}
 
-void Terminal::message(std::string_view header, std::string_view text)
+void Terminal::message(platform::Message which, std::string_view header, std::string_view text)
 {
     endProgress();
     std::fprintf(out_, "%.*s\n", static_cast<int>(header.size()), header.data());
     if (!text.empty()) std::fprintf(out_, "  %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(out_);
-    lastHeader_ = header;
-    lastText_ = text;
+    last_ = which;
 }
 
 void Terminal::note(std::string_view text)
@@ -25,11 +24,6 @@ void Terminal::note(std::string_view text)
     endProgress();
     std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(out_);
-}
-
-bool Terminal::lastMessageWas(std::string_view header, std::string_view text) const
-{
-    return header == lastHeader_ && text == lastText_;
 }
 
 void Terminal::progress(int done, int total)

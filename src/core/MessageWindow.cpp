@@ -12,6 +12,7 @@ void MessageWindow::setTexts(Message message, std::string_view folder)
 {
     c_.platform.screen.setText("tipHeader", messageText(message).header);
     c_.platform.screen.setText("tipText", messageBody(message, folder));
+    current_ = message;
 }
 
 void MessageWindow::setHeader(std::string_view header)
@@ -19,18 +20,23 @@ void MessageWindow::setHeader(std::string_view header)
     c_.platform.screen.setText("tipHeader", header);
 }
 
-void MessageWindow::setCaption(std::string_view caption)
+void MessageWindow::offerCancel(bool offered)
 {
-    c_.platform.screen.setText("tapClose", caption);
+    c_.platform.screen.setText("tapClose", offered ? kDoubleTapToCancel : kTapToClose);
+    if (offered != cancelOffered_) {
+        cancelOffered_ = offered;
+        c_.platform.runs.cancelOffered(offered);
+    }
 }
 
 void MessageWindow::playIn()
 {
     // The end of a tipOut still on its way will leave the window shown and the caption as it is:
     // the caption of the message that played out must not stay under this one.
-    if (outPending_) setCaption(kTapToClose);
+    if (outPending_) offerCancel(false);
     inAfterOut_ = true;
     c_.platform.effects.play("tipIn");
+    if (current_) c_.platform.runs.messageShown(*current_);
 }
 
 void MessageWindow::playOut()
@@ -66,7 +72,7 @@ void MessageWindow::tipOut_effectEndHandler()
     outPending_ = false;
     if (inAfterOut_) return;  // a later tipIn wins
     c_.platform.screen.setVisible("tipWindow", false);
-    setCaption(kTapToClose);
+    offerCancel(false);
 }
 
 }  // namespace vantor::core

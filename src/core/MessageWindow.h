@@ -1,5 +1,6 @@
 #pragma once
 // The overlay `tipWindow` that carries all feedback: header, text, caption and its two effects.
+#include <optional>
 #include <string_view>
 
 #include "core/Context.h"
@@ -15,8 +16,10 @@ public:
     // Set header and text, then play tipIn. `folder`: what a message that names a folder names.
     void show(Message message, std::string_view folder = {});
     void setTexts(Message message, std::string_view folder = {});  // set header and text only
-    void setHeader(std::string_view header);
-    void setCaption(std::string_view caption);
+    void setHeader(std::string_view header);                       // a header of the message's own (the progress)
+    // The caption: "Double Tap to Cancel" while `offered`, else "Tap to Close"; the front end is
+    // told the flag (platform::RunListener::cancelOffered).
+    void offerCancel(bool offered);
     void playIn();
     void playOut();
     void hideNow();  // a panel opens: hidden at once, no effect, caption untouched
@@ -31,7 +34,9 @@ private:
     // tipIn was played after the last tipOut: the window must end shown, so the end of
     // that earlier tipOut leaves it visible.
     bool inAfterOut_ = false;
-    bool outPending_ = false;  // a tipOut was played and its end has not come yet
+    bool outPending_ = false;         // a tipOut was played and its end has not come yet
+    std::optional<Message> current_;  // the message whose texts are set, told when it plays in
+    bool cancelOffered_ = false;
 };
 
 }  // namespace vantor::core

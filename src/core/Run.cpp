@@ -206,7 +206,7 @@ std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image&
     ++s.currentImage;
     const int total = static_cast<int>(s.myURLs.size());
     window_.setHeader(progressHeader(s.currentImage, total));
-    window_.setCaption(kDoubleTapToCancel);
+    window_.offerCancel(true);
 
     c_.platform.runs.progress(s.currentImage, total);
     if (s.currentImage < total) return s.currentImage;

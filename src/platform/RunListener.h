@@ -37,6 +37,10 @@ public:
     virtual void signedOut(SignOut how) = 0;
     // No sign-in is stored: the interactive sign-in starts now.
     virtual void signInNeeded() = 0;
+    // The message window plays in with `message` of the catalogue (its texts are on the screen).
+    virtual void messageShown(Message message) = 0;
+    // The message window's caption offers the cancel (a double tap), or not (a tap closes it).
+    virtual void cancelOffered(bool offered) = 0;
 };
 
 }  // namespace vantor::platform

@@ -151,8 +151,7 @@ void ScreenModel::activate(const QString& control)
 
 void ScreenModel::tapCaption()
 {
-    const ControlState* caption = control(QStringLiteral("tapClose"));
-    if (caption && caption->text() == QLatin1String(core::kDoubleTapToCancel.data(), core::kDoubleTapToCancel.size()))
+    if (cancelOffered_)
         doubleClick(QStringLiteral("tipWindow"));
     else
         activate(QStringLiteral("tipWindow"));

@@ -88,8 +88,10 @@ public:
     // A tap from the keyboard or a screen reader: press, release and click.
     Q_INVOKABLE void activate(const QString& control);
     // A tap on the message window's caption from the keyboard or a screen reader: a double tap
-    // while it offers the cancel ("Double Tap to Cancel"), a single tap otherwise.
+    // while it offers the cancel (setCancelOffered), a single tap otherwise.
     Q_INVOKABLE void tapCaption();
+    // The logic's notice that the message window offers the cancel, or no longer does.
+    void setCancelOffered(bool offered) { cancelOffered_ = offered; }
     // A tile's context action, and a line of the Hidden People panel: by profile identifier.
     Q_INVOKABLE void hidePerson(const QString& id);
     Q_INVOKABLE void showPerson(const QString& id);
@@ -147,6 +149,7 @@ private:
     QString description_;
     QPointer<CollageView> view_;
     platform::Size stage_{411, 731};
+    bool cancelOffered_ = false;
     bool started_ = false;
     QString notice_;
     QVariantList tiles_;

@@ -78,12 +78,19 @@ void registerScreen()
                                   families.first());
 }
 
-// What the screen is told of the runs: nothing it acts on yet (the screen reads its controls).
+// What the screen is told of the runs: whether the message window offers the cancel (the
+// caption's tap from the keyboard or a screen reader is then the double tap).
 struct ScreenRuns final : platform::RunListener {
+    ScreenModel* model = nullptr;
     void progress(int, int) override {}
     void runEnded(const platform::RunEnd&) override {}
     void signedOut(platform::SignOut) override {}
     void signInNeeded() override {}
+    void messageShown(platform::Message) override {}
+    void cancelOffered(bool offered) override
+    {
+        if (model) model->setCancelOffered(offered);
+    }
 };
 
 struct ScreenSession::Parts {
@@ -177,6 +184,7 @@ std::optional<QString> ScreenSession::start()
     modelOptions.splashSource = QUrl(
         QStringLiteral("qrc:/") + QString::fromLatin1(splash.file.data(), static_cast<qsizetype>(splash.file.size())));
     p.model = std::make_unique<ScreenModel>(modelOptions);
+    p.runs.model = p.model.get();
     p.model->setDescribeCollage(
         [&p] { return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0); });
     p.effects = std::make_unique<QmlEffects>(p.loop);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Harness.h"
+#include "core/Messages.h"
 
 namespace vantor::testing {
 namespace {
@@ -37,6 +38,52 @@ TEST(Notices, ARunTellsEachPhotoOfTheTotalThenTheCollage)
     ASSERT_EQ(h.p.runs.ended.size(), 2u);
     EXPECT_EQ(h.p.runs.ended[1].outcome, RunEnd::Outcome::CollageShown);
     EXPECT_EQ(h.p.runs.signInsNeeded, 1);
+}
+
+// The message window tells which message plays in, by identity, and whether its caption offers
+// the cancel: what a front end decides from instead of the window's texts.
+TEST(Notices, TheWindowTellsWhichMessagePlaysInAndWhenItOffersTheCancel)
+{
+    Harness h;
+    h.launch();
+    h.settle();
+    EXPECT_EQ(h.p.runs.shown, (std::vector<Message>{Message::Welcome}));
+    h.app->click("tipWindow");
+    h.settle();
+    h.run();
+    h.app->listPressed(10);
+    h.run();
+    h.consent();
+    h.replyLast(200, tokenJson("a", "r"));
+    h.replyLast(200, peopleJson(3));
+    h.settle();
+    EXPECT_EQ(h.p.runs.shown, (std::vector<Message>{Message::Welcome, Message::Processing}));
+    EXPECT_TRUE(h.p.runs.cancelOffers.empty());
+    h.loadPhotos(1);
+    EXPECT_EQ(h.p.runs.cancelOffers, std::vector<bool>{true});
+    EXPECT_EQ(h.p.screen.textOf("tapClose"), "Double Tap to Cancel");
+    h.loadPhotos();
+    h.run();
+    h.settle();
+    h.run();
+    ASSERT_EQ(h.p.runs.ended.size(), 1u);
+    EXPECT_EQ(h.p.screen.textOf("tapClose"), "Tap to Close");
+    EXPECT_EQ(h.p.runs.cancelOffers, (std::vector<bool>{true, false}));  // the window closed with the collage
+
+    // About plays in once the More menu has gone; the sign-out tells its own message.
+    h.app->click("moreButton");
+    h.settle();
+    h.app->click("aboutButton");
+    h.settle();
+    h.run();
+    EXPECT_EQ(h.p.runs.shown.back(), Message::About);
+    h.app->click("tipWindow");
+    h.settle();
+    h.run();
+    h.app->signButton_clickHandler();
+    h.settle();
+    EXPECT_EQ(h.p.runs.shown.back(), Message::SignedOut);
+    EXPECT_EQ(h.p.screen.textOf("tipText"), core::messageText(Message::SignedOut).text);
 }
 
 TEST(Notices, AFailureTellsItsMessageByIdentity)

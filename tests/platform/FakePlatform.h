@@ -262,11 +262,15 @@ public:
     void runEnded(const platform::RunEnd& end) override { ended.push_back(end); }
     void signedOut(platform::SignOut how) override { signOuts.push_back(how); }
     void signInNeeded() override { ++signInsNeeded; }
+    void messageShown(platform::Message message) override { shown.push_back(message); }
+    void cancelOffered(bool offered) override { cancelOffers.push_back(offered); }
 
     std::vector<std::pair<int, int>> progressed;
     std::vector<platform::RunEnd> ended;
     std::vector<platform::SignOut> signOuts;
     int signInsNeeded = 0;
+    std::vector<platform::Message> shown;
+    std::vector<bool> cancelOffers;
 };
 
 // All the fakes, wired into one Platform.

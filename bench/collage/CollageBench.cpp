@@ -1,13 +1,21 @@
 // Compose and filter speed per canvas pixel (the "per_px" counter, e.g. 230ps),
 // beside a plain fill and row-by-row memcpy of the same canvas and tiles, the
-// physical limit of a copy-only compose. One thread.
+// physical limit of a copy-only compose; and beside the same work as plain C
+// loops that the compiler vectorises for this processor (PlainLoops.cpp, -O3
+// -march=native), with the ratios and their goals printed at the end. One thread.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "PlainLoops.h"
+
 #include "collage/Compose.h"
+#include "collage/FilterKernels.h"
 #include "collage/Filters.h"
 #include "collage/Layouts.h"
 #include "collage/Styles.h"
@@ -81,6 +89,42 @@ void composeBench(benchmark::State& state, int style, int layout, bool filtered)
 void BM_ComposeBig100Style10(benchmark::State& state)
 {
     composeBench(state, 10, 4, true);
+}
+void BM_ComposeBig100Style10Unfiltered(benchmark::State& state)
+{
+    composeBench(state, 10, 4, false);
+}
+
+// The unfiltered compose of the largest canvas as plain loops: a new canvas, a fill, and the
+// two pictures and the 100 tiles copied onto it with their alpha set, as the compositor does;
+// the canvas before goes once the new one is made, as with each compose's result above.
+void BM_PlainComposeBig100Style10(benchmark::State& state)
+{
+    const ArtCatalog catalog = art();
+    const Image& header = catalog.at("keepcalm");
+    const Image& footer = catalog.at("keepcalmfoot");
+    const std::vector<Image> photos = tiles(4);
+    const Image shape = Image::filled(411, 2132, false, 0);
+    std::uint32_t* before = nullptr;
+    for (auto _ : state) {
+        std::uint32_t* canvas = bench::plain::filledCanvas(411, 2132, 0xFF000000u);
+        auto blit = [&](const Image& from, int x, int y) {
+            bench::plain::opaqueCopy(from.row(0), from.stride(), canvas + static_cast<std::ptrdiff_t>(y) * 411 + x, 411,
+                                     from.width(), from.height());
+        };
+        blit(header, 0, 0);
+        for (int i = 0; i < 100; ++i) {
+            const Point o = slotOrigin(4, i);
+            blit(photos[static_cast<std::size_t>(i)], o.x, 266 + o.y);
+        }
+        blit(footer, 0, 266 + 1644);
+        benchmark::DoNotOptimize(canvas);
+        benchmark::ClobberMemory();
+        std::free(before);
+        before = canvas;
+    }
+    std::free(before);
+    perPixel(state, shape);
 }
 void BM_ComposeTall100Style9(benchmark::State& state)
 {
@@ -180,6 +224,48 @@ void BM_FilterCon(benchmark::State& state)
 {
     filterBench(state, "con");
 }
+
+// Contrast, then sepia, over the largest canvas: the filters with their dispatched kernels, and
+// the same two passes as plain loops.
+void BM_FilterConSep(benchmark::State& state)
+{
+    Compositor compositor(art());
+    const Image master = compositor.composeUnfiltered(tiles(4), 10, 4, 100).canvas;
+    FilterSet filters;
+    filters.con.set("contrast", {1.5});
+    filters.sep.set("intensity", {0.06});
+    Image canvas = master.clone();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(canvas.row(0), master.row(0), static_cast<std::size_t>(master.stride()) * master.height() * 4);
+        state.ResumeTiming();
+        filters.con.apply(canvas);
+        filters.sep.apply(canvas);
+        benchmark::DoNotOptimize(canvas.row(0));
+        benchmark::ClobberMemory();
+    }
+    perPixel(state, canvas);
+}
+
+void BM_PlainConSep(benchmark::State& state)
+{
+    Compositor compositor(art());
+    const Image master = compositor.composeUnfiltered(tiles(4), 10, 4, 100).canvas;
+    const int k = ContrastFilter::factor(1.5);
+    const SepiaOffsets o = SepiaFilter::offsets(0.06);
+    Image canvas = master.clone();
+    const auto count = static_cast<std::size_t>(master.stride()) * static_cast<std::size_t>(master.height());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(canvas.row(0), master.row(0), count * 4);
+        state.ResumeTiming();
+        bench::plain::contrast(canvas.row(0), count, k);
+        bench::plain::sepia(canvas.row(0), count, o.red, o.green, o.blue);
+        benchmark::DoNotOptimize(canvas.row(0));
+        benchmark::ClobberMemory();
+    }
+    perPixel(state, canvas);
+}
 void BM_FilterSep(benchmark::State& state)
 {
     filterBench(state, "sep");
@@ -194,17 +280,58 @@ void BM_FilterBal(benchmark::State& state)
 }
 
 BENCHMARK(BM_FillAndMemcpyBig100Style10);
+BENCHMARK(BM_PlainComposeBig100Style10);
+BENCHMARK(BM_ComposeBig100Style10Unfiltered);
 BENCHMARK(BM_ComposeBig100Style10);
 BENCHMARK(BM_ComposeTall100Style9Unfiltered);
 BENCHMARK(BM_ComposeTall100Style9);
 BENCHMARK(BM_FilterCon);
 BENCHMARK(BM_FilterSep);
+BENCHMARK(BM_PlainConSep);
+BENCHMARK(BM_FilterConSep);
 BENCHMARK(BM_FilterConScalar);
 BENCHMARK(BM_FilterSepScalar);
 BENCHMARK(BM_FilterOutline);
 BENCHMARK(BM_FilterBal);
 
+// The console's report, with each benchmark's time per pixel kept (the median of the
+// repetitions when there are some) for the ratios.
+class Figures final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto perPx = run.counters.find("per_px");
+            if (perPx == run.counters.end() || run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            perPixel[run.run_name.function_name] = perPx->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perPixel;
+};
+
 }  // namespace
 }  // namespace vantor::collage
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vantor::collage::Figures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
+    benchmark::Shutdown();
+    const auto& f = figures.perPixel;
+    std::string target = "?";
+    for (const auto& t : vantor::collage::kernels::compiledTargets())
+        if (t.id == vantor::collage::kernels::activeTarget()) target = t.name;
+    auto ratio = [&f, &target](const char* what, const char* highway, const char* plain, double goal) {
+        if (!f.count(highway) || !f.count(plain)) return;
+        const double r = f.at(highway) / f.at(plain);
+        std::printf("%-22s Highway (%s) %.3f ns/px, plain loop %.3f ns/px: %.2f x (goal: within %.2f x) %s\n", what,
+                    target.c_str(), f.at(highway) * 1e9, f.at(plain) * 1e9, r, goal, r <= goal ? "met" : "not met");
+    };
+    ratio("contrast + sepia", "BM_FilterConSep", "BM_PlainConSep", 1.2);
+    ratio("compose (Big, Top 100)", "BM_ComposeBig100Style10Unfiltered", "BM_PlainComposeBig100Style10", 1.1);
+    return 0;
+}

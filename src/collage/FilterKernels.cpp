@@ -44,6 +44,10 @@ void OpaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::pt
 {
     opaqueCopyScalar(from, fromStride, to, toStride, width, height);
 }
+void Fill(Pixel* to, std::size_t count, Pixel value)
+{
+    fillScalar(to, count, value);
+}
 #else
 // Pixels are 0xAARRGGBB words; the vectors hold them as 32-bit lanes, and as
 // 16-bit or 8-bit lanes of the same bytes only where the byte order does not
@@ -248,6 +252,17 @@ void OpaqueCopy(const Pixel* HWY_RESTRICT from, std::ptrdiff_t fromStride, Pixel
     }
 }
 
+// A new canvas's background: one word stored across every lane, whole vectors.
+void Fill(Pixel* HWY_RESTRICT to, std::size_t count, Pixel value)
+{
+    const D32 d;
+    const V32 v = hn::Set(d, value);
+    const std::size_t n = hn::Lanes(d);
+    std::size_t i = 0;
+    for (; i + n <= count; i += n) hn::StoreU(v, d, to + i);
+    fillScalar(to + i, count - i, value);
+}
+
 #endif  // HWY_TARGET == HWY_SCALAR
 
 std::int64_t Target()
@@ -349,6 +364,11 @@ void opaqueCopyScalar(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, s
         for (int x = 0; x < width; ++x) to[y * toStride + x] = from[y * fromStride + x] | kAlpha;
 }
 
+void fillScalar(Pixel* to, std::size_t count, Pixel value)
+{
+    for (std::size_t i = 0; i < count; ++i) to[i] = value;
+}
+
 // --- dispatch ---------------------------------------------------------------
 
 HWY_EXPORT(ContrastRow);
@@ -357,6 +377,7 @@ HWY_EXPORT(LumaRow);
 HWY_EXPORT(EdgeRow);
 HWY_EXPORT(BalanceRow);
 HWY_EXPORT(OpaqueCopy);
+HWY_EXPORT(Fill);
 HWY_EXPORT(Target);
 
 void contrastRow(Pixel* row, int width, int factor)
@@ -388,6 +409,11 @@ void balanceRow(Pixel* row, int width, const BalanceShifts& shifts)
 void opaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width, int height)
 {
     HWY_DYNAMIC_DISPATCH(OpaqueCopy)(from, fromStride, to, toStride, width, height);
+}
+
+void fill(Pixel* to, std::size_t count, Pixel value)
+{
+    HWY_DYNAMIC_DISPATCH(Fill)(to, count, value);
 }
 
 std::vector<Target> compiledTargets()

@@ -79,6 +79,10 @@ void opaqueCopyScalar(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, s
 void opaqueCopy(const Pixel* from, std::ptrdiff_t fromStride, Pixel* to, std::ptrdiff_t toStride, int width,
                 int height);
 
+// Not a filter either: `count` words set to `value` (a new image's fill).
+void fillScalar(Pixel* to, std::size_t count, Pixel value);
+void fill(Pixel* to, std::size_t count, Pixel value);
+
 // The SIMD targets this build holds, best first, for the tests that compare
 // each of them with the scalar references.
 struct Target {

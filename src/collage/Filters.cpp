@@ -1,6 +1,7 @@
 #include "collage/Filters.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,8 +9,15 @@ namespace vantor::collage {
 namespace {
 
 template <typename Kernel>
-void eachRow(Image& image, Kernel&& kernel)
+void eachRun(Image& image, Kernel&& kernel)
 {
+    // The kernels are pixel-wise: rows that lie end to end are one run, so the vector body covers
+    // (nearly) all of them and the scalar tail and the dispatch come once, not once per row.
+    const long long count = static_cast<long long>(image.width()) * image.height();
+    if (image.height() > 0 && image.stride() == image.width() && count <= std::numeric_limits<int>::max()) {
+        kernel(image.row(0), static_cast<int>(count));
+        return;
+    }
     for (int y = 0; y < image.height(); ++y) kernel(image.row(y), image.width());
 }
 
@@ -76,7 +84,7 @@ Curve ContrastFilter::curve(double contrast)
 void ContrastFilter::run(Image& image)
 {
     const int k = factor(value(0));
-    eachRow(image, [&](Pixel* row, int width) { kernels::contrastRow(row, width, k); });
+    eachRun(image, [&](Pixel* row, int width) { kernels::contrastRow(row, width, k); });
 }
 
 // --- sep ------------------------------------------------------------------
@@ -94,7 +102,7 @@ SepiaOffsets SepiaFilter::offsets(double intensity)
 void SepiaFilter::run(Image& image)
 {
     const SepiaOffsets o = offsets(value(0));
-    eachRow(image, [&](Pixel* row, int width) { kernels::sepiaRow(row, width, o); });
+    eachRun(image, [&](Pixel* row, int width) { kernels::sepiaRow(row, width, o); });
 }
 
 // --- outline --------------------------------------------------------------
@@ -185,7 +193,7 @@ void BalanceFilter::run(Image& image)
 {
     const auto component = [&](std::size_t p) { return std::array<double, 3>{value(p, 0), value(p, 1), value(p, 2)}; };
     const auto s = shifts(component(0), component(1), component(2), value(3));
-    eachRow(image, [&](Pixel* row, int width) { kernels::balanceRow(row, width, s); });
+    eachRun(image, [&](Pixel* row, int width) { kernels::balanceRow(row, width, s); });
 }
 
 }  // namespace vantor::collage

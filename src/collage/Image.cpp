@@ -17,7 +17,7 @@ Image Image::filled(int width, int height, bool hasAlpha, Pixel argb)
     image.height_ = height;
     image.stride_ = width;
     image.hasAlpha_ = hasAlpha;
-    std::fill_n(image.pixels_.get(), count, hasAlpha ? argb : (argb | 0xFF000000u));
+    kernels::fill(image.pixels_.get(), count, hasAlpha ? argb : (argb | 0xFF000000u));
     return image;
 }
 
@@ -45,7 +45,7 @@ Image Image::clone() const
 void Image::fill(Pixel argb)
 {
     const Pixel value = hasAlpha_ ? argb : (argb | 0xFF000000u);
-    for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, value);
+    for (int y = 0; y < height_; ++y) kernels::fill(row(y), static_cast<std::size_t>(width_), value);
 }
 
 void Image::copyFrom(const Image& source, int x, int y)

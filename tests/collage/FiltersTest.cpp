@@ -340,6 +340,21 @@ TEST_P(KernelTarget, OpaqueCopyMatchesTheScalarReference)
     }
 }
 
+// The fill of a new image: every word of the run, and nothing past it.
+TEST_P(KernelTarget, FillSetsTheRunAndNothingPastIt)
+{
+    std::mt19937 random(19);
+    for (int width : kWidths) {
+        const auto count = static_cast<std::size_t>(width);
+        const Pixel value = static_cast<Pixel>(random());
+        std::vector<Pixel> fast = randomRow(random, width + 3), slow = fast;
+        kernels::fill(fast.data(), count, value);
+        kernels::fillScalar(slow.data(), count, value);
+        ASSERT_EQ(fast, slow) << "width " << width;
+        EXPECT_EQ(std::count(slow.begin(), slow.begin() + width, value), width);
+    }
+}
+
 TEST_P(KernelTarget, BalanceMatchesTheScalarReference)
 {
     std::mt19937 random(13);

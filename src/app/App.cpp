@@ -119,6 +119,7 @@ constexpr SeriesWire kSeriesWiring[] = {
     {&styleSeries, &App::styleChosen},
     {&layoutSeries, &App::gridChosen},
     {&shareSeries, &App::formatChosen},
+    {&scaleSeries, &App::scaleChosen},
 };
 
 bool dispatch(App& app, std::string_view source, Event event)
@@ -171,8 +172,8 @@ bool pressFeedback(App& app, std::string_view control, bool down)
 App::App(platform::Platform& platform, core::AppConfig config, collage::ArtCatalog art)
     : App(platform, std::move(config),
           ComposeFunction([compositor = std::make_shared<collage::Compositor>(std::move(art))](
-                              std::span<const collage::Image> photos, int style, int layout, int listSize) {
-              return compositor->compose(photos, style, layout, listSize);
+                              std::span<const collage::Image> photos, int style, int layout, int listSize, int scale) {
+              return compositor->compose(photos, style, layout, listSize, scale);
           }))
 {
 }
@@ -395,6 +396,14 @@ void App::styleChosen(int n)
 void App::gridChosen(int n)
 {
     parts_->selection.gridChosen(n);
+}
+void App::scaleChosen(int n)
+{
+    parts_->selection.scaleChosen(n);
+}
+void App::useScale(int n)
+{
+    parts_->selection.useScale(n);
 }
 void App::buildIt()
 {

@@ -20,9 +20,9 @@
 namespace vantor::app {
 
 // What `buildIt` hands the photos to: photos (at least listSize entries), a style and a layout
-// by number, a list size in; the build out.
-using ComposeFunction =
-    std::function<collage::Build(std::span<const collage::Image> photos, int style, int layout, int listSize)>;
+// by number, a list size and a scale (1 to collage::kMaxScale) in; the build out.
+using ComposeFunction = std::function<collage::Build(std::span<const collage::Image> photos, int style, int layout,
+                                                     int listSize, int scale)>;
 
 // The one application object of Vantor+.
 class App final : public platform::EffectListener {
@@ -135,6 +135,8 @@ public:
     // the named entry points are thin, and the dispatch by control name reaches every number.
     void styleChosen(int n);
     void gridChosen(int n);
+    void scaleChosen(int n);  // kept for the next launch
+    void useScale(int n);     // for this session only
     void style1_clickHandler() { styleChosen(1); }
     void style2_clickHandler() { styleChosen(2); }
     void style3_clickHandler() { styleChosen(3); }

@@ -48,9 +48,34 @@ const Series& shareSeries()
     return series;
 }
 
+const Series& scaleSeries()
+{
+    static const std::array<std::string, collage::kMaxScale> captions = [] {
+        std::array<std::string, collage::kMaxScale> out;
+        for (int n = 1; n <= collage::kMaxScale; ++n)
+            out[static_cast<std::size_t>(n - 1)] = std::to_string(n) + "\u00D7";
+        return out;
+    }();
+    static const std::array<std::string, collage::kMaxScale> summaries = [] {
+        std::array<std::string, collage::kMaxScale> out;
+        for (int n = 1; n <= collage::kMaxScale; ++n)
+            out[static_cast<std::size_t>(n - 1)] = std::to_string(collage::kCanvasWidth * n) + " pixels wide";
+        return out;
+    }();
+    static const Series series = [] {
+        Series s{core::kScaleSeries, "scaleRow", {}, {}};
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            s.captions.emplace_back(captions[i]);
+            s.summaries.emplace_back(summaries[i]);
+        }
+        return s;
+    }();
+    return series;
+}
+
 std::span<const Series* const> allSeries()
 {
-    static const std::array<const Series*, 3> all{&styleSeries(), &layoutSeries(), &shareSeries()};
+    static const std::array<const Series*, 4> all{&styleSeries(), &layoutSeries(), &shareSeries(), &scaleSeries()};
     return all;
 }
 

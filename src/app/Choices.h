@@ -21,7 +21,9 @@ struct Series {
 const Series& styleSeries();
 const Series& layoutSeries();
 const Series& shareSeries();
-// The three, in the order of their panels.
+// The scales of a saved or shared collage, 1 to collage::kMaxScale ("2×"), a row of the layout panel.
+const Series& scaleSeries();
+// The four, in the order of their panels.
 std::span<const Series* const> allSeries();
 
 // The controls whose text size follows the width of `huh`: the list entries, the buttons, the

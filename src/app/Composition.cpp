@@ -10,7 +10,7 @@ void Composition::buildIt()
     const std::vector<collage::Image>& photos = run_.photosToCompose();
     if (window_.isVisible()) window_.playOut();
 
-    collage::Build build = compose_(photos, s.theStyle, s.theGrid, s.maxPerson);
+    collage::Build build = compose_(photos, s.theStyle, s.theGrid, s.maxPerson, s.theScale);
     c_.state.headerSize = build.headerSize;
     c_.state.footerSize = build.footerSize;
     c_.state.theHeader = build.theHeader;
@@ -18,7 +18,7 @@ void Composition::buildIt()
     c_.state.imageFilters = build.imageFilters;
     c_.state.shownCollage = build.canvas;
     c_.platform.screen.setImage("theImage", c_.state.shownCollage);
-    const std::vector<platform::Tile> tiles = collageTiles(s, s.theGrid, s.maxPerson, build.headerSize);
+    const std::vector<platform::Tile> tiles = collageTiles(s, s.theGrid, s.maxPerson, s.theScale, build.headerSize);
     c_.platform.screen.setTiles("theImage", tiles);
     run_.composed();
 

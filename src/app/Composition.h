@@ -13,7 +13,7 @@ namespace vantor::app {
 class Composition {
 public:
     using ComposeFn =
-        std::function<collage::Build(std::span<const collage::Image>, int style, int layout, int listSize)>;
+        std::function<collage::Build(std::span<const collage::Image>, int style, int layout, int listSize, int scale)>;
 
     Composition(core::Context context, core::MessageWindow& window, core::Run& run, ComposeFn compose)
         : c_(context), window_(window), run_(run), compose_(std::move(compose))

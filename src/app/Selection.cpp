@@ -1,5 +1,6 @@
 #include "app/Selection.h"
 
+#include <algorithm>
 #include <string>
 
 #include "collage/Layouts.h"
@@ -59,6 +60,28 @@ void Selection::gridChosen(int n)
     downloader_.layoutRestart();  // only after a finished download
 }
 
+void Selection::markScale(int n)
+{
+    mark(c_.platform.screen, core::kScaleSeries, collage::kMaxScale, n);
+}
+
+void Selection::useScale(int n)
+{
+    if (n < 1 || n > collage::kMaxScale) return;
+    markScale(n);
+    if (c_.state.theScale == n) return;
+    c_.state.theScale = n;
+    downloader_.layoutRestart();  // only after a finished download
+}
+
+void Selection::scaleChosen(int n)
+{
+    if (n < 1 || n > collage::kMaxScale) return;
+    c_.platform.settings.write("scale", std::to_string(n));
+    c_.platform.settings.flush();
+    useScale(n);
+}
+
 void Selection::restore()
 {
     if (const auto style = storedChoice(c_.platform.settings.read("style"), 1, collage::styleCount())) {
@@ -68,6 +91,14 @@ void Selection::restore()
     if (const auto grid = storedChoice(c_.platform.settings.read("grid"), 1, collage::layoutCount())) {
         c_.state.theGrid = *grid;
         markGrid(*grid);
+    }
+    // A screen that offers the choice starts at the stored one, else at its own; the command
+    // line's is 1 unless it says otherwise.
+    if (const int preferred = c_.platform.screen.preferredScale(); preferred > 0) {
+        const int last = collage::kMaxScale;
+        c_.state.theScale =
+            storedChoice(c_.platform.settings.read("scale"), 1, last).value_or(std::clamp(preferred, 1, last));
+        markScale(c_.state.theScale);
     }
 }
 

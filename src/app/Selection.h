@@ -16,12 +16,18 @@ public:
 
     void styleChosen(int n);
     void gridChosen(int n);
+    // The scale of the saved and shared collage, 1..3: chosen on the screen (kept, like the style),
+    // or for this session alone (the command line's --scale). A collage on screen at another
+    // scale is downloaded and composed again, as after a layout change.
+    void scaleChosen(int n);
+    void useScale(int n);
     // Creation complete: the stored choice, when it is an integer in range.
     void restore();
 
 private:
     void markStyle(int n);
     void markGrid(int n);
+    void markScale(int n);
 
     core::Context c_;
     Composition& composition_;

@@ -16,19 +16,20 @@ constexpr std::string_view kHide = "Hide ";
 
 }  // namespace
 
-std::vector<platform::Tile> collageTiles(const core::AppState& state, int layout, int listSize, double headerSize)
+std::vector<platform::Tile> collageTiles(const core::AppState& state, int layout, int listSize, int scale,
+                                         double headerSize)
 {
     std::vector<platform::Tile> tiles;
     const int top = static_cast<int>(std::lround(headerSize));
     for (int slot = 0; slot < listSize; ++slot) {
-        const collage::RowGroup* group = collage::rowGroup(layout, slot);
-        if (!group) break;
-        const collage::Point origin = collage::slotOrigin(layout, slot);
+        const int side = collage::slotSide(layout, slot, scale);
+        if (side <= 0) break;
+        const collage::Point origin = collage::slotOrigin(layout, slot, scale);
         platform::Tile tile;
         tile.place = slot + 1;
         tile.x = origin.x;
         tile.y = top + origin.y;
-        tile.side = group->side;
+        tile.side = side;
         tile.label = std::to_string(tile.place);
         tile.label += kPlaceSeparator;
         const auto i = static_cast<std::size_t>(slot);

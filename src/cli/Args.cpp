@@ -123,7 +123,7 @@ const std::string kConfigHelp =
 
 const char* usage()
 {
-    return "usage: vantor render [--list N] [--style N] [--layout N] [--out FILE]\n"
+    return "usage: vantor render [--list N] [--style N] [--layout N] [--scale N] [--out FILE]\n"
            "                     [--share N [--share-out FILE]] [--people DIR | --config FILE]\n"
            "       vantor login  [--config FILE]\n"
            "       vantor logout [--config FILE]\n"
@@ -137,13 +137,13 @@ const char* usage()
 const char* usage(Args::Command command)
 {
     static const std::string render =
-        std::string("usage: vantor render [--list N] [--style N] [--layout N] [--out FILE]\n"
+        std::string("usage: vantor render [--list N] [--style N] [--layout N] [--scale N] [--out FILE]\n"
                     "                     [--share N [--share-out FILE]] [--people DIR | --config FILE]\n"
                     "\n"
                     "Signs in (or refreshes the kept sign-in), downloads the photos of the people Google+ ranks\n"
                     "best and writes their collage, ") +
         std::to_string(collage::kCanvasWidth) +
-        " pixels wide.\n"
+        " pixels wide (times the scale).\n"
         "\n"
         "  --list N          the Top N: " +
         oneOf(listSizes()) + " (default " + std::to_string(collage::kListSizes.back()) +
@@ -151,7 +151,10 @@ const char* usage(Args::Command command)
         "  --style N         the look, " +
         rangeOf(app::styleSeries()) + " (default: the last run's, 1 at first):\n" + styleLines() +
         "  --layout N        the arrangement, " + rangeOf(app::layoutSeries()) +
-        " (default: the last run's, 1 at first):\n" + layoutLines() +
+        " (default: the last run's, 1 at first):\n" + layoutLines() + "  --scale N         " +
+        oneOf(numbers(app::scaleSeries())) + " (default 1): the collage " + std::to_string(collage::kCanvasWidth) +
+        " x N pixels wide, every\n"
+        "                    tile N times its side, the photos asked at those sizes\n"
         "  --out FILE        the collage (default collage.png): PNG for .png or no extension,\n"
         "                    JPEG for .jpg or .jpeg; - writes the PNG to standard output\n" +
         shareLines("  --share N         also write the share text:") +
@@ -280,8 +283,8 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
         };
         const bool known =
             option == "--config" ||
-            (render && (option == "--list" || option == "--style" || option == "--layout" || option == "--out" ||
-                        option == "--share" || option == "--share-out" || option == "--people"));
+            (render && (option == "--list" || option == "--style" || option == "--layout" || option == "--scale" ||
+                        option == "--out" || option == "--share" || option == "--share-out" || option == "--people"));
         if (!known) {
             result.error = "unknown option '" + option;
             result.error += "' for " + command;
@@ -325,6 +328,13 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
                 result.error = "--layout takes " + rangeOf(app::layoutSeries());
                 return result;
             }
+        } else if (option == "--scale") {
+            const auto scale = parseNumber(*text, 1, app::scaleSeries().count());
+            if (!scale) {
+                result.error = "--scale takes " + oneOf(numbers(app::scaleSeries()));
+                return result;
+            }
+            args.scale = *scale;
         } else if (option == "--share") {
             if (!(args.share = parseNumber(*text, 1, app::shareSeries().count()))) {
                 result.error = "--share takes " + oneOf(numbers(app::shareSeries()));

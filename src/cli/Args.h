@@ -13,6 +13,7 @@ struct Args {
     int list = 100;                       // 10, 25, 50 or 100
     std::optional<int> style;             // 1..11; absent: the stored choice
     std::optional<int> layout;            // 1..4; absent: the stored choice
+    int scale = 1;                        // 1..3: the collage 411 x scale pixels wide
     std::string out = "collage.png";      // "-": standard output; the extension picks the format
     std::optional<int> share;             // 1..3
     std::optional<std::string> shareOut;  // absent: standard output

@@ -229,11 +229,12 @@ void Session::buildApp(const core::AppConfig& config)
     auto compositor = std::make_shared<collage::Compositor>(
         launch::artSource([&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
     p.compositor = compositor;
-    p.app = std::make_unique<app::App>(
-        *p.platform, config,
-        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout, int listSize) {
-            return compositor->compose(photos, style, layout, listSize);
-        }));
+    p.app =
+        std::make_unique<app::App>(*p.platform, config,
+                                   app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style,
+                                                                     int layout, int listSize, int scale) {
+                                       return compositor->compose(photos, style, layout, listSize, scale);
+                                   }));
     p.effects.setListener(p.app.get());
 
     // The runtime's start-up stages, each its own event, in the screen's order.
@@ -262,6 +263,7 @@ void Session::afterStartUp()
         // Chosen as the user's presses would choose them, so they persist.
         if (args_.style) press(core::seriesControl(core::kStyleSeries, *args_.style));
         if (args_.layout) press(core::seriesControl(core::kGridSeries, *args_.layout));
+        if (args_.scale != 1) parts_->loop.post([this] { parts_->app->useScale(args_.scale); });
         for (const core::ListEntry& entry : core::listEntries())
             if (entry.size == args_.list) press(entry.control);
         break;

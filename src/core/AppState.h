@@ -32,6 +32,7 @@ struct AppState {
     int maxPerson = 10;  // 10, 25, 50 or 100
     int theStyle = 1;    // 1..11
     int theGrid = 1;     // 1 Tall, 2 Showcase, 3 Small, 4 Big
+    int theScale = 1;    // 1..3: the collage is built at this many times the layout's pixels
 
     // Run progress: written by core::Run alone, read by everyone.
     bool isThisEnabled = true;  // the list entries accept presses: no run is busy

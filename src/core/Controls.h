@@ -27,6 +27,7 @@ const std::vector<ListEntry>& listEntries();
 inline constexpr std::string_view kStyleSeries = "style";
 inline constexpr std::string_view kGridSeries = "grid";
 inline constexpr std::string_view kTagSeries = "tag";
+inline constexpr std::string_view kScaleSeries = "scale";  // the scale of a saved or shared collage
 std::string seriesControl(std::string_view series, int n);
 std::string seriesRec(std::string_view series, int n);
 // The number of `control` in `series` ("style3" -> 3), or 0 when it is not of the series.

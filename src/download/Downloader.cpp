@@ -8,7 +8,7 @@ namespace vantor::download {
 
 void Downloader::start()
 {
-    run_.downloadStarted(sizeSuffix(c_.state.theGrid, 0));
+    run_.downloadStarted(sizeSuffix(c_.state.theGrid, 0, c_.state.theScale));
     requestCurrent();
 }
 
@@ -20,7 +20,7 @@ void Downloader::layoutRestart()
 void Downloader::peopleChanged()
 {
     if (const std::optional<int> first = run_.peopleChanged()) {
-        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *first));
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *first, c_.state.theScale));
         requestCurrent();
     }
 }
@@ -30,7 +30,8 @@ void Downloader::requestCurrent()
     const core::AppState& s = c_.state;
     const std::uint64_t series = run_.series();
     const auto index = static_cast<std::size_t>(s.currentImage);
-    if (collage::Image held = run_.heldPhoto(s.myIDs[index], photoSide(s.theGrid, s.currentImage)); !held.isNull()) {
+    if (collage::Image held = run_.heldPhoto(s.myIDs[index], photoSide(s.theGrid, s.currentImage, s.theScale));
+        !held.isNull()) {
         // Shown before at this side: handled as its own event, like a reply.
         c_.platform.loop.post(alive_.guard([this, series, held] { onLoad(series, held); }));
         return;
@@ -66,7 +67,7 @@ void Downloader::handled(std::uint64_t series, const collage::Image& tile, bool 
 {
     // The layout in force now sets the size of the next photo.
     if (const std::optional<int> next = run_.photoHandled(series, tile, failed)) {
-        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next));
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.theScale));
         requestCurrent();
     }
 }

@@ -64,6 +64,10 @@ public:
     // A raster capture of a control as it is drawn now (for the gallery).
     virtual collage::Image capture(std::string_view control) = 0;
 
+    // The scale a saved or shared collage has unless the user chose one (1 to 3), where this
+    // screen offers the choice; 0: it does not (the command line's, whose collage is 1x).
+    virtual int preferredScale() const { return 0; }
+
     // The whole stage, and the width of the content group `huh`, in units of the reference density.
     virtual Size stageSize() const = 0;
 };

@@ -232,7 +232,9 @@ Window {
             x: Math.min(huh.width - width - root.m, buttons.x + 2 * (buttons.buttonWidth + root.m))
             y: buttons.y - root.m - height
             Column {
+                id: gridColumn
                 spacing: 8 * root.u
+                readonly property real entryWidth: Math.min(240 * root.u, huh.width - 4 * root.m)
                 Repeater {
                     model: root.screen.entries("gridGroup")
                     TextButton {
@@ -240,8 +242,27 @@ Window {
                         model: root.screen
                         name: modelData.name
                         recName: modelData.rec
-                        width: Math.min(240 * root.u, huh.width - 4 * root.m)
+                        width: gridColumn.entryWidth
                         height: 56 * root.u
+                    }
+                }
+                // The scale a saved or shared collage is made at.
+                Row {
+                    id: scaleRow
+                    objectName: "scaleRow"
+                    spacing: 8 * root.u
+                    readonly property var entries: root.screen.entries("scaleRow")
+                    Repeater {
+                        model: scaleRow.entries
+                        TextButton {
+                            required property var modelData
+                            model: root.screen
+                            name: modelData.name
+                            recName: modelData.rec
+                            width: (gridColumn.entryWidth - (scaleRow.entries.length - 1) * scaleRow.spacing)
+                                   / scaleRow.entries.length
+                            height: 48 * root.u
+                        }
                     }
                 }
             }

@@ -237,11 +237,12 @@ void ScreenSession::buildApp()
     // The art is decoded when a collage is composed: the chosen style's two pictures only.
     auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
         [](const std::string& problem) { std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str()); }));
-    p.app = std::make_unique<app::App>(
-        *p.platform, p.config,
-        app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style, int layout, int listSize) {
-            return compositor->compose(photos, style, layout, listSize);
-        }));
+    p.app =
+        std::make_unique<app::App>(*p.platform, p.config,
+                                   app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style,
+                                                                     int layout, int listSize, int scale) {
+                                       return compositor->compose(photos, style, layout, listSize, scale);
+                                   }));
     p.model->setApp(p.app.get());
     // The runtime's start-up stages, each its own event: initialize, then `huh` and the
     // application report their creation.

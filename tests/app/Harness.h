@@ -20,6 +20,7 @@ struct ComposeCall {
     int style = 0;
     int layout = 0;
     int listSize = 0;
+    int scale = 0;
 };
 
 inline core::AppConfig testConfig()
@@ -114,10 +115,11 @@ public:
     {
         app = std::make_unique<app::App>(
             p.ports, config_,
-            app::ComposeFunction([this](std::span<const collage::Image> photos, int style, int layout, int size) {
-                calls.push_back({{photos.begin(), photos.end()}, style, layout, size});
-                return compositor.compose(photos, style, layout, size);
-            }));
+            app::ComposeFunction(
+                [this](std::span<const collage::Image> photos, int style, int layout, int size, int scale) {
+                    calls.push_back({{photos.begin(), photos.end()}, style, layout, size, scale});
+                    return compositor.compose(photos, style, layout, size, scale);
+                }));
     }
 
     void answerKeychainAndRun(platform::SecretStatus status = platform::SecretStatus::Ok)

@@ -338,6 +338,36 @@ class FeedServer:
         self.server.server_close()
 
 
+class Scale(CliTest):
+    def test_twice_and_three_times_the_pixels_with_every_tile_at_its_scaled_place(self):
+        service = self.service()
+        self.login(service)
+        one, path = self.render(service, "--list", "10", "--layout", "1", "--style", "3", out="one.png")
+        small = self.assertCollage(one, path)
+        with open(path, "rb") as f:
+            default = f.read()
+        result, path = self.render(service, "--list", "10", "--layout", "1", "--style", "3", "--scale", "1",
+                                   out="scale1.png")
+        self.assertCollage(result, path)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), default, "--scale 1 is the collage as it was")
+        for scale in (2, 3):
+            with self.subTest(scale=scale):
+                result, path = self.render(service, "--list", "10", "--layout", "1", "--style", "3", "--scale",
+                                           str(scale), out="scale%d.png" % scale)
+                self.assertEqual(result.returncode, 0, text(result))
+                image = open_png(path)
+                self.assertEqual(image.size, (411 * scale, small.height * scale))
+                self.assertTrue(is_opaque(image))
+                # Each tile sits at its scaled place: shrunk back, the collage is the 1x one, near enough.
+                back = image.resize(small.size, Image.BOX).convert("RGB")
+                mean = sum(ImageStat.Stat(ImageChops.difference(back, small.convert("RGB"))).mean) / 3
+                self.assertLess(mean, 4)
+        result = run(self.box, "render", "--scale", "4")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--scale takes 1, 2 or 3", text(result))
+
+
 class HiddenPeople(CliTest):
     def share(self, service, *args):
         share_path = self.box.path("share.txt")

@@ -38,7 +38,7 @@ TEST(StartUp, HuhIsCreatedBeforeTheApplicationIsComplete)
     platform::Platform ports{f.loop,   screen,    f.effects,    f.settings, f.secrets, f.http,   f.images,
                              f.signIn, f.gallery, f.shareSheet, f.rating,   f.browser, f.random, f.runs};
     core::AppConfig config;
-    app::App app(ports, config, app::ComposeFunction([](auto, int, int, int) { return collage::Build{}; }));
+    app::App app(ports, config, app::ComposeFunction([](auto, int, int, int, int) { return collage::Build{}; }));
     bool done = false;
     postStartUpStages(f.loop, app, [&] { done = true; });
     EXPECT_TRUE(screen.calls.empty());  // stages are events, not calls

@@ -40,6 +40,7 @@ public:
     void setImage(std::string_view c, const collage::Image& image) override;
     collage::Image capture(std::string_view c) override;
     platform::Size stageSize() const override { return stage; }
+    int preferredScale() const override { return preferred; }
     void setTiles(std::string_view c, std::span<const platform::Tile> t) override
     {
         tiles[std::string(c)].assign(t.begin(), t.end());
@@ -64,6 +65,7 @@ public:
     int imageSets = 0;
     std::vector<std::string> captures;
     platform::Size stage{720, 1280};
+    int preferred = 0;  // the command line's: no choice of scale
 };
 
 // Records every play; a test ends effects when it chooses.

@@ -23,7 +23,7 @@ _vantor() {
     --list) COMPREPLY=($(compgen -W "10 25 50 100" -- "$cur")); return ;;
     --style) COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8 9 10 11" -- "$cur")); return ;;
     --layout) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")); return ;;
-    --share) COMPREPLY=($(compgen -W "1 2 3" -- "$cur")); return ;;
+    --share | --scale) COMPREPLY=($(compgen -W "1 2 3" -- "$cur")); return ;;
     --out | --share-out | --config) _vantor_files "$cur"; return ;;
     --people)
         local IFS=$'\n'
@@ -35,7 +35,7 @@ _vantor() {
 
     local options
     case $command in
-    render) options="--list --style --layout --out --share --share-out --people --config --help -h" ;;
+    render) options="--list --style --layout --scale --out --share --share-out --people --config --help -h" ;;
     login | logout | hide | hidden) options="--config --help -h" ;;
     unhide) options="--all --config --help -h" ;;
     help) COMPREPLY=($(compgen -W "${commands% help}" -- "$cur")); return ;;

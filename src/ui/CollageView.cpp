@@ -24,7 +24,7 @@ void CollageView::setScaleFactor(double scale)
     if (scale <= 0 || scale == scale_) return;
     scale_ = scale;
     resize();
-    emit imageChanged();
+    emit scaleFactorChanged();
     update();
 }
 

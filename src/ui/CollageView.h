@@ -12,8 +12,9 @@ class CollageView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
-    Q_PROPERTY(double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY imageChanged)
+    Q_PROPERTY(double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+    Q_PROPERTY(int imageWidth READ imageWidth NOTIFY imageChanged)
 
 public:
     explicit CollageView(QQuickItem* parent = nullptr);
@@ -23,6 +24,7 @@ public:
     double scaleFactor() const { return scale_; }
     void setScaleFactor(double scale);
     bool hasImage() const { return !image_.isNull(); }
+    int imageWidth() const { return image_.width(); }
 
     void paint(QPainter* painter) override;
     // What the view draws now, at the window's device pixel ratio: the picture the gallery saves.
@@ -30,6 +32,7 @@ public:
 
 signals:
     void imageChanged();
+    void scaleFactorChanged();
 
 private:
     void resize();

@@ -92,7 +92,8 @@ Window {
                 id: theImage
                 objectName: "theImage"
                 image: root.screen.collage
-                scaleFactor: root.u
+                // The collage fills the view's width within the margins, whatever its scale.
+                scaleFactor: hasImage ? (collageArea.width - 2 * root.m) / imageWidth : root.u
                 width: implicitWidth
                 height: implicitHeight
                 x: Math.round((collageArea.contentWidth - width) / 2)

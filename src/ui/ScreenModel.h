@@ -52,6 +52,7 @@ public:
         double unit = 1.0;
         QUrl splashSource;
         int splashMinimumMs = 2000;
+        int preferredScale = 2;  // a saved or shared collage's scale until the user chooses one
     };
     explicit ScreenModel(Options options, QObject* parent = nullptr);
     ~ScreenModel() override;
@@ -124,6 +125,7 @@ public:
     void setImage(std::string_view control, const collage::Image& image) override;
     collage::Image capture(std::string_view control) override;
     platform::Size stageSize() const override;
+    int preferredScale() const override { return options_.preferredScale; }
     void setTiles(std::string_view control, std::span<const platform::Tile> tiles) override;
     void setLines(std::string_view control, std::span<const platform::ListLine> lines) override;
 

@@ -6,6 +6,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vantor/service/Service.h>
 
 #include "app/App.h"
+#include "collage/Layouts.h"
 #include "core/Config.h"
 #include "core/Controls.h"
 #include "launch/Art.h"
@@ -178,6 +181,8 @@ std::optional<QString> ScreenSession::start()
     ScreenModel::Options modelOptions;
     modelOptions.unit = unitFor(handheld(), screen ? screen->physicalDotsPerInch() : 0, dpr);
     modelOptions.splashMinimumMs = options_.splashMinimumMs;
+    // A collage saved or shared on a desktop is made at 2x; on a phone at the display's ratio.
+    modelOptions.preferredScale = handheld() ? std::clamp(static_cast<int>(std::ceil(dpr)), 1, collage::kMaxScale) : 2;
     // The window opens at 540 x 900 units (Main.qml), or the screen itself on a phone.
     const QSize stage = handheld() && screen ? screen->size() * dpr : QSize(540, 900) * (modelOptions.unit * dpr);
     const collage::SplashImage& splash = splashFor(stage.width(), stage.height());

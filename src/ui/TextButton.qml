@@ -13,7 +13,8 @@ Rectangle {
     readonly property real u: model.unit
     readonly property ControlState ctl: model.control(name)
     readonly property ControlState rec: model.control(recName)
-    readonly property real padding: 10 * u
+    // Narrow labels (a 320-unit phone's row of five) give their caption more of their width.
+    readonly property real padding: Math.min(10 * u, 0.06 * width)
     // The caption at the logic's size, and how much of it fits the label; a row of buttons
     // sets `rowFit` to the least of its buttons' fits, so its captions share one size.
     readonly property real requestedSize: ctl.fontSize * u
@@ -52,9 +53,9 @@ Rectangle {
         color: button.ctl.textColor
         opacity: button.ctl.opacity
         font.family: "NexaLight"
-        font.pixelSize: Math.max(12 * button.u, Math.floor(button.requestedSize * Math.min(1, button.rowFit)))
+        font.pixelSize: Math.max(10 * button.u, Math.floor(button.requestedSize * Math.min(1, button.rowFit)))
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 12 * button.u
+        minimumPixelSize: 10 * button.u
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

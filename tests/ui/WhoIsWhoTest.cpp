@@ -111,5 +111,39 @@ TEST_F(WhoIsWho, TheArrowKeysWalkThePlacesAndEnterOffersTheAction)
     EXPECT_EQ(focused(), QStringLiteral("collageTiles"));
 }
 
+// On a phone, a tablet and a desktop window the collage fills the width within the margins, its
+// places follow it, and every caption of both rows is whole.
+TEST_F(WhoIsWho, TheCollageFillsTheWidthAndNoCaptionIsCut)
+{
+    closeWelcome();
+    makeCollage("top25");
+    QQuickItem* area = item(QStringLiteral("collageArea"));
+    QQuickItem* view = item(QStringLiteral("theImage"));
+    const qreal margin = 12 * model().unit();
+    for (const int width : {320, 540, 900, 1200}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, 900);
+        ASSERT_TRUE(runUntil([&] {
+            return model().stageSize().width == width && std::abs(view->width() - (area->width() - 2 * margin)) < 0.5;
+        }));
+        EXPECT_NEAR(view->x(), margin, 1.0);
+        // The places scale with the picture: the last one ends inside it.
+        QQuickItem* last = tile(25);
+        ASSERT_TRUE(last);
+        EXPECT_LE(last->x() + last->width(), view->width() + 0.5);
+        EXPECT_GT(last->width(), 0.05 * view->width());
+        for (const char* name : {"top10", "top25", "top50", "top100", "moreButton", "styleButton", "gridButton",
+                                 "saveButton", "shareButton"}) {
+            QQuickItem* caption = item(QString::fromLatin1(name));
+            ASSERT_TRUE(caption) << name;
+            EXPECT_FALSE(caption->property("truncated").toBool()) << name << " is cut";
+            EXPECT_LE(caption->property("contentWidth").toReal(), caption->width() + 0.5) << name << " is cut";
+        }
+        QTest::mouseMove(window(), centreOf(tile(1)));
+        ASSERT_TRUE(runUntil([&] { return item(QStringLiteral("tileName"))->isVisible(); }));
+        screenshot(QStringLiteral("fit-%1-hover").arg(width));
+    }
+}
+
 }  // namespace
 }  // namespace vantor::ui::test

@@ -35,7 +35,8 @@ void Output::saveButton_clickHandler()
     }
     if (!c_.platform.gallery.supportsAddImage()) return;
     // "Photo Saved" only for a picture that is on disk; otherwise why not, and where.
-    const platform::GallerySave saved = c_.platform.gallery.addImage(c_.platform.screen.capture("theImage"));
+    // The collage itself, at the scale chosen for saving and sharing (not the view's drawing of it).
+    const platform::GallerySave saved = c_.platform.gallery.addImage(c_.state.shownCollage);
     switch (saved.outcome) {
     case platform::GallerySave::Outcome::Saved: window_.show(core::Message::PhotoSaved); return;
     case platform::GallerySave::Outcome::FolderUnusable:

@@ -94,14 +94,17 @@ TEST(Save, RefusesWithoutACollage)
     EXPECT_TRUE(h.p.gallery.added.empty());
 }
 
-TEST(Save, SavesTheCaptureOfTheCollageView)
+TEST(Save, SavesTheCollageAtItsScale)
 {
     Harness h;
+    h.p.screen.preferred = 3;
     h.firstRun(10, 4);
     const int tipIns = h.p.effects.count("tipIn");
     h.app->click("saveButton");
     ASSERT_EQ(h.p.gallery.added.size(), 1u);
-    EXPECT_EQ(h.p.screen.captures, std::vector<std::string>{"theImage"});
+    EXPECT_TRUE(h.p.gallery.added[0].sharesPixelsWith(h.state().shownCollage));
+    EXPECT_EQ(h.p.gallery.added[0].width(), 3 * 411);
+    EXPECT_TRUE(h.p.screen.captures.empty()) << "not the view's drawing";
     EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Photo Saved");
     EXPECT_EQ(h.p.screen.textOf("tipText"),
               "Your photo was saved to your gallery. You can manually share it later from there if you want!");

@@ -85,37 +85,33 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
     for (int i = 0; i < people; ++i) EXPECT_EQ(counts[i], 100 * (i + 1) / people) << i;
     EXPECT_EQ(counts.back(), 100);
 
-    // The collage is shown at its own size, the entries unlocked, the message played out.
+    // The collage fills the view's width within the margins, at its own proportions, the entries
+    // unlocked, the message played out.
     QQuickItem* view = item(QStringLiteral("theImage"));
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->width(), 411);
-    EXPECT_EQ(static_cast<int>(view->height()), app().state().shownCollage.height());
+    QQuickItem* area = item(QStringLiteral("collageArea"));
+    ASSERT_TRUE(view && area);
+    const collage::Image& collage = app().state().shownCollage;
+    EXPECT_EQ(view->width(), area->width() - 2 * 12 * model().unit());
+    EXPECT_NEAR(view->height(), view->width() * collage.height() / collage.width(), 0.5);
     for (const char* entry : {"top10", "top25", "top50", "top100"})
         EXPECT_EQ(control(entry).textColor(), QStringLiteral("#000000")) << entry;
     EXPECT_FALSE(control("tipWindow").visible());
     EXPECT_EQ(model().collageDescription(), QStringLiteral("Collage of your Top 25"));
     screenshot(QStringLiteral("collage"));
 
-    // Save: a PNG in the Pictures folder that matches the collage as the window draws it.
-    QQuickItem* area = item(QStringLiteral("collageArea"));
-    ASSERT_TRUE(area);
-    const QImage shown = window()->grabWindow();
+    // Save: a PNG in the Pictures folder, the collage itself at the scale chosen for saving (2x on a
+    // desktop), pixel for pixel.
     click("saveButton");
     EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Saved"));
     const QStringList saved = QDir(pictures.path() + QStringLiteral("/Vantor+")).entryList({QStringLiteral("*.png")});
     ASSERT_EQ(saved.size(), 1);
     const QImage picture(pictures.path() + QStringLiteral("/Vantor+/") + saved.first());
-    ASSERT_EQ(picture.size(), QSize(411, app().state().shownCollage.height()));
-    // The visible part of the view, pixel for pixel.
-    const QPointF origin = view->mapToScene(QPointF(0, 0));
-    const QRectF visible = QRectF(origin, view->size()).intersected(area->mapRectToScene(area->boundingRect()));
-    ASSERT_GT(visible.height(), 100);
+    ASSERT_EQ(picture.size(), QSize(2 * 411, collage.height()));
+    const QImage made = model().collage();
     int differing = 0;
-    for (int y = static_cast<int>(visible.top()); y < static_cast<int>(visible.bottom()); y += 3)
-        for (int x = static_cast<int>(visible.left()); x < static_cast<int>(visible.right()); x += 3)
-            if (shown.pixelColor(x, y) !=
-                picture.pixelColor(x - static_cast<int>(origin.x()), y - static_cast<int>(origin.y())))
-                ++differing;
+    for (int y = 0; y < made.height(); y += 3)
+        for (int x = 0; x < made.width(); x += 3)
+            if (picture.pixel(x, y) != made.pixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
     settle();
     screenshot(QStringLiteral("message"));
@@ -146,7 +142,7 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         EXPECT_EQ(shownText->property("text").toString(), sheet.text());
         EXPECT_EQ(sheet.width(), 800);
         EXPECT_EQ(sheet.height(), 800);
-        EXPECT_EQ(sheet.picture().size(), QSize(411, app().state().shownCollage.height()));
+        EXPECT_EQ(sheet.picture().size(), QSize(2 * 411, app().state().shownCollage.height()));
         if (std::string_view(tag) == "tag1") {
             screenshot(QStringLiteral("share-sheet"));
             // Save Picture As: the file dialog comes up; the sheet writes the picture where it says.

@@ -200,7 +200,7 @@ TEST_F(ScreenSignIn, Top25SignsInOnTheConsentPageThenTheNextLaunchRefreshesWitho
     EXPECT_TRUE(helperGone()) << "the helper stayed after the sign-in";
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady && entriesIdle(); }));
     EXPECT_FALSE(pageUp());
-    EXPECT_EQ(item("theImage")->width(), 411);
+    EXPECT_EQ(item("theImage")->width(), item("collageArea")->width() - 2 * 12 * session->model().unit());
     screenshot(QStringLiteral("sign-in-collage"));
 
     // The refresh token is in the keychain (the private gnome-keyring), under this provider's entry.

@@ -21,3 +21,8 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 
 find_program(VANTOR_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTOR_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+
+# Qt's programs that run at build time (moc, rcc, the QML compilers) are the host's, from
+# Debian's amd64 Qt packages; its libraries and CMake packages are arm64 (qt6-base-dev:arm64 ...).
+set(QT_HOST_PATH /usr)
+set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)

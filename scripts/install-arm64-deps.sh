@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the 64-bit ARM cross-build needs (cmake/aarch64-linux-gnu.cmake):
 # Debian's cross compiler, qemu-user to run the tests, and the arm64 builds of the
-# libraries through Debian's multiarch. Run after scripts/install-deps.sh (the
+# libraries through Debian's multiarch (Qt's among them, for the whole app's package). Run after scripts/install-deps.sh (the
 # arm64 packages must match the versions of their amd64 twins), as root or with sudo.
 set -euo pipefail
 source "$(dirname "$0")/install-missing.sh"
 PACKAGES=(
   g++-aarch64-linux-gnu qemu-user
   libhwy-dev:arm64 libgtest-dev:arm64 libpng-dev:arm64
+  # the whole app for the arm64 package (scripts/package.sh arm64): Qt, the keychain, the HTTP
+  # client, the service's and the codecs' libraries; Qt's build-time programs are the amd64 ones
+  qt6-base-dev:arm64 qt6-declarative-dev:arm64 qt6-webengine-dev:arm64 qtkeychain-qt6-dev:arm64
+  libcurl4-openssl-dev:arm64 libboost-dev:arm64 libfreetype-dev:arm64 libssl-dev:arm64
+  libturbojpeg0-dev:arm64 libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64
 )
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64

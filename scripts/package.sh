@@ -2,6 +2,7 @@
 # Makes the Debian package of Vantor+ from a Release build with Debian's hardening flags, and
 # checks it with lintian (any error fails):
 #   bash scripts/package.sh          # this machine's architecture: build-package/, ./vantor_1.3.0_amd64.deb
+#   bash scripts/package.sh arm64    # the aarch64 cross-build: build-package-arm64/, ./vantor_1.3.0_arm64.deb
 # Then, as root: apt install ./vantor_1.3.0_amd64.deb (apt pulls every dependency from Debian).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +13,12 @@ bash scripts/install-deps.sh
 configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF)
 build=build-package
 if [ "$arch" != "$host" ]; then
-  echo "package.sh: only $host is built here, not $arch" >&2
-  exit 2
+  [ "$arch" = arm64 ] || { echo "package.sh: only $host and arm64 are built here, not $arch" >&2; exit 2; }
+  bash scripts/install-arm64-deps.sh
+  build=build-package-arm64
+  configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DVANTOR_DEBIAN_ARCH=arm64)
+  # dpkg-buildflags, and dpkg-shlibdeps under cpack, answer for the target's architecture.
+  export DEB_HOST_ARCH=arm64
 fi
 # The flags Debian builds its own packages with (fortified functions, full RELRO), read when the
 # folder is first configured.

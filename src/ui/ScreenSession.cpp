@@ -20,6 +20,7 @@
 #include "core/Controls.h"
 #include "launch/Art.h"
 #include "launch/ConfigFile.h"
+#include "launch/Installation.h"
 #include "launch/LocalService.h"
 #include "launch/Paths.h"
 #include "qt/QtBrowser.h"
@@ -42,6 +43,18 @@ void qml_register_types_Vantor();
 
 namespace vantor::ui {
 namespace {
+
+// The sign-in helper: installed, libexec/vantor/vantor-signin under the screen's prefix; from the
+// build tree, the built one. An installed screen never starts a build tree's helper.
+QString signInHelper()
+{
+#ifdef VANTOR_SIGNIN_BUILT
+    const std::filesystem::path built(VANTOR_SIGNIN_BUILT);
+#else
+    const std::filesystem::path built;
+#endif
+    return QString::fromStdString(launch::helperProgram("vantor-signin", built).string());
+}
 
 // The settings key of the chosen people folder (absent: the demo people).
 constexpr std::string_view kPeopleFolderSetting = "peopleFolder";
@@ -167,7 +180,7 @@ std::optional<QString> ScreenSession::start()
     if (p.local && !options_.webSignIn) {
         p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
     } else {
-        auto view = std::make_unique<webview::WebSignInView>(p.loop);
+        auto view = std::make_unique<webview::WebSignInView>(p.loop, nullptr, signInHelper());
         webSignIn = view.get();
         p.signIn = std::move(view);
     }

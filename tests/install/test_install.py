@@ -272,6 +272,8 @@ class Installed(unittest.TestCase):
             out = run([self.path("bin/vantor-service"), "--help"], env=box.env, cwd=elsewhere)
             self.assertEqual(out.returncode, 0, out.stderr)
             self.assertIn("--people", out.stdout)
+            out = run([self.path("libexec/vantor/vantor-signin"), "--help"], env=box.env, cwd=elsewhere)
+            self.assertEqual((out.returncode, out.stdout.split("\n")[0]), (0, "usage: vantor-signin"), out.stderr)
             # With no command vantor becomes the screen: the installed one, which starts and reports
             # the missing configuration itself.
             screen_env = {**box.env, "QT_QPA_PLATFORM": "offscreen"}

@@ -6,7 +6,11 @@
      (with the listen queue's length and its overflows),
   2. the time from SIGTERM to the process's exit with those connections still open,
   3. the service's peak memory while 16 hostile clients ask for the worst they can,
-  4. what a consent page and a refresh cost after many of them.
+  4. what a consent page and a refresh cost after many of them,
+  5. a normal client's latency while 64 clients ask for photo sizes no one asked before,
+  6. the service's memory while 2,000 clients each ask for a 1024-pixel photo and never read it,
+     and after they have gone,
+  7. a normal client's answers while one other client holds more connections than the service takes.
 
     /usr/bin/python3 bench/service/hostile_bench.py build/service/vantor-service [--quick]
 
@@ -406,6 +410,159 @@ def hostile_memory(binary, seconds, quick):
         shutil.rmtree(static, ignore_errors=True)
 
 
+def noisy_folder(path, count):
+    """`count` 2000 x 2000 JPEGs of colour noise (the worst to scale and to encode: about 2 MB at 1024
+    pixels), kept at 1024 by the service."""
+    from PIL import Image
+    rng = random.Random(11)
+    for i in range(count):
+        Image.frombytes("RGB", (2000, 2000), rng.randbytes(2000 * 2000 * 3)).save(
+            os.path.join(path, "noise_%02d.jpg" % i), quality=90)
+
+
+def photo_paths(service):
+    """The photo addresses of the feed (they need a sign-in to be known)."""
+    import json
+    conn = connection(service.port, 30)
+    refresh = sign_in(service, conn)
+    conn.request("POST", "/o/oauth2/token", refresh_form(service, refresh),
+                 {"Content-Type": "application/x-www-form-urlencoded"})
+    access = json.loads(conn.getresponse().read())["access_token"]
+    conn.request("GET", "/plus/v1/people/me/people/visible", headers={"Authorization": "Bearer " + access})
+    items = json.loads(conn.getresponse().read())["items"]
+    conn.close()
+    return [urllib.parse.urlsplit(p["image"]["url"]).path for p in items]
+
+
+def new_size_client(port, paths, seed, stop, answered, refused):
+    """Asks for photos at sizes from 600 to 1024, most of them not made before, until `stop`."""
+    rng = random.Random(seed)
+    c = connection(port, 60)
+    while not stop.is_set():
+        try:
+            c.request("GET", "%s?sz=%d" % (rng.choice(paths), rng.randrange(600, 1025)))
+            reply = c.getresponse()
+            reply.read()
+            counter = answered if reply.status == 200 else refused
+            with counter.get_lock():
+                counter.value += 1
+        except (OSError, http.client.HTTPException):
+            c.close()
+            c = connection(port, 60)
+
+
+def new_size_group(port, paths, first, count, stop, answered, refused):
+    threads = [threading.Thread(target=new_size_client, args=(port, paths, first + n, stop, answered, refused))
+               for n in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+def new_sizes(binary, clients, rounds, spacing):
+    """`clients` asking new photo sizes (16 a process), a normal client beside them."""
+    folder = tempfile.mkdtemp(prefix="vantor-hostile-noise-")
+    noisy_folder(folder, 8)
+    service = Service(binary, "--people", folder)
+    stop = multiprocessing.Event()
+    answered, refused = multiprocessing.Value("l", 0), multiprocessing.Value("l", 0)
+    try:
+        paths = photo_paths(service)
+        groups = [multiprocessing.Process(target=new_size_group, daemon=True, args=(
+            service.port, paths, first, min(16, clients - first), stop, answered, refused))
+            for first in range(0, clients, 16)]
+        for g in groups:
+            g.start()
+        time.sleep(1.0)
+        times, failures = normal_client(service.port, rounds, spacing)
+        stop.set()
+        for g in groups:
+            g.join(70)
+        term = sigterm(service)
+        print(latency_line("%d clients asking new photo sizes:" % clients, times, failures, term) +
+              "; %d photos made, %d refused" % (answered.value, refused.value))
+    finally:
+        service.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def unread_replies(binary, count):
+    """`count` connections each ask for one 1024-pixel photo and never read; then they go."""
+    folder = tempfile.mkdtemp(prefix="vantor-hostile-noise-")
+    noisy_folder(folder, 8)
+    service = Service(binary, "--people", folder)
+    held = []
+    try:
+        paths = photo_paths(service)
+        before = service.rss_kib()
+        for i in range(count):
+            s = socket.create_connection(("127.0.0.1", service.port), timeout=10)
+            s.sendall(b"GET %s?sz=1024 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" % paths[i % len(paths)].encode())
+            held.append(s)
+        peak, end = 0, time.monotonic() + 5
+        while time.monotonic() < end:
+            peak = max(peak, service.rss_kib())
+            time.sleep(0.05)
+        times, failures = normal_client(service.port, 20)
+        for s in held:
+            s.close()
+        held = []
+        time.sleep(3)
+        after = service.rss_kib()
+        print("%d clients that never read a 1024-pixel photo: RSS %.0f MiB before, peak %.0f MiB, %.0f MiB 3 s after "
+              "they went (VmHWM %.0f MiB); a normal client meanwhile: median %.2f ms, %d failed" % (
+                  count, before / 1024, peak / 1024, after / 1024, service.rss_kib("VmHWM") / 1024,
+                  statistics.median(times), failures))
+    finally:
+        for s in held:
+            s.close()
+        service.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def crowd(binary, count, rounds, spacing):
+    """One client (from 127.0.0.2) holds `count` connections, opening each again when it is let
+    go, while a normal client asks."""
+    service = Service(binary)
+    held, stop = [], threading.Event()
+
+    def opener():
+        while not stop.is_set():
+            try:
+                s = socket.socket()
+                s.bind(("127.0.0.2", 0))
+                s.settimeout(10)
+                s.connect(("127.0.0.1", service.port))
+                held.append(s)
+            except OSError:
+                time.sleep(0.01)
+            if len(held) >= count:
+                # Drop what the service let go, so that the crowd stays at `count`.
+                poll = select.poll()
+                by_fd = {s.fileno(): s for s in held}
+                for fd in by_fd:
+                    poll.register(fd, select.POLLIN)
+                for fd, _ in poll.poll(200):
+                    held.remove(by_fd[fd])
+                    by_fd[fd].close()
+    try:
+        t = threading.Thread(target=opener, daemon=True)
+        t.start()
+        while len(held) < count and t.is_alive():
+            time.sleep(0.1)
+        times, failures = normal_client(service.port, rounds, spacing)
+        stop.set()
+        t.join(30)
+        term = sigterm(service)
+        print(latency_line("one client holding %d connections:" % count, times, failures, term))
+    finally:
+        stop.set()
+        for s in held:
+            s.close()
+        service.stop()
+
+
 def piled_state(binary, pages, refreshes):
     service = Service(binary)
     try:
@@ -451,20 +608,33 @@ def main():
                         help="time between the bytes of a slow client (default 4)")
     parser.add_argument("--pages", type=int, default=57000, help="consent pages opened (default 57,000)")
     parser.add_argument("--refreshes", type=int, default=50000, help="refreshes made (default 50,000)")
+    parser.add_argument("--only", default="", help="a comma-separated list of the cases to run: slow, busy, "
+                        "burst, memory, state, sizes, unread, crowd (default: all)")
     args = parser.parse_args()
+    only = set(filter(None, args.only.split(",")))
+    run = lambda case: not only or case in only
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     slow = 100 if args.quick else args.slow
     # 300 requests 50 ms apart: the slow clients outlast the service's request deadline (10 s) and
     # come back while the normal client asks.
     rounds, spacing = (20, 0.0) if args.quick else (300, 0.05)
-    slow_connections(args.binary, slow, rounds, spacing, args.trickle_seconds)
-    busy_clients(args.binary, 16, rounds, spacing)
-    idle_burst(args.binary, 320 if args.quick else 1600, rounds)
-    if not args.skip_memory:
+    if run("slow"):
+        slow_connections(args.binary, slow, rounds, spacing, args.trickle_seconds)
+    if run("busy"):
+        busy_clients(args.binary, 16, rounds, spacing)
+    if run("burst"):
+        idle_burst(args.binary, 320 if args.quick else 1600, rounds)
+    if run("memory") and not args.skip_memory:
         hostile_memory(args.binary, 5 if args.quick else 20, args.quick)
-    piled_state(args.binary, 2000 if args.quick else args.pages, 2000 if args.quick else args.refreshes)
-
+    if run("state"):
+        piled_state(args.binary, 2000 if args.quick else args.pages, 2000 if args.quick else args.refreshes)
+    if run("sizes"):
+        new_sizes(args.binary, 16 if args.quick else 64, rounds, spacing)
+    if run("unread") and not args.skip_memory:
+        unread_replies(args.binary, 200 if args.quick else 2000)
+    if run("crowd"):
+        crowd(args.binary, 2100 if not args.quick else 2060, rounds, spacing)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -485,9 +485,30 @@ struct Service::Impl {
             case PhotoFault::Reset:
             case PhotoFault::Stall: break;  // the feed sends these to the raw port; here, the photo
             }
-        const auto jpeg = photos.photo(index, size);
-        res.setHeader("Cache-Control", "public, max-age=86400");
-        res.setContent(*jpeg, "image/jpeg");
+        // A cached photo is answered here, its bytes shared; a new one is made off the event
+        // loops, in the client's turn.
+        const auto answer = [](HttpResponse& r, PhotoStore::Photo jpeg) {
+            if (!jpeg) {
+                r.status = 500;
+                return r.setContent("Internal Server Error", "text/plain");
+            }
+            r.setHeader("Cache-Control", "public, max-age=86400");
+            r.setSharedContent(std::move(jpeg), "image/jpeg");
+        };
+        if (auto jpeg = photos.cached(index, size)) return answer(res, std::move(jpeg));
+        res.later = [roster, index, size, client = req.client, answer](auto send) {
+            const bool queued = roster->photos->makeLater(index, size, client, [send, answer](PhotoStore::Photo jpeg) {
+                HttpResponse made;
+                answer(made, std::move(jpeg));
+                send(std::move(made));
+            });
+            if (queued) return;
+            HttpResponse busy;
+            busy.status = 503;
+            busy.setHeader("Retry-After", "1");
+            busy.setContent("Too many photos asked for at once; ask again in a moment", "text/plain");
+            send(std::move(busy));
+        };
     }
 
     std::string stallReply(const std::string& target)
@@ -623,6 +644,9 @@ void Service::stop()
 {
     Impl& s = *impl_;
     if (!s.running.exchange(false)) return;
+    // The photo threads first: a photo they make is sent back through the event loops. (A set
+    // of people replaced earlier stops its threads when the last request using it is done.)
+    if (const auto roster = s.current()) roster->photos->stop();
     s.server.stop();
     if (s.rawFaults) s.rawFaults->stop();
 }

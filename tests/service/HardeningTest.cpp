@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,9 +14,12 @@
 
 #include <cerrno>
 #include <fstream>
+#include <random>
 #include <regex>
+#include <thread>
 
 #include "Harness.h"
+#include "http/HttpServer.h"
 #include "imaging/Imaging.h"
 #include "people/People.h"
 
@@ -252,6 +256,122 @@ TEST(Hardening, OnlyItsOwnNamesAreServed)
         EXPECT_EQ(receiveAll(fd).rfind("HTTP/1.1 400", 0), 0u);
         ::close(fd);
     }
+}
+
+// A photo not made before is made off the event loops, each client in its turn: one client's
+// crowd of new sizes delays that client, and another client's new size comes among the first.
+TEST(Hardening, NewPhotoSizesOfOneClientDelayOnlyThatClient)
+{
+    TempDir folder;
+    RgbImage noise(1024, 1024);
+    std::mt19937 random(7);
+    for (auto& v : noise.pixels) v = static_cast<std::uint8_t>(random());
+    std::ofstream(folder.path / "noise.jpg", std::ios::binary) << encodeJpeg(noise);
+    Options o;
+    o.peopleDir = folder.path;
+    Harness h(o);
+    const std::string id = nlohmann::json::parse(h.people(h.signIn().accessToken)->body)["items"][0]["id"];
+    const auto ask = [&](int size, const char* from) {
+        const int fd = connectTo(h.service().port(), from);
+        sendAll(fd, "GET /photos/" + id + "/photo.jpg?sz=" + std::to_string(size) +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        return fd;
+    };
+    constexpr int kCrowd = 24;
+    std::vector<int> fds;
+    fds.reserve(kCrowd + 1);
+    for (int i = 0; i < kCrowd; ++i) fds.push_back(ask(1000 - i, "127.0.0.2"));
+    fds.push_back(ask(900, "127.0.0.1"));  // the other client, last
+    // Each reply read to its end; the order in which they end.
+    std::vector<std::string> replies(fds.size());
+    std::vector<std::size_t> finished;
+    std::vector<pollfd> waiting;
+    waiting.reserve(fds.size());
+    for (int fd : fds) waiting.push_back({fd, POLLIN, 0});
+    for (int rounds = 0; finished.size() < fds.size() && rounds < 100000; ++rounds) {
+        ASSERT_GT(::poll(waiting.data(), waiting.size(), 60000), 0) << "no reply came for a minute";
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (waiting[i].fd < 0 || !waiting[i].revents) continue;
+            char buffer[65536];
+            const ssize_t n = ::recv(waiting[i].fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                replies[i].append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            finished.push_back(i);
+            waiting[i].fd = -1;
+        }
+    }
+    ASSERT_EQ(finished.size(), fds.size());
+    for (const std::string& reply : replies) EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 100);
+    const auto other = std::find(finished.begin(), finished.end(), fds.size() - 1) - finished.begin();
+    EXPECT_LT(other, kCrowd / 2) << "the other client's photo came " << other + 1 << "th of " << fds.size();
+    for (int fd : fds) ::close(fd);
+}
+
+// Replies that their clients do not read hold their bodies until they are sent: a body shared by
+// many replies (a cached photo) is held once, and past the bound of held bodies a reply is 503
+// until the unread ones are gone.
+TEST(Hardening, BodiesHeldForUnreadRepliesAreBounded)
+{
+    constexpr std::size_t kBody = 8u << 20;  // more than the kernel keeps of an unread reply
+    HttpLimits limits;
+    limits.heldReplyBytes = 12u << 20;
+    HttpServer server(limits);
+    const auto shared = std::make_shared<const std::string>(kBody, 's');
+    server.route("GET", "/shared", [&](const HttpRequest&, HttpResponse& res) {
+        res.setSharedContent(shared, "application/octet-stream");
+    });
+    server.route("GET", "/copied", [&](const HttpRequest&, HttpResponse& res) {
+        res.setContent(std::string(kBody, 'c'), "application/octet-stream");
+    });
+    const int port = server.bind(0);
+    server.start();
+    // A client that reads only the status line of its reply.
+    const auto unread = [&](const std::string& path) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        char status[12] = {};
+        std::size_t got = 0;
+        for (ssize_t n = 1; got < sizeof status && n > 0; got += static_cast<std::size_t>(std::max<ssize_t>(n, 0)))
+            n = ::recv(fd, status + got, sizeof status - got, 0);
+        return std::pair{fd, std::string(status, got)};
+    };
+    struct Case {
+        const char* path;
+        std::vector<const char*> statuses;  // of the unread replies, one after the other
+    };
+    const Case cases[] = {
+        {"/shared", {"HTTP/1.1 200", "HTTP/1.1 200", "HTTP/1.1 200", "HTTP/1.1 200"}},
+        {"/copied", {"HTTP/1.1 200", "HTTP/1.1 503"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<int> held;
+        for (const char* status : c.statuses) {
+            auto [fd, line] = unread(c.path);
+            EXPECT_EQ(line, status);
+            held.push_back(fd);
+        }
+        for (int fd : held) ::close(fd);
+        // Once the unread replies are gone, their room is free again.
+        std::string line;
+        for (int attempt = 0; attempt < 200 && line != "HTTP/1.1 200"; ++attempt) {
+            auto [fd, status] = unread("/copied");
+            line = status;
+            ::close(fd);
+            if (line != "HTTP/1.1 200") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(line, "HTTP/1.1 200");
+    }
+    server.stop();
 }
 
 // Every local user reaches the port: what another user can compute or guess gets nothing.

@@ -9,6 +9,7 @@
 #include "base/Crypto.h"
 #include "imaging/Imaging.h"
 #include "people/People.h"
+#include "photos/Photos.h"
 #include "imaging/Portrait.h"
 #include "http/Peer.h"
 #include "http/Url.h"
@@ -74,6 +75,26 @@ TEST(Parts, PeerLookupFindsTheUserAtTheOtherEnd)
         ::close(listener);
         EXPECT_EQ(clientKey(std::nullopt, peer), std::string("?@") + from);
     }
+}
+
+// Photos asked for and not yet made are bounded per client: one client's crowd of new sizes
+// leaves room for the others (a store without threads keeps every request waiting).
+TEST(Parts, WaitingPhotosAreBoundedPerClient)
+{
+    const auto people = demoPeople();
+    const PortraitPainter painter(std::string_view(reinterpret_cast<const char*>(kPortraitFont), kPortraitFontSize));
+    PhotoStore store(people, painter, {}, 32u << 20, 0);
+    int called = 0;
+    const auto ask = [&](int size, const std::string& client) {
+        return store.makeLater(0, size, client, [&called](const PhotoStore::Photo&) { ++called; });
+    };
+    for (int size = 1; size <= static_cast<int>(kMaxWaitingPerClient); ++size) EXPECT_TRUE(ask(size, "crowd"));
+    EXPECT_FALSE(ask(500, "crowd"));
+    EXPECT_TRUE(ask(1, "crowd"));  // the same photo as one waiting: it waits for that one
+    EXPECT_TRUE(ask(500, "other"));
+    store.stop();
+    EXPECT_FALSE(ask(501, "other"));
+    EXPECT_EQ(called, 0);
 }
 
 TEST(Parts, PkceChallengeMatchesTheRfcVector)

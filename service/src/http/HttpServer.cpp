@@ -106,6 +106,12 @@ void HttpResponse::setContent(std::string content, std::string contentType)
     setHeader("Content-Type", std::move(contentType));
 }
 
+void HttpResponse::setSharedContent(std::shared_ptr<const std::string> content, std::string contentType)
+{
+    sharedBody = std::move(content);
+    setHeader("Content-Type", std::move(contentType));
+}
+
 template <class Stream>
 class Connection;
 using TcpConnection = Connection<beast::tcp_stream>;
@@ -163,6 +169,22 @@ struct HttpServer::Impl {
     std::mutex clientsMutex;
     std::unordered_map<std::string, Held> clients;
     std::size_t open = 0;
+
+    // The bodies of replies not yet taken by their clients, each counted once (see heldReplyBytes).
+    using Body = std::shared_ptr<const std::string>;
+    std::mutex heldMutex;
+    std::unordered_map<const std::string*, std::size_t> heldBodies;  // body -> replies holding it
+    std::size_t heldBytes = 0;
+    // A reply's hold on its body, let go when the reply is sent or abandoned (made only by hold()).
+    struct BodyHold {
+        Impl& server;
+        Body body;
+        bool counted;
+        ~BodyHold() { server.letGo(*this); }
+    };
+    // Null: no room for it now.
+    std::shared_ptr<BodyHold> hold(Body body);
+    void letGo(const BodyHold& hold);
     bool started = false;
 
     Impl(HttpServer& o, HttpLimits l) : owner(o), limits(l) {}
@@ -174,6 +196,8 @@ struct HttpServer::Impl {
     void release(TcpConnection& connection);
     template <class Stream>
     void dispatch(const std::shared_ptr<Connection<Stream>>& connection, HttpRequest request);
+    template <class Stream>
+    void respond(const std::shared_ptr<Connection<Stream>>& connection, HttpRequest& request);
     HttpResponse staticFile(const HttpRequest& request) const;
 };
 
@@ -220,16 +244,30 @@ public:
     {
         const bool keep = keepAlive_ && !server_.stopping;
         if (r.streamPiece) return replyStreamed(std::move(r), keep);
-        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
-        for (auto& [name, value] : r.headers) res->insert(name, value);
-        const std::size_t length = r.body.size();
-        if (!head_) res->body() = std::move(r.body);
-        res->content_length(length);
-        res->keep_alive(keep);
+        // The body is written from where it is (a cached photo is shared, not copied), while the
+        // reply holds it; past the bound of held bodies the client is told to come back.
+        auto body = r.sharedBody ? std::move(r.sharedBody) : std::make_shared<const std::string>(std::move(r.body));
+        auto held = head_ ? nullptr : server_.hold(body);
+        if (!head_ && !held) {
+            r = plain(503, "Service Unavailable");
+            r.setHeader("Retry-After", "1");
+            body = std::make_shared<const std::string>(std::move(r.body));
+            held = server_.hold(body);  // too small to be counted
+        }
+        auto head = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(r.status), 11);
+        for (auto& [name, value] : r.headers) head->insert(name, value);
+        head->content_length(body->size());
+        head->keep_alive(keep);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
         expireAfter(stream_, server_.limits.writeDeadline);
-        http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
-            self->afterReply(ec, keep);
-        });
+        http::async_write_header(
+            stream_, *serializer,
+            [self = shared_from_this(), head, serializer, held, keep](beast::error_code ec, std::size_t) {
+                if (ec || !held) return self->afterReply(ec, keep);
+                self->expireAfterWrite();
+                asio::async_write(self->stream_, asio::buffer(*held->body),
+                                  [self, held, keep](beast::error_code e, std::size_t) { self->afterReply(e, keep); });
+            });
     }
 
 private:
@@ -314,6 +352,7 @@ private:
     }
 
     void close() { closeStream(stream_); }
+    void expireAfterWrite() { expireAfter(stream_, server_.limits.writeDeadline); }
 
     Stream stream_;
     beast::flat_buffer buffer_;
@@ -402,15 +441,58 @@ void HttpServer::Impl::release(TcpConnection& connection)
     --open;
 }
 
+std::shared_ptr<HttpServer::Impl::BodyHold> HttpServer::Impl::hold(Body body)
+{
+    constexpr std::size_t kUncounted = 16 * 1024;
+    if (body->size() < kUncounted) return std::shared_ptr<BodyHold>(new BodyHold{*this, std::move(body), false});
+    {
+        std::lock_guard lock(heldMutex);
+        auto& holders = heldBodies[body.get()];
+        if (holders == 0) {
+            if (heldBytes + body->size() > limits.heldReplyBytes) {
+                heldBodies.erase(body.get());
+                return nullptr;
+            }
+            heldBytes += body->size();
+        }
+        ++holders;
+    }
+    return std::shared_ptr<BodyHold>(new BodyHold{*this, std::move(body), true});
+}
+
+void HttpServer::Impl::letGo(const BodyHold& hold)
+{
+    if (!hold.counted) return;
+    std::lock_guard lock(heldMutex);
+    const auto it = heldBodies.find(hold.body.get());
+    if (--it->second > 0) return;
+    heldBodies.erase(it);
+    heldBytes -= hold.body->size();
+}
+
+template <class Stream>
+void HttpServer::Impl::respond(const std::shared_ptr<Connection<Stream>>& connection, HttpRequest& request)
+{
+    HttpResponse response = owner.handle(request);
+    if (!response.later) return connection->reply(std::move(response));
+    // Made elsewhere; the reply comes back to this connection's loop. The loop counts it as
+    // work to do meanwhile, so that a loop run until it has nothing left waits for it.
+    auto later = std::move(response.later);
+    auto back = asio::prefer(connection->executor(), asio::execution::outstanding_work.tracked);
+    later([connection, back](HttpResponse made) {
+        asio::post(back, [connection, made = std::move(made)]() mutable { connection->reply(std::move(made)); });
+    });
+}
+
 template <class Stream>
 void HttpServer::Impl::dispatch(const std::shared_ptr<Connection<Stream>>& connection, HttpRequest request)
 {
     // The handler runs on this connection's loop: a cached reply costs no hand-over between
     // threads, and the other loops go on serving their connections meanwhile.
-    if (delay.count() <= 0) return connection->reply(owner.handle(request));
+    if (delay.count() <= 0) return respond(connection, request);
     auto timer = std::make_shared<asio::steady_timer>(connection->executor(), delay);
     timer->async_wait([this, timer, connection, request = std::move(request)](beast::error_code ec) mutable {
-        if (!ec) connection->reply(owner.handle(request));
+        if (!ec) respond(connection, request);
     });
 }
 
@@ -580,7 +662,17 @@ HttpResponse HttpServer::handle(HttpRequest& request) const
         if (s.errorLog) s.errorLog(std::string("error: ") + e.what());
         response = plain(500, "Internal Server Error");
     }
-    if (s.logger) s.logger(request, response);
+    if (s.logger && response.later) {
+        // Logged when it is made.
+        response.later = [logger = s.logger, request, later = std::move(response.later)](auto send) {
+            later([logger, request, send = std::move(send)](HttpResponse made) {
+                logger(request, made);
+                send(std::move(made));
+            });
+        };
+    } else if (s.logger) {
+        s.logger(request, response);
+    }
     return response;
 }
 

@@ -2,7 +2,8 @@
 // The service's HTTP/1.1 server: event-driven (Boost.Beast over Asio), so a connection that is
 // idle or sends slowly costs a socket and a few kilobytes, never a thread. A few event loops,
 // each on its own thread, take the connections in turn; a loop reads a request whole under
-// one deadline and runs its handler.
+// one deadline and runs its handler. A handler with slow work hands it elsewhere and answers
+// later (HttpResponse::later), so the loop goes on meanwhile.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -36,13 +37,20 @@ struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // A body shared with others (a cached photo) instead of `body`: sent without a copy.
+    std::shared_ptr<const std::string> sharedBody;
     // A body made while it is sent, for bodies too big to hold: `streamLength` bytes in all;
     // `streamPiece(offset)` gives the next piece (never empty before the end).
     std::size_t streamLength = 0;
     std::function<std::string(std::size_t offset)> streamPiece;
+    // A reply made later, off the event loops: instead of sending this response the server calls
+    // `later(send)` once; `send` takes the reply, from any thread, once. The connection reads
+    // nothing more meanwhile.
+    std::function<void(std::function<void(HttpResponse)> send)> later;
 
     void setHeader(std::string name, std::string value);
     void setContent(std::string content, std::string contentType);
+    void setSharedContent(std::shared_ptr<const std::string> content, std::string contentType);
 };
 
 using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
@@ -59,6 +67,9 @@ struct HttpLimits {
     std::size_t maxConnections = 2048;
     std::size_t threads = 4;  // event loops, each on a thread; they also run the handlers
     std::size_t staticFileBytes = 8u << 20;
+    // Reply bodies held for clients that have not read them yet, at most (a body shared by many
+    // replies counts once; bodies under 16 KiB are not counted). Past it a reply is 503.
+    std::size_t heldReplyBytes = 64u << 20;
 };
 
 class HttpServer {

@@ -253,6 +253,7 @@ TEST(Token, OneClientsSignInsPushOutNoOtherClientsGrant)
     Harness h;
     const std::string own = h.signIn().refreshToken;
     std::vector<std::string> other;
+    other.reserve(60);
     for (int i = 0; i < 60; ++i) other.push_back(h.signIn("127.0.0.2").refreshToken);
     EXPECT_EQ(h.token(refreshForm(own))->status, 200);
     EXPECT_EQ(h.token(refreshForm(other[9]))->status, 400);  // its own oldest went

@@ -13,6 +13,9 @@ extern "C" {
 __attribute__((visibility("default"))) void* vantor_faces_open(const char* cascade)
 {
     try {
+        // One detector a thread, and the service reads several photos at once: OpenCV's own
+        // thread pool would only compete with those threads.
+        cv::setNumThreads(0);
         auto* classifier = new cv::CascadeClassifier();
         if (classifier->load(cascade) && !classifier->empty()) return classifier;
         delete classifier;

@@ -225,7 +225,7 @@ struct Service::Impl {
     std::shared_ptr<Roster> readPeople(const std::filesystem::path& dir)
     {
         std::lock_guard reading(readMutex);
-        const auto before = current();
+        auto before = current();
         auto next = std::make_shared<Roster>();
         next->dir = dir;
         if (dir.empty()) {

@@ -68,6 +68,7 @@ const std::vector<ControlDefault>& controlDefaults()
 {
     static const std::vector<ControlDefault> all = [] {
         std::vector<ControlDefault> out;
+        out.reserve(kControls.size() + 1);  // and the entries of the tables below
         for (const Fixed& f : kControls) out.push_back({std::string(f.name), std::string(f.caption), f.visible});
         out.push_back({kDemoPeopleRec, "", true, std::string(kSelected)});  // the demo people at first
         for (const core::ListEntry& entry : core::listEntries()) {

@@ -19,30 +19,55 @@ using OpenFn = void* (*)(const char*);
 using LargestFn = int (*)(void*, const unsigned char*, int, int, int, int, int*);
 using CloseFn = void (*)(void*);
 
-// The plugin beside an installed program (<prefix>/bin -> <prefix>/<libdir>/vantor), then the
-// one of the build tree the program was built in.
-std::vector<std::filesystem::path> pluginCandidates()
+// "a/b/c" ends with "b/c", folder by folder.
+bool endsWith(const std::filesystem::path& folder, const std::filesystem::path& tail)
 {
-    std::vector<std::filesystem::path> out;
+    auto f = folder.end();
+    for (auto t = tail.end(); t != tail.begin();) {
+        if (f == folder.begin()) return false;
+        if (*--f != *--t) return false;
+    }
+    return true;
+}
+
+// The plugin of the running program's own installation, as the app finds its other parts: an
+// installed program (in <prefix>/bin or <prefix>/libexec/vantor) takes
+// <prefix>/<libdir>/vantor/vantor-faces.so, a program of the build tree the built one, and
+// any other none. An installed program never loads a build tree's.
+std::filesystem::path pluginPath()
+{
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) out.push_back(self.parent_path() / ".." / VANTOR_FACES_PLUGIN_INSTALLED);
+    if (error) return {};
+    const auto folder = self.lexically_normal().parent_path();
+    for (const std::filesystem::path tail : {VANTOR_INSTALL_BINDIR, VANTOR_INSTALL_LIBEXECDIR}) {
+        if (!endsWith(folder, tail)) continue;
+        std::filesystem::path prefix = folder;
+        for (auto part = tail.begin(); part != tail.end(); ++part) prefix = prefix.parent_path();
+        return prefix / VANTOR_FACES_PLUGIN_INSTALLED;
+    }
 #ifdef VANTOR_FACES_PLUGIN_BUILT
-    out.emplace_back(VANTOR_FACES_PLUGIN_BUILT);
+    const auto relative = self.lexically_normal().lexically_relative(VANTOR_BUILD_TREE);
+    if (!relative.empty() && *relative.begin() != "..") return VANTOR_FACES_PLUGIN_BUILT;
 #endif
-    return out;
+    return {};
 }
 
 }  // namespace
 
+// The detectors that may run at once.
+constexpr std::size_t kDetectors = 4;
+
 struct FaceFinder::Plugin {
     void* library = nullptr;
-    void* detector = nullptr;
+    OpenFn open = nullptr;
     LargestFn largest = nullptr;
     CloseFn close = nullptr;
+    std::vector<void*> idle;  // under the finder's mutex
+    std::size_t made = 0;
     ~Plugin()
     {
-        if (detector && close) close(detector);
+        for (void* detector : idle) close(detector);
         // The library stays loaded: OpenCV's own threads may still be winding down.
     }
 };
@@ -53,31 +78,58 @@ FaceFinder::~FaceFinder() = default;
 std::shared_ptr<FaceFinder> FaceFinder::load(std::string* why)
 {
     auto plugin = std::make_unique<Plugin>();
-    std::string problems;
-    for (const auto& candidate : pluginCandidates()) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(candidate, error)) continue;
-        plugin->library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (plugin->library) break;
-        problems = ::dlerror();
-    }
-    if (!plugin->library) {
-        if (why) *why = problems.empty() ? "the face detector plugin is not installed" : problems;
+    const auto path = pluginPath();
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+        if (why) *why = "the face detector plugin is not installed";
         return nullptr;
     }
-    const auto open = reinterpret_cast<OpenFn>(::dlsym(plugin->library, "vantor_faces_open"));
+    plugin->library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin->library) {
+        if (why) *why = ::dlerror();
+        return nullptr;
+    }
+    plugin->open = reinterpret_cast<OpenFn>(::dlsym(plugin->library, "vantor_faces_open"));
     plugin->largest = reinterpret_cast<LargestFn>(::dlsym(plugin->library, "vantor_faces_largest"));
     plugin->close = reinterpret_cast<CloseFn>(::dlsym(plugin->library, "vantor_faces_close"));
-    if (!open || !plugin->largest || !plugin->close) {
+    if (!plugin->open || !plugin->largest || !plugin->close) {
         if (why) *why = "the face detector plugin is not the one this program was built with";
         return nullptr;
     }
-    plugin->detector = open(VANTOR_FACE_CASCADE);
-    if (!plugin->detector) {
+    void* first = plugin->open(VANTOR_FACE_CASCADE);
+    if (!first) {
         if (why) *why = std::string("the face cascade ") + VANTOR_FACE_CASCADE + " cannot be read";
         return nullptr;
     }
+    plugin->idle.push_back(first);
+    plugin->made = 1;
     return std::shared_ptr<FaceFinder>(new FaceFinder(std::move(plugin)));
+}
+
+void* FaceFinder::takeDetector() const
+{
+    std::unique_lock lock(mutex_);
+    if (plugin_->idle.empty() && plugin_->made < kDetectors) {
+        ++plugin_->made;
+        lock.unlock();
+        // The cascade loaded once more (a few milliseconds); the first one read already.
+        if (void* made = plugin_->open(VANTOR_FACE_CASCADE)) return made;
+        lock.lock();
+        --plugin_->made;
+    }
+    returned_.wait(lock, [this] { return !plugin_->idle.empty(); });
+    void* detector = plugin_->idle.back();
+    plugin_->idle.pop_back();
+    return detector;
+}
+
+void FaceFinder::giveBack(void* detector) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        plugin_->idle.push_back(detector);
+    }
+    returned_.notify_one();
 }
 
 std::optional<Box> FaceFinder::largestFace(const RgbImage& image) const
@@ -100,11 +152,9 @@ std::optional<Box> FaceFinder::largestFace(const RgbImage& image) const
     }
     int box[4] = {};
     const int minSide = std::max(24, std::min(w, h) / 12);
-    bool found = false;
-    {
-        std::lock_guard lock(mutex_);
-        found = plugin_->largest(plugin_->detector, grey.data(), w, h, w, minSide, box) == 1;
-    }
+    void* detector = takeDetector();
+    const bool found = plugin_->largest(detector, grey.data(), w, h, w, minSide, box) == 1;
+    giveBack(detector);
     if (!found) return std::nullopt;
     return Box{box[0] * step, box[1] * step, box[2] * step, box[3] * step};
 }

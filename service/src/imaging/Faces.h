@@ -2,6 +2,7 @@
 // Where the faces are in a folder's photos, so that a portrait's square is centred on the face.
 // The detector (OpenCV's frontal-face cascade) lives in a plugin, loaded on first use: the demo
 // people, and a program that never reads a folder, never load OpenCV.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,14 +28,18 @@ public:
     FaceFinder(const FaceFinder&) = delete;
     FaceFinder& operator=(const FaceFinder&) = delete;
 
-    // The largest face of `image`, if any. Safe to call from several threads (one at a time runs).
+    // The largest face of `image`, if any. Safe to call from several threads: each uses a
+    // detector of its own (a cascade is not shared between threads), up to four at once.
     std::optional<Box> largestFace(const RgbImage& image) const;
 
 private:
     struct Plugin;
     explicit FaceFinder(std::unique_ptr<Plugin> plugin);
+    void* takeDetector() const;
+    void giveBack(void* detector) const;
     std::unique_ptr<Plugin> plugin_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable returned_;
 };
 
 // The square of `width` x `height` that a portrait of the face `face` shows: centred a little

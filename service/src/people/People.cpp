@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "base/Crypto.h"
 #include "imaging/Faces.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
 constexpr std::uintmax_t kMaxPeopleFileBytes = 1u << 20;
 constexpr std::size_t kKeptAsIsBytes = 1u << 20;
+// The threads that decode a folder's pictures: each holds a camera photo and its decoded
+// picture (some 15 MB for 12 megapixels).
+constexpr std::size_t kReadingThreads = 4;
 
 // A 21-digit identifier of the documented form, derived from `seed` under `key` (HMAC-SHA-256;
 // without a key, plain SHA-256); bumped until unused.
@@ -275,29 +280,51 @@ std::vector<Person> folderPeople(const fs::path& dir, const Warn& warn, std::str
             return portraitSquare(image.width, image.height, face);
         };
     }
-    PictureCache kept;
-    std::vector<Person> people;
-    std::set<std::string> used, usedUnkeyed;
-    for (const auto& l : order) {
-        const fs::path path = dir / l.file;
-        std::error_code sizeError, timeError;
-        PictureCache::Entry entry{fs::file_size(path, sizeError), fs::last_write_time(path, timeError), nullptr};
-        const bool stamped = !sizeError && !timeError;
-        if (reading.cache && stamped) {
-            const auto before = reading.cache->byFile.find(l.file);
-            if (before != reading.cache->byFile.end() && before->second.size == entry.size &&
-                before->second.modified == entry.modified)
-                entry.picture = before->second.picture;
-        }
-        if (!entry.picture) {
+    // The pictures, each decoded (and framed) once: on a few threads, as a folder of camera
+    // photos takes a tenth of a second each.
+    struct Read {
+        PictureCache::Entry entry;
+        bool stamped = false;
+    };
+    std::vector<Read> reads(order.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
+            const fs::path path = dir / order[i].file;
+            std::error_code sizeError, timeError;
+            Read& r = reads[i];
+            r.entry = {fs::file_size(path, sizeError), fs::last_write_time(path, timeError), nullptr};
+            r.stamped = !sizeError && !timeError;
+            if (reading.cache && r.stamped) {
+                const auto before = reading.cache->byFile.find(order[i].file);
+                if (before != reading.cache->byFile.end() && before->second.size == r.entry.size &&
+                    before->second.modified == r.entry.modified)
+                    r.entry.picture = before->second.picture;
+            }
+            if (r.entry.picture) continue;
             const auto bytes = readFile(path, kMaxPictureFileBytes);
             auto picture =
                 bytes && probeImage(*bytes) ? keptPicture(*bytes, kMaxPhotoSide, kKeptAsIsBytes, frame) : std::nullopt;
-            if (!picture) {
-                if (warn) warn("skipping " + path.string() + ": unreadable, too big or not a picture we can decode");
-                continue;
-            }
-            entry.picture = std::make_shared<const std::string>(std::move(*picture));
+            if (picture) r.entry.picture = std::make_shared<const std::string>(std::move(*picture));
+        }
+    };
+    {
+        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kReadingThreads);
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < std::min(threads, order.size()); ++t) workers.emplace_back(work);
+        work();
+    }
+
+    PictureCache kept;
+    std::vector<Person> people;
+    std::set<std::string> used, usedUnkeyed;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const ListedPerson& l = order[i];
+        const fs::path path = dir / l.file;
+        auto& [entry, stamped] = reads[i];
+        if (!entry.picture) {
+            if (warn) warn("skipping " + path.string() + ": unreadable, too big or not a picture we can decode");
+            continue;
         }
         Person p;
         p.id = idFor("file:" + l.file, used, key);

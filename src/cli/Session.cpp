@@ -142,7 +142,7 @@ std::optional<int> Session::start()
     // start-up stages, the style's art) happens meanwhile.
     if (args_.command != Args::Command::Login) p.secrets->prefetch(parts_->refreshKey);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
-    p.images = std::make_unique<qt::QtImageLoader>(*p.http);
+    p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
     platform::Http* http = p.http.get();
     if (args_.command == Args::Command::Login) {
         p.signInOnly = std::make_unique<SignInOnlyHttp>(*p.http, config.PEOPLE_URL);

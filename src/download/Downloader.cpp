@@ -8,6 +8,7 @@ namespace vantor::download {
 
 void Downloader::start()
 {
+    c_.platform.images.startDownload();
     run_.downloadStarted(sizeSuffix(c_.state.theGrid, 0, c_.state.theScale));
     requestCurrent();
 }

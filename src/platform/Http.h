@@ -2,7 +2,9 @@
 // HTTP: GET with headers and URL-encoded form POST. Requests are plain data,
 // so a test asserts on exactly what was sent.
 #include <cstddef>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,9 @@ struct HttpRequest {
     Fields headers;
     Fields form;                                 // PostForm only; the port URL-encodes it
     std::size_t maxBodyBytes = 4 * 1024 * 1024;  // larger replies are refused as a network failure
+    // A deadline for the whole reply shorter than the port's own, when set; zero or less: the
+    // request fails at once as a network failure, unsent.
+    std::optional<std::chrono::milliseconds> deadline;
 };
 
 struct HttpResponse {

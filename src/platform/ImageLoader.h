@@ -18,6 +18,10 @@ public:
     virtual ~ImageLoader() = default;
     // Answers later, as an event.
     virtual void load(const std::string& url, std::function<void(ImageLoad)> done) = 0;
+    // A download starts: the loads until the next call share one deadline from now, the loader's
+    // deadline for a reply applied to them all, so a host that trickles holds a download no
+    // longer than one reply. A load asked after it has passed fails at once, unsent.
+    virtual void startDownload() = 0;
 };
 
 }  // namespace vantor::platform

@@ -26,6 +26,7 @@ struct QtHttp::Transfer {
     QUrl url;  // the address asked now; changes with each redirect
     int redirects = 0;
     Clock::time_point deadline;  // the whole reply, redirects included
+    std::chrono::milliseconds allowed{0};  // the time from the start to the deadline
     Clock::time_point lastByte;  // or the start of the request
 
     CURL* easy = nullptr;
@@ -308,12 +309,18 @@ void QtHttp::send(HttpRequest request, std::function<void(HttpResponse)> done)
             return;
         }
     }
+    if (request.deadline && request.deadline->count() <= 0) {
+        failLater(std::move(done), "timed out: no time left for this reply");
+        return;
+    }
     auto owned = std::make_unique<Transfer>();
     Transfer& transfer = *owned;
+    transfer.allowed =
+        request.deadline ? std::min(*request.deadline, options_.replyDeadline) : options_.replyDeadline;
     transfer.request = std::move(request);
     transfer.done = std::move(done);
     transfer.url = url;
-    transfer.deadline = Clock::now() + options_.replyDeadline;
+    transfer.deadline = Clock::now() + transfer.allowed;
     live_.emplace(&transfer, std::move(owned));
     start(transfer);
 }
@@ -488,7 +495,7 @@ void QtHttp::checkTimes()
     for (const auto& [key, t] : live_) {
         if (now >= t->deadline)
             late.emplace_back(
-                key, "timed out: no whole reply within " + std::to_string(options_.replyDeadline.count()) + " ms");
+                key, "timed out: no whole reply within " + std::to_string(t->allowed.count()) + " ms");
         else if (now >= t->lastByte + options_.transferTimeout)
             late.emplace_back(
                 key, "timed out: nothing received for " + std::to_string(options_.transferTimeout.count()) + " ms");

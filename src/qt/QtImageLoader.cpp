@@ -16,11 +16,19 @@ platform::ImageLoad failure(std::string error)
 
 }  // namespace
 
+void QtImageLoader::startDownload()
+{
+    downloadEnds_ = std::chrono::steady_clock::now() + downloadDeadline_;
+}
+
 void QtImageLoader::load(const std::string& url, std::function<void(platform::ImageLoad)> done)
 {
     platform::HttpRequest request;
     request.url = url;
     request.maxBodyBytes = kMaxEncodedBytes;
+    if (downloadEnds_) {
+        request.deadline = std::chrono::ceil<std::chrono::milliseconds>(*downloadEnds_ - std::chrono::steady_clock::now());
+    }
     http_.send(std::move(request), [done = std::move(done)](const platform::HttpResponse& response) {
         using Outcome = platform::HttpResponse::Outcome;
         if (response.outcome != Outcome::Completed) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include <QImage>
@@ -20,12 +22,19 @@ class QtImageLoader final : public platform::ImageLoader {
 public:
     static constexpr std::size_t kMaxEncodedBytes = 8 * 1024 * 1024;
 
-    explicit QtImageLoader(platform::Http& http) : http_(http) {}
+    // `downloadDeadline`: how long a whole download may take (the HTTP layer's deadline for a reply).
+    explicit QtImageLoader(platform::Http& http, std::chrono::milliseconds downloadDeadline = std::chrono::minutes(2))
+        : http_(http), downloadDeadline_(downloadDeadline)
+    {
+    }
 
     void load(const std::string& url, std::function<void(platform::ImageLoad)> done) override;
+    void startDownload() override;
 
 private:
     platform::Http& http_;
+    std::chrono::milliseconds downloadDeadline_;
+    std::optional<std::chrono::steady_clock::time_point> downloadEnds_;  // none before the first download
 };
 
 inline constexpr int kMaxImageSide = 4096;

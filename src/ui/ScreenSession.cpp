@@ -172,7 +172,7 @@ std::optional<QString> ScreenSession::start()
     p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
     p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
-    p.images = std::make_unique<qt::QtImageLoader>(*p.http);
+    p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
     // The sign-in: the embedded service is the user's own and consents by itself (unless the web
     // view is asked for); a configured provider shows its pages in the sign-in helper, a process
     // of its own that starts only when a sign-in opens a page and ends with the sign-in.

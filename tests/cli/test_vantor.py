@@ -312,9 +312,14 @@ class Share(CliTest):
 
 
 class FeedServer:
-    """A people endpoint of the test's own on 127.0.0.1: answers every GET with `body`."""
+    """A people endpoint of the test's own on 127.0.0.1: answers /people with `body`, and every
+    other address with a photo that trickles (a byte every 40 ms, never whole), counting those."""
 
-    def __init__(self, body):
+    def __init__(self, body=b""):
+        feed = self
+        self.body = body
+        self.photo_requests = 0
+
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
 
@@ -322,11 +327,25 @@ class FeedServer:
                 pass
 
             def do_GET(self):
+                if self.path.startswith("/people"):
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/json")
+                    self.send_header("Content-Length", str(len(feed.body)))
+                    self.end_headers()
+                    self.wfile.write(feed.body)
+                    return
+                feed.photo_requests += 1
                 self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Content-Length", "100000")
                 self.end_headers()
-                self.wfile.write(body)
+                try:
+                    for _ in range(100000):
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(0.04)
+                except (BrokenPipeError, ConnectionResetError):
+                    self.close_connection = True
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
@@ -578,6 +597,25 @@ class Failures(CliTest):
                     os.remove(path)
                 else:
                     self.assertEndsWithMessage(result, "Connection Problem")
+
+    def test_a_download_ends_at_its_deadline_when_every_photo_trickles(self):
+        # Every photo trickles, never silent for long: the whole download's deadline (1.5 s) ends
+        # the photo on its way, the others fail without a request, and the collage is made with
+        # the failures told.
+        service = self.service()
+        self.login(service)
+        feed = FeedServer()
+        self.addCleanup(feed.close)
+        people = service.people()[:10]
+        items = [dict(p, image={"url": "%s/photo/%d?sz=50" % (feed.base, k)}) for k, p in enumerate(people)]
+        feed.body = json.dumps({"items": items}).encode()
+        service.config = self.box.path("trickle.conf")
+        write_config(service.config, dict(service.settings, PEOPLE_URL=feed.base + "/people"))
+        result, path = self.render(service, "--list", "10",
+                                   extra_env={"VANTOR_HTTP_TIMEOUT_MS": "5000", "VANTOR_HTTP_DEADLINE_MS": "1500"})
+        self.assertCollage(result, path)
+        self.assertIn("%d photos could not be loaded" % len(people), text(result))
+        self.assertEqual(feed.photo_requests, 1)
 
     def signed_in_service(self, *flags):
         service = self.service(*flags)

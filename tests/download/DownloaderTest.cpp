@@ -236,6 +236,8 @@ TEST(Download, ALayoutChangeAfterTheDownloadFetchesEveryPhotoAgain)
     EXPECT_EQ(h.calls[1].listSize, 25);
     EXPECT_EQ(h.calls[1].photos[29].width(), 75);
     EXPECT_TRUE(h.state().isThisEnabled);
+    // Each download has its own deadline, from its first photo.
+    EXPECT_EQ(h.p.images.downloadsStartedAt, (std::vector<std::size_t>{0, 30}));
 }
 
 TEST(Download, ASecondLayoutChangeSupersedesTheFirstRestart)

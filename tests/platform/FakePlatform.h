@@ -153,6 +153,7 @@ class FakeImageLoader final : public platform::ImageLoader {
 public:
     explicit FakeImageLoader(ManualLoop& loop) : loop_(loop) {}
     void load(const std::string& url, std::function<void(platform::ImageLoad)> done) override;
+    void startDownload() override { downloadsStartedAt.push_back(asked.size()); }
 
     void succeed(std::size_t index, collage::Image image);
     void fail(std::size_t index);
@@ -164,6 +165,7 @@ public:
         bool answered = false;
     };
     std::vector<Asked> asked;
+    std::vector<std::size_t> downloadsStartedAt;  // how many loads had been asked at each start of a download
 
 private:
     ManualLoop& loop_;

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,6 +12,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include "TestSupport.h"
 #include "qt/QtHttp.h"
@@ -222,6 +227,51 @@ TEST(QtImageLoader, LargePhotosAreScaledDownAsTheyAreDecoded)
         EXPECT_LE(channelDistance(load.image.pixel(c.keptWidth - 1 - margin / 2, y), qRgb(30, 50, 210)), 8);
         EXPECT_EQ(load.image.pixel(0, y) >> 24, 0xFFu);
     }
+}
+
+// A host that trickles every photo (a byte every 50 ms, so the silence time-out never falls due)
+// holds a download no longer than its deadline: the photo on its way ends there, and the ones
+// asked after it fail at once, unsent. The next download has a deadline of its own.
+TEST(QtImageLoader, ADownloadEndsAtItsDeadline)
+{
+    QTcpServer trickler;
+    ASSERT_TRUE(trickler.listen(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    std::vector<std::unique_ptr<QTimer>> drips;
+    QObject::connect(&trickler, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = trickler.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            if (!socket->readAll().startsWith("GET ")) return;
+            ++requests;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 100000\r\n\r\n");
+            auto drip = std::make_unique<QTimer>();
+            QObject::connect(drip.get(), &QTimer::timeout, socket, [socket] { socket->write("x"); });
+            drip->start(50);
+            drips.push_back(std::move(drip));
+        });
+    });
+    QtHttpOptions options;
+    options.transferTimeout = std::chrono::milliseconds(2000);
+    options.replyDeadline = std::chrono::milliseconds(600);
+    QtHttp http(options);
+    QtImageLoader loader(http, options.replyDeadline);
+    const std::string url = "http://127.0.0.1:" + std::to_string(trickler.serverPort()) + "/photo.jpg";
+
+    loader.startDownload();
+    const platform::ImageLoad first = loadOver(loader, url);
+    EXPECT_FALSE(first.ok);
+    EXPECT_NE(first.error.find("timed out: no whole reply within"), std::string::npos) << first.error;
+    for (int photo = 1; photo < 4; ++photo) {
+        const platform::ImageLoad later = loadOver(loader, url);
+        EXPECT_FALSE(later.ok);
+        EXPECT_NE(later.error.find("no time left"), std::string::npos) << later.error;
+    }
+    EXPECT_EQ(requests, 1);
+
+    loader.startDownload();
+    const platform::ImageLoad again = loadOver(loader, url);
+    EXPECT_NE(again.error.find("timed out: no whole reply within"), std::string::npos) << again.error;
+    EXPECT_EQ(requests, 2);
 }
 
 // Unscaled, the JPEG path gives the pixels Qt's own reader gives.

@@ -25,9 +25,9 @@ struct QtHttp::Transfer {
     std::function<void(HttpResponse)> done;
     QUrl url;  // the address asked now; changes with each redirect
     int redirects = 0;
-    Clock::time_point deadline;  // the whole reply, redirects included
+    Clock::time_point deadline;            // the whole reply, redirects included
     std::chrono::milliseconds allowed{0};  // the time from the start to the deadline
-    Clock::time_point lastByte;  // or the start of the request
+    Clock::time_point lastByte;            // or the start of the request
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -315,8 +315,7 @@ void QtHttp::send(HttpRequest request, std::function<void(HttpResponse)> done)
     }
     auto owned = std::make_unique<Transfer>();
     Transfer& transfer = *owned;
-    transfer.allowed =
-        request.deadline ? std::min(*request.deadline, options_.replyDeadline) : options_.replyDeadline;
+    transfer.allowed = request.deadline ? std::min(*request.deadline, options_.replyDeadline) : options_.replyDeadline;
     transfer.request = std::move(request);
     transfer.done = std::move(done);
     transfer.url = url;
@@ -494,8 +493,7 @@ void QtHttp::checkTimes()
     std::vector<std::pair<Transfer*, std::string>> late;
     for (const auto& [key, t] : live_) {
         if (now >= t->deadline)
-            late.emplace_back(
-                key, "timed out: no whole reply within " + std::to_string(t->allowed.count()) + " ms");
+            late.emplace_back(key, "timed out: no whole reply within " + std::to_string(t->allowed.count()) + " ms");
         else if (now >= t->lastByte + options_.transferTimeout)
             late.emplace_back(
                 key, "timed out: nothing received for " + std::to_string(options_.transferTimeout.count()) + " ms");

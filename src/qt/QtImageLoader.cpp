@@ -27,7 +27,8 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
     request.url = url;
     request.maxBodyBytes = kMaxEncodedBytes;
     if (downloadEnds_) {
-        request.deadline = std::chrono::ceil<std::chrono::milliseconds>(*downloadEnds_ - std::chrono::steady_clock::now());
+        request.deadline =
+            std::chrono::ceil<std::chrono::milliseconds>(*downloadEnds_ - std::chrono::steady_clock::now());
     }
     http_.send(std::move(request), [done = std::move(done)](const platform::HttpResponse& response) {
         using Outcome = platform::HttpResponse::Outcome;

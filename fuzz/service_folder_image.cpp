@@ -15,6 +15,12 @@ namespace {
 
 // What the folder keeps as it is (People.cpp); bigger files are made small at start-up.
 constexpr std::size_t kKeptAsIsBytes = 1u << 20;
+// Pictures of more than a megapixel are left out: a few bytes can declare a PNG of 32
+// megapixels, which takes most of a second to decode and goes through the same code as one of
+// 1000 x 1000 (made small at start-up, halved, resampled). With them the fuzzer spent nearly all
+// its time decoding (about 300 inputs a second instead of 2,500). The service's bounds on the
+// largest pictures, and the start-up's making small of big ones, are tested in tests/service.
+constexpr long long kMaxFuzzedPixels = 1'000'000;
 constexpr int kSizes[] = {38, 50, 75, 200};
 
 }  // namespace
@@ -28,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto info = service::probeImage(bytes);
     if (!info) return 0;
     fuzz::check(info->width > 0 && info->height > 0, "an accepted header has a size");
+    if (static_cast<long long>(info->width) * info->height > kMaxFuzzedPixels) return 0;
     const auto kept = service::keptPicture(bytes, service::kMaxPhotoSide, kKeptAsIsBytes);
     if (!kept) return 0;
     if (*kept != bytes) {

@@ -59,13 +59,16 @@ void RefreshToken::whenKnown(std::function<void()> then)
     }
 }
 
-void RefreshToken::store(const std::string& token)
+void RefreshToken::store(const std::string& token, std::function<void()> written)
 {
     const bool wasKnown = known_;
     token_ = token;
     known_ = true;
     secrets_.write(entry_, token,
-                   alive_.guard([this](const platform::SecretResult& result) { writeAnswered(result); }));
+                   alive_.guard([this, written = std::move(written)](const platform::SecretResult& result) {
+                       writeAnswered(result);
+                       if (written) written();
+                   }));
     if (!wasKnown) {
         std::vector<std::function<void()>> waiting;
         waiting.swap(waiting_);
@@ -78,6 +81,37 @@ void RefreshToken::forget()
     token_.reset();
     known_ = true;
     secrets_.remove(entry_, [](const platform::SecretResult&) {});
+}
+
+void RefreshToken::reread(std::function<void()> then)
+{
+    secrets_.read(entry_, alive_.guard([this, then = std::move(then)](const platform::SecretResult& result) {
+        if (result.status == platform::SecretStatus::Ok) {
+            if (result.value && !result.value->empty())
+                token_ = result.value;
+            else
+                token_.reset();  // signed out, or forgotten, by another process
+        }
+        then();
+    }));
+}
+
+void RefreshToken::forgetRejected(const std::string& rejected, std::function<void()> decided,
+                                  std::function<void()> done)
+{
+    secrets_.read(entry_, alive_.guard([this, rejected, decided = std::move(decided),
+                                        done = std::move(done)](const platform::SecretResult& result) {
+        const bool readable = result.status == platform::SecretStatus::Ok;
+        const bool kept = readable && result.value && !result.value->empty();
+        if (kept && *result.value != rejected) {
+            token_ = result.value;  // kept by another process since: still good
+        } else {
+            token_.reset();
+            if (kept) secrets_.remove(entry_, alive_.guard([done](const platform::SecretResult&) { done(); }));
+        }
+        decided();
+        if (!(kept && *result.value == rejected)) done();  // nothing to remove: done now
+    }));
 }
 
 void RefreshToken::writeAnswered(const platform::SecretResult& result)

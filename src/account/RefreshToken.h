@@ -26,10 +26,20 @@ public:
     void whenKnown(std::function<void()> then);
 
     // A sign-in brought a (new) refresh token. If the keychain cannot keep it, it is kept in
-    // memory for this launch only and never written anywhere else.
-    void store(const std::string& token);
-    // Sign-out, or a token the provider no longer accepts.
+    // memory for this launch only and never written anywhere else. `written` runs once the
+    // keychain has answered the write.
+    void store(const std::string& token, std::function<void()> written = {});
+    // Sign-out.
     void forget();
+
+    // Reads the keychain again: another process may have kept a newer token since this one read
+    // it (a provider that rotates tokens). A keychain that cannot be read leaves the token as
+    // it was. `then` runs once it has answered.
+    void reread(std::function<void()> then);
+    // The provider refused `rejected`: forgotten only while the keychain still holds it; a token
+    // another process kept meanwhile stays, and becomes this one's. `decided` runs once that is
+    // known (and the removal, if any, asked for), `done` once the keychain has answered it all.
+    void forgetRejected(const std::string& rejected, std::function<void()> decided, std::function<void()> done);
 
     // True once per launch, after the keychain failed to keep a token: the user must be told
     // that the next launch signs in again.

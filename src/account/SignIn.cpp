@@ -171,6 +171,26 @@ void SignIn::onGetAccessToken(const Tokens& tokens)
 
 void SignIn::refresh()
 {
+    // One refresh of a kept sign-in at a time among the app's processes, with the token as the
+    // keychain has it once the lock is held: the process before may have spent the one read at
+    // start and kept the provider's next.
+    const std::uint64_t series = run_.series();
+    c_.platform.refreshLock.acquire(alive_.guard([this, series] {
+        if (series != run_.series()) return c_.platform.refreshLock.release();
+        token_.reread(alive_.guard([this, series] {
+            if (series != run_.series()) return c_.platform.refreshLock.release();
+            if (!token_.token()) {
+                // Signed out by another process meanwhile: a sign-in of this run's own.
+                c_.platform.refreshLock.release();
+                return interactive();
+            }
+            sendRefresh(series);
+        }));
+    }));
+}
+
+void SignIn::sendRefresh(std::uint64_t series)
+{
     platform::HttpRequest req;
     req.method = platform::HttpRequest::Method::PostForm;
     req.url = c_.config.TOKEN_URL;
@@ -180,26 +200,41 @@ void SignIn::refresh()
         {"client_id", c_.config.APP_ID},
         {"client_secret", c_.config.APP_SECRET},
     };
-    const std::uint64_t series = run_.series();
-    c_.platform.http.send(std::move(req), alive_.guard([this, series](const platform::HttpResponse& reply) {
-        handleComplete3(series, reply);
-    }));
+    c_.platform.http.send(
+        std::move(req),
+        alive_.guard([this, series, spent = token_.token().value_or("")](const platform::HttpResponse& reply) {
+            handleComplete3(series, spent, reply);
+        }));
 }
 
-void SignIn::handleComplete3(std::uint64_t series, const platform::HttpResponse& reply)
+void SignIn::handleComplete3(std::uint64_t series, const std::string& spent, const platform::HttpResponse& reply)
 {
-    if (series != run_.series()) return;
+    platform::RefreshLock& lock = c_.platform.refreshLock;
     auto result = readTokenReply(reply);
-    if (const TokenFailure* failure = std::get_if<TokenFailure>(&result)) {
-        // The provider no longer accepts the stored token: forget it, so the next press signs in anew.
-        if (failure->invalidGrant) token_.forget();
+    const TokenFailure* failure = std::get_if<TokenFailure>(&result);
+    if (failure && failure->invalidGrant) {
+        // The provider no longer accepts the token: forgotten, so that the next press signs in
+        // anew, unless the keychain holds another by now (a cancelled run's too). The run ends
+        // once the keychain is done, so that a front end that ends with the run ends after it.
+        token_.forgetRejected(spent, alive_.guard([this, series, message = failure->message] {
+            if (series == run_.series()) run_.fail(message);
+        }),
+                              [&lock] { lock.release(); });
+        return;
+    }
+    if (!failure && std::get<Tokens>(result).refreshToken && std::get<Tokens>(result).refreshToken != spent) {
+        // A provider that rotates refresh tokens sends a new one: kept before the next process
+        // may refresh (a cancelled run's too: the spent one is no use any more).
+        token_.store(*std::get<Tokens>(result).refreshToken, [&lock] { lock.release(); });
+    } else {
+        lock.release();
+    }
+    if (series != run_.series()) return;
+    if (failure) {
         run_.fail(failure->message);
         return;
     }
-    const Tokens& tokens = std::get<Tokens>(result);
-    people_.request(tokens);
-    // A provider that rotates refresh tokens sends a new one; without one we keep ours.
-    if (tokens.refreshToken && tokens.refreshToken != token_.token()) token_.store(*tokens.refreshToken);
+    people_.request(std::get<Tokens>(result));
 }
 
 void SignIn::signButton_clickHandler()

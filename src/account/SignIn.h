@@ -52,12 +52,14 @@ public:
     void onAbort(std::uint64_t series, platform::SignInView::Abort why);
     void onCodeExchanged(std::uint64_t series, const platform::HttpResponse& reply);
     // The token refresh's reply (the third handler of the chain's original numbering).
-    void handleComplete3(std::uint64_t series, const platform::HttpResponse& reply);
+    // `spent`: the refresh token the request carried.
+    void handleComplete3(std::uint64_t series, const std::string& spent, const platform::HttpResponse& reply);
     void onGetAccessToken(const Tokens& tokens);
 
     bool viewShown() const { return viewShown_; }
 
 private:
+    void sendRefresh(std::uint64_t series);
     std::string randomToken();
     platform::Viewport wholeStage() const;
     void closeView();

@@ -27,6 +27,7 @@
 #include "qt/QtEventLoop.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
+#include "qt/QtRefreshLock.h"
 #include "qt/QtRandom.h"
 #include "qt/QtSecretStore.h"
 #include "qt/QtSettingsStore.h"
@@ -77,6 +78,7 @@ struct Session::Parts {
     std::unique_ptr<qt::QtHttp> http;
     std::unique_ptr<SignInOnlyHttp> signInOnly;  // login: the run stops at the sign-in
     std::unique_ptr<qt::QtImageLoader> images;
+    std::unique_ptr<qt::QtRefreshLock> refreshLock;
     std::unique_ptr<platform::SignInView> signIn;
     NoGallery gallery;
     std::unique_ptr<TextShareSheet> shareSheet;
@@ -143,6 +145,7 @@ std::optional<int> Session::start()
     if (args_.command != Args::Command::Login) p.secrets->prefetch(parts_->refreshKey);
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
+    p.refreshLock = std::make_unique<qt::QtRefreshLock>(launch::refreshLockPath());
     platform::Http* http = p.http.get();
     if (args_.command == Args::Command::Login) {
         p.signInOnly = std::make_unique<SignInOnlyHttp>(*p.http, config.PEOPLE_URL);
@@ -166,7 +169,7 @@ std::optional<int> Session::start()
         [this](const platform::ShareRequest& request) { parts_->shareExit = writeShareText(request.message); });
     p.platform = std::make_unique<platform::Platform>(
         platform::Platform{p.loop, p.screen, p.effects, *p.settings, *p.secrets, *http, *p.images, *p.signIn, p.gallery,
-                           *p.shareSheet, p.rating, p.browser, p.random, p.notices});
+                           *p.shareSheet, p.rating, p.browser, p.random, p.notices, *p.refreshLock});
 
     // The message window goes to standard error as it is played in; progress as a bar or lines.
     p.notices.onMessageShown = [this](platform::Message message) {

@@ -14,6 +14,11 @@ QString settingsFilePath()
     return userConfigDir() + QStringLiteral("/settings.json");
 }
 
+QString refreshLockPath()
+{
+    return userConfigDir() + QStringLiteral("/refresh.lock");
+}
+
 
 QString defaultConfigFilePath()
 {

@@ -9,6 +9,7 @@ QString userConfigDir();
 
 // The settings store "settings": style, layout and first-run flag.
 QString settingsFilePath();  // userConfigDir()/settings.json
+QString refreshLockPath();   // userConfigDir()/refresh.lock: beside the settings, shared by the app's processes
 
 // The app's configuration, when neither --config nor VANTOR_CONFIG names one.
 QString defaultConfigFilePath();  // userConfigDir()/vantor.conf

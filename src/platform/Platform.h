@@ -27,6 +27,7 @@ struct Platform {
     Browser& browser;
     Random& random;
     RunListener& runs;  // told how runs go and end
+    RefreshLock& refreshLock;
 };
 
 }  // namespace vantor::platform

@@ -37,4 +37,18 @@ public:
     virtual void remove(std::string_view key, std::function<void(SecretResult)> done) = 0;
 };
 
+// A lock shared by the app's processes of one user, held while a kept sign-in is refreshed, so
+// that two runs never spend one refresh token at once: a provider that rotates refresh tokens
+// takes a spent one coming back for a stolen one and ends the grant.
+class RefreshLock {
+public:
+    virtual ~RefreshLock() = default;
+    // Takes the lock, waiting while another process holds it; `then` runs later, as an event,
+    // once it is held, or when it cannot be had (no lock file, or held for longer than any
+    // refresh takes), so that a refresh is never held up for good.
+    virtual void acquire(std::function<void()> then) = 0;
+    // Lets go of the lock; nothing when it is not held.
+    virtual void release() = 0;
+};
+
 }  // namespace vantor::platform

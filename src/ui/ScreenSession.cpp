@@ -28,6 +28,7 @@
 #include "qt/QtGallery.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"
+#include "qt/QtRefreshLock.h"
 #include "qt/QtRandom.h"
 #include "qt/QtRatingPrompt.h"
 #include "qt/QtSecretStore.h"
@@ -120,6 +121,7 @@ struct ScreenSession::Parts {
     std::unique_ptr<qt::QtSecretStore> secrets;
     std::unique_ptr<qt::QtHttp> http;
     std::unique_ptr<qt::QtImageLoader> images;
+    std::unique_ptr<qt::QtRefreshLock> refreshLock;
     std::unique_ptr<platform::SignInView> signIn;
     std::unique_ptr<qt::QtGallery> gallery;
     std::unique_ptr<qt::QtShareSheet> shareSheet;
@@ -173,6 +175,7 @@ std::optional<QString> ScreenSession::start()
     p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
+    p.refreshLock = std::make_unique<qt::QtRefreshLock>(launch::refreshLockPath());
     // The sign-in: the embedded service is the user's own and consents by itself (unless the web
     // view is asked for); a configured provider shows its pages in the sign-in helper, a process
     // of its own that starts only when a sign-in opens a page and ends with the sign-in.
@@ -243,7 +246,7 @@ std::optional<QString> ScreenSession::start()
 
     p.platform = std::make_unique<platform::Platform>(
         platform::Platform{p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn,
-                           *p.gallery, *p.shareSheet, *p.rating, p.browser, p.random, p.runs});
+                           *p.gallery, *p.shareSheet, *p.rating, p.browser, p.random, p.runs, *p.refreshLock});
     // The logic comes up as an event, once the screen is loaded and on its way to the first frame.
     p.loop.post([this] { buildApp(); });
     return std::nullopt;

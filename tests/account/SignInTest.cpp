@@ -2,6 +2,9 @@
 // with rotation, and the replies of the token and people endpoints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "account/Crypto.h"
 #include "account/Replies.h"
 #include "account/SignIn.h"
@@ -198,6 +201,111 @@ TEST(Refresh, ARotatedRefreshTokenReplacesTheStoredOne)
     h.replyLast(200, tokenJson("b"));
     h.answerKeychainAndRun();
     EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/new");
+}
+
+// Runs in other processes share the kept sign-in: a refresh holds the lock between processes,
+// spends the token the keychain holds by then, keeps the provider's next one before letting go,
+// and forgets a refused token only while the keychain still holds that one.
+struct AmongProcessesCase {
+    const char* name;
+    std::string keptMeanwhile;  // written by another process after launch; empty: nothing
+    int status;                 // the token endpoint's answer
+    std::string body;
+    std::string sent;                  // the refresh token the request carries
+    std::optional<std::string> after;  // what the keychain holds in the end
+    bool keychainAfterReply;           // the reply leads to a write or a removal, which the lock waits for
+};
+
+std::ostream& operator<<(std::ostream& out, const AmongProcessesCase& c)
+{
+    return out << c.name;
+}
+
+class AmongProcesses : public ::testing::TestWithParam<AmongProcessesCase> {};
+
+TEST_P(AmongProcesses, TheRefreshSpendsWhatTheKeychainHolds)
+{
+    const AmongProcessesCase& c = GetParam();
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/read-at-launch";
+    h.launch();
+    if (!c.keptMeanwhile.empty()) h.p.secrets.values["refresh"] = c.keptMeanwhile;
+    h.app->listPressed(10);
+    EXPECT_EQ(h.p.refreshLock.acquired, 1);
+    EXPECT_TRUE(h.p.http.sent.empty()) << "nothing is sent before the lock is held";
+    h.run();
+    ASSERT_EQ(h.p.http.sent.size(), 1u);
+    EXPECT_TRUE(h.p.refreshLock.held);
+    EXPECT_EQ(formValue(h.p.http.sent[0].request, "refresh_token"), c.sent);
+    h.replyLast(c.status, c.body);
+    EXPECT_EQ(h.p.refreshLock.held, c.keychainAfterReply) << "held until the keychain has answered";
+    h.answerKeychainAndRun();
+    EXPECT_FALSE(h.p.refreshLock.held);
+    const auto kept = h.p.secrets.values.find("refresh");
+    EXPECT_EQ(kept == h.p.secrets.values.end() ? std::nullopt : std::optional<std::string>(kept->second), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refresh, AmongProcesses,
+    ::testing::Values(AmongProcessesCase{"Rotated", "", 200, tokenJson("a", "1/next"), "1/read-at-launch", "1/next",
+                                         true},
+                      AmongProcessesCase{"RotatedByAnotherFirst", "1/theirs", 200, tokenJson("a", "1/next"), "1/theirs",
+                                         "1/next", true},
+                      AmongProcessesCase{"NotRotated", "1/theirs", 200, tokenJson("a"), "1/theirs", "1/theirs", false},
+                      AmongProcessesCase{"RefusedAndStillKept", "", 400, R"({"error":"invalid_grant"})",
+                                         "1/read-at-launch", std::nullopt, true}),
+    [](const ::testing::TestParamInfo<AmongProcessesCase>& param) { return std::string(param.param.name); });
+
+// Another process keeps a new token while this one's refresh is on its way, and the provider
+// refuses this one's: the newer token stays, and the next run refreshes with it.
+TEST(Refresh, ARefusalLeavesATokenKeptMeanwhile)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/old";
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    h.p.secrets.values["refresh"] = "1/newer";
+    h.replyLast(400, R"({"error":"invalid_grant"})");
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/newer");
+    EXPECT_EQ(std::count(h.p.secrets.log.begin(), h.p.secrets.log.end(), "remove refresh"), 0);
+    EXPECT_FALSE(h.p.refreshLock.held);
+    h.settle();
+    h.app->click("tipWindow");
+    h.app->listPressed(10);
+    h.run();
+    EXPECT_EQ(formValue(h.p.http.sent.back().request, "refresh_token"), "1/newer");
+}
+
+// Signed out by another process before the lock was held: a sign-in of this run's own.
+TEST(Refresh, ASignOutElsewhereBeforeTheLockSignsIn)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/old";
+    h.launch();
+    h.p.secrets.values.erase("refresh");
+    h.app->listPressed(10);
+    h.run();
+    EXPECT_TRUE(h.p.http.sent.empty());
+    EXPECT_EQ(h.p.signIn.opened, 1);
+    EXPECT_FALSE(h.p.refreshLock.held);
+}
+
+// A cancel while the refresh is on its way still keeps the provider's next token (the spent one
+// is no use any more) and lets go of the lock.
+TEST(Refresh, ACancelledRefreshStillKeepsTheNextTokenAndLetsGo)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/old";
+    h.launch();
+    h.app->listPressed(10);
+    h.run();
+    h.app->tipWindow_doubleClickHandler();
+    h.replyLast(200, tokenJson("a", "1/next"));
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/next");
+    EXPECT_FALSE(h.p.refreshLock.held);
 }
 
 TEST(Replies, TokenFieldsAreChecked)

@@ -108,7 +108,10 @@ public:
         app->application1_initializeHandler();
         app->huh_creationCompleteHandler();
         app->application1_creationCompleteHandler();
-        if (answerKeychain) answerKeychainAndRun();
+        if (answerKeychain) {
+            answerKeychainAndRun();
+            p.secrets.answerReadsAtOnce = true;
+        }
     }
 
     void construct()
@@ -124,8 +127,11 @@ public:
 
     void answerKeychainAndRun(platform::SecretStatus status = platform::SecretStatus::Ok)
     {
-        p.secrets.answerAll(status);
-        p.loop.runAll();
+        // Until the keychain rests: an answer may lead to another read (the refresh's, once locked).
+        do {
+            p.secrets.answerAll(status);
+            p.loop.runAll();
+        } while (p.secrets.waiting() > 0);
     }
 
     // Ends every effect played so far (start, then end), as the headless platform does.

@@ -134,6 +134,7 @@ TEST(Run, TheAppsOwnCompositorDrawsTheCollage)
     app.application1_creationCompleteHandler();
     p.secrets.answerAll();
     p.loop.runAll();
+    p.secrets.answerReadsAtOnce = true;
     app.listPressed(10);
     p.loop.runAll();
     p.http.replyJson(0, 200, tokenJson("a"));
@@ -386,9 +387,9 @@ TEST(Run, APlainRefreshTokenMovesIntoTheKeychain)
     h.answerKeychainAndRun();
     EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/plain");
 
-    // It serves as the stored token at once.
+    // It serves as the stored token at once (read again once the refresh holds the lock).
     h.app->listPressed(10);
-    h.run();
+    h.answerKeychainAndRun();
     ASSERT_EQ(h.p.http.sent.size(), 1u);
     EXPECT_EQ(formValue(h.p.http.sent[0].request, "refresh_token"), "1/plain");
 }

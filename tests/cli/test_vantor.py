@@ -218,6 +218,29 @@ class SignInAndRender(CliTest):
             self.assertCollage(result, box.path("again.png"), 289 + 190)
 
 
+    def test_renders_at_once_against_a_rotating_provider_keep_the_sign_in(self):
+        # Eight renders start together on one kept sign-in, at a provider that answers every
+        # refresh with a new token and ends the grant when a retired one comes back: each run
+        # refreshes in turn, with the token the one before it kept, so all succeed, the sign-in
+        # stays, and the keychain is used without complaint.
+        service = self.service("--rotate-refresh-tokens")
+        self.login(service)
+        for round in range(2):
+            runs = [subprocess.Popen([harness.VANTOR, "render", "--config", service.config, "--list", "10",
+                                      "--out", "crowd%d.png" % k], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.box.env,
+                                     cwd=self.box.root) for k in range(8)]
+            for k, proc in enumerate(runs):
+                _, err = proc.communicate(timeout=harness.TIMEOUT)
+                err = err.decode(errors="replace")
+                self.assertEqual(proc.returncode, 0, "round %d, run %d: %s" % (round, k, err))
+                self.assertNotIn("CRITICAL", err)
+                self.assertNotIn("WARNING", err)
+        result, path = self.render(service, "--list", "10")
+        self.assertNotIn(service.settings["AUTH_URL"], text(result), "the sign-in was kept")
+        self.assertCollage(result, path)
+
+
 class Share(CliTest):
     def expected(self, people, size, fmt, maker):
         count = min(size, len(people))
@@ -592,8 +615,10 @@ class Failures(CliTest):
                 result, path = self.render(service, "--list", "10", extra_env=slow)
                 self.assertNotIn(service.settings["AUTH_URL"], text(result), "the kept sign-in was used")
                 if trickled == "photo":
+                    # The first photo takes the whole download's deadline: it and every photo
+                    # after it are blank.
                     self.assertCollage(result, path)
-                    self.assertIn("1 photo could not be loaded", text(result))
+                    self.assertIn("%d photos could not be loaded" % len(service.people()), text(result))
                     os.remove(path)
                 else:
                     self.assertEndsWithMessage(result, "Connection Problem")
@@ -698,7 +723,8 @@ class Failures(CliTest):
         service = self.signed_in_service()
         result, path = self.render(service, "--style", "5")
         self.assertCollage(result, path)
-        settings = [f for f in self.box.files("config") if "vantor" in f]
+        # The settings, not the refresh lock beside them (empty: nothing to read in it).
+        settings = [f for f in self.box.files("config") if "vantor" in f and not f.endswith("refresh.lock")]
         self.assertTrue(settings, self.box.files("config"))
         garbage = b"\x00\xff{ this is not a settings file"
         for f in settings:

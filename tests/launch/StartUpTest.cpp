@@ -35,8 +35,8 @@ TEST(StartUp, HuhIsCreatedBeforeTheApplicationIsComplete)
 {
     fakes::FakePlatform f;
     OrderScreen screen;
-    platform::Platform ports{f.loop,   screen,    f.effects,    f.settings, f.secrets, f.http,   f.images,
-                             f.signIn, f.gallery, f.shareSheet, f.rating,   f.browser, f.random, f.runs};
+    platform::Platform ports{f.loop,    screen,       f.effects, f.settings, f.secrets, f.http, f.images,     f.signIn,
+                             f.gallery, f.shareSheet, f.rating,  f.browser,  f.random,  f.runs, f.refreshLock};
     core::AppConfig config;
     app::App app(ports, config, app::ComposeFunction([](auto, int, int, int, int) { return collage::Build{}; }));
     bool done = false;

@@ -111,6 +111,12 @@ bool FakeSettings::flush()
 void FakeSecrets::read(std::string_view key, std::function<void(platform::SecretResult)> done)
 {
     log.push_back("read " + std::string(key));
+    if (answerReadsAtOnce) {
+        platform::SecretResult result;
+        if (const auto it = values.find(std::string(key)); it != values.end()) result.value = it->second;
+        loop_.post([done = std::move(done), result] { done(result); });
+        return;
+    }
     ops_.push_back({Op::Read, std::string(key), {}, std::move(done)});
 }
 

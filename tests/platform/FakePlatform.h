@@ -112,6 +112,9 @@ public:
 
     // Answers every waiting operation with `status` (Ok applies it to `values`), posted to the loop.
     void answerAll(platform::SecretStatus status = platform::SecretStatus::Ok);
+    // Reads are answered from `values` as their own events, without waiting for answerAll (writes
+    // and removals still wait): the keychain of a launch whose first read was answered.
+    bool answerReadsAtOnce = false;
     std::size_t waiting() const { return ops_.size(); }
 
     std::map<std::string, std::string, std::less<>> values;
@@ -277,6 +280,27 @@ public:
     std::vector<bool> cancelOffers;
 };
 
+// The lock between processes, as if no other process wanted it: taken as its own event.
+class FakeRefreshLock final : public platform::RefreshLock {
+public:
+    explicit FakeRefreshLock(ManualLoop& loop) : loop_(loop) {}
+    void acquire(std::function<void()> then) override
+    {
+        ++acquired;
+        loop_.post([this, then = std::move(then)] {
+            held = true;
+            then();
+        });
+    }
+    void release() override { held = false; }
+
+    int acquired = 0;
+    bool held = false;
+
+private:
+    ManualLoop& loop_;
+};
+
 // All the fakes, wired into one Platform.
 struct FakePlatform {
     ManualLoop loop;
@@ -293,8 +317,9 @@ struct FakePlatform {
     FakeBrowser browser;
     FakeRandom random;
     FakeRunListener runs;
-    platform::Platform ports{loop,   screen,  effects,    settings, secrets, http,   images,
-                             signIn, gallery, shareSheet, rating,   browser, random, runs};
+    FakeRefreshLock refreshLock{loop};
+    platform::Platform ports{loop,    screen,     effects, settings, secrets, http, images,     signIn,
+                             gallery, shareSheet, rating,  browser,  random,  runs, refreshLock};
 };
 
 }  // namespace vantor::fakes

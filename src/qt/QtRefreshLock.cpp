@@ -39,7 +39,8 @@ void QtRefreshLock::acquire(std::function<void()> then)
         fd_ = ::open(QFile::encodeName(filePath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     }
     // Tried as an event of its own, so that `then` never runs inside this call.
-    QMetaObject::invokeMethod(&context_, [this] { tryLock(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { tryLock(); }, Qt::QueuedConnection);
 }
 
 void QtRefreshLock::tryLock()

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Render benchmark: `vantor render --list 100` in each layout against the local service
-(wall time median and peak memory), next to curl fetching the same 100 photo addresses
-sequentially over one connection in the same run: the limit of a sequential download; and
-`vantor --help`, what loading the program costs before it does anything.
+"""Render benchmark: `vantor render --list 100` in each layout at 1x, 2x and 3x against the local
+service (wall time median and peak memory), next to curl fetching the same 100 photo addresses at
+the same sizes sequentially over one connection in the same run: the limit of a sequential
+download; and `vantor --help`, what loading the program costs before it does anything.
 
 usage: render_bench.py VANTOR VANTOR_SERVICE [--runs N]"""
 import argparse
@@ -19,6 +19,9 @@ import harness  # noqa: E402
 SIZES = {1: [(0, 200), (4, 98), (14, 75), (99, 38)], 2: [(3, 200), (9, 130), (49, 75), (99, 38)],
          3: [(99, 38)], 4: [(99, 75)]}
 NAMES = {1: "Tall", 2: "Showcase", 3: "Small", 4: "Big"}
+SCALES = (1, 2, 3)
+# Peak memory goals by scale, in MB.
+MEMORY_GOAL = {1: 60, 2: 150, 3: 150}
 
 
 def side(layout, index):
@@ -70,13 +73,15 @@ def main():
         people = service.people()[:100]
         bases = [p["image"]["url"].replace("?sz=50", "", 1) for p in people]
         print("%d people; %d runs per figure; medians\n" % (len(people), args.runs))
-        print("%-9s %12s %12s %12s %10s %14s" % ("layout", "render ms", "peak MB", "curl ms", "ratio", "goal ms"))
+        print("%-9s %5s %12s %9s %9s %12s %8s %10s" % (
+            "layout", "scale", "render ms", "peak MB", "goal MB", "curl ms", "ratio", "goal ms"))
         phases = {}
-        for layout in (1, 2, 3, 4):
-            argv = [harness.VANTOR, "render", "--list", "100", "--layout", str(layout), "--config", service.config,
-                    "--out", box.path("bench.png")]
-            urls = ["%s?sz=%d" % (base, side(layout, i)) for i, base in enumerate(bases)]
-            curl_config = box.path("curl-%d.txt" % layout)
+        cases = [(layout, scale) for layout in (1, 2, 3, 4) for scale in SCALES]
+        for layout, scale in cases:
+            argv = [harness.VANTOR, "render", "--list", "100", "--layout", str(layout), "--scale", str(scale),
+                    "--config", service.config, "--out", box.path("bench.png")]
+            urls = ["%s?sz=%d" % (base, scale * side(layout, i)) for i, base in enumerate(bases)]
+            curl_config = box.path("curl-%d-%d.txt" % (layout, scale))
             with open(curl_config, "w") as f:
                 for url in urls:
                     f.write('url = "%s"\noutput = "/dev/null"\n' % url)
@@ -88,24 +93,25 @@ def main():
                 marks = {}
                 seconds, peak = timed(argv, box.env, box.root, marks)
                 marks["exit"] = seconds
-                phases.setdefault(layout, []).append(marks)
+                phases.setdefault((layout, scale), []).append(marks)
                 renders.append(seconds * 1000)
                 peaks.append(peak)
                 curls.append(timed(curl, box.env, box.root)[0] * 1000)
             render_ms, curl_ms = statistics.median(renders), statistics.median(curls)
-            print("%-9s %12.1f %12.1f %12.1f %10.2f %14.1f" % (
-                NAMES[layout], render_ms, max(peaks), curl_ms, render_ms / curl_ms, 1.5 * curl_ms + 50))
+            print("%-9s %4dx %12.1f %9.1f %9d %12.1f %8.2f %10.1f" % (
+                NAMES[layout], scale, render_ms, max(peaks), MEMORY_GOAL[scale], curl_ms, render_ms / curl_ms,
+                1.5 * curl_ms + 50))
         helps = [timed([harness.VANTOR, "--help"], box.env, box.root)[0] * 1000 for _ in range(args.runs)]
         print("%-9s %12.1f" % ("--help", statistics.median(helps)))
-        print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms, peak memory < 60 MB")
+        print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms; peak memory under its goal")
         print("\nWhere a render's time goes (medians, ms): start-up to the first message, the people and")
         print("the 100 photos, composing and writing the PNG, and the exit")
-        print("%-9s %10s %10s %14s %8s" % ("layout", "start-up", "download", "compose+write", "exit"))
-        for layout, runs in phases.items():
+        print("%-9s %5s %10s %10s %14s %8s" % ("layout", "scale", "start-up", "download", "compose+write", "exit"))
+        for (layout, scale), runs in phases.items():
             def median_of(name, before):
                 return statistics.median((r[name] - (r[before] if before else 0)) * 1000 for r in runs)
-            print("%-9s %10.1f %10.1f %14.1f %8.1f" % (
-                NAMES[layout], median_of("start-up", None), median_of("download", "start-up"),
+            print("%-9s %4dx %10.1f %10.1f %14.1f %8.1f" % (
+                NAMES[layout], scale, median_of("start-up", None), median_of("download", "start-up"),
                 median_of("compose+write", "download"), median_of("exit", "compose+write")))
     finally:
         box.close()

@@ -38,6 +38,7 @@ std::string oneOf(const std::vector<std::string>& values)
 std::vector<std::string> listSizes()
 {
     std::vector<std::string> out;
+    out.reserve(collage::kListSizes.size());
     for (const int size : collage::kListSizes) out.push_back(std::to_string(size));
     return out;
 }

@@ -343,6 +343,7 @@ void App::moreOut_effectEndHandler()
 }
 void App::styleIn_effectStartHandler()
 {
+    parts_->composition.previewStyles();
     parts_->panels.inStarted(Panel::Style);
 }
 void App::styleOut_effectEndHandler()
@@ -351,6 +352,7 @@ void App::styleOut_effectEndHandler()
 }
 void App::gridIn_effectStartHandler()
 {
+    parts_->composition.previewLayouts();
     parts_->panels.inStarted(Panel::Grid);
 }
 void App::gridOut_effectEndHandler()

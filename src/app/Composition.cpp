@@ -1,6 +1,11 @@
 #include "app/Composition.h"
 
+#include <array>
+
 #include "app/Tiles.h"
+#include "collage/Layouts.h"
+#include "collage/Styles.h"
+#include "core/Controls.h"
 
 namespace vantor::app {
 
@@ -23,6 +28,48 @@ void Composition::buildIt()
     run_.composed();
 
     if (afterShown_) afterShown_();
+}
+
+namespace {
+
+constexpr int kPreviewWidth = 120;  // pixels of a preview picture
+constexpr int kPreviewList = 10;    // the people a preview shows
+// The demo people before any collage: one colour each.
+constexpr std::array<collage::Pixel, kPreviewList> kDemoColours{0xFFD0B060u, 0xFFC09050u, 0xFF6070C0u, 0xFF8060C0u,
+                                                                0xFFC08050u, 0xFF4080C0u, 0xFF40B0A0u, 0xFFC05050u,
+                                                                0xFF60B050u, 0xFFA050C0u};
+
+}  // namespace
+
+void Composition::previewStyles()
+{
+    preview(core::kStyleSeries, collage::styleCount(), true);
+}
+
+void Composition::previewLayouts()
+{
+    preview(core::kGridSeries, collage::layoutCount(), false);
+}
+
+void Composition::preview(std::string_view series, int count, bool byStyle)
+{
+    const core::AppState& s = c_.state;
+    std::vector<collage::Image> photos;
+    if (s.imageReady && !s.myImages.empty()) {
+        photos.assign(s.myImages.begin(),
+                      s.myImages.begin() + std::min<std::ptrdiff_t>(kPreviewList, std::ssize(s.myImages)));
+    } else {
+        for (const collage::Pixel colour : kDemoColours)
+            photos.push_back(collage::Image::filled(100, 100, false, colour));
+    }
+    for (int n = 1; n <= count; ++n) {
+        const collage::Build build =
+            compose_(photos, byStyle ? n : s.theStyle, byStyle ? s.theGrid : n, kPreviewList, 1);
+        if (build.canvas.isNull()) continue;
+        const int height = build.canvas.height() * kPreviewWidth / build.canvas.width();
+        c_.platform.screen.setImage(core::seriesControl(series, n) + "preview",
+                                    collage::areaScaled(build.canvas, kPreviewWidth, height));
+    }
 }
 
 }  // namespace vantor::app

@@ -24,8 +24,15 @@ public:
     void setAfterShown(std::function<void()> afterShown) { afterShown_ = std::move(afterShown); }
 
     void buildIt();
+    // Small pictures of each entry of the style panel (the current layout in every style) or of
+    // the layout panel (the current style in every layout), from the photos of the collage on
+    // screen or, before one, from demo tiles; each set as the image "<entry>preview" ("style3preview").
+    void previewStyles();
+    void previewLayouts();
 
 private:
+    void preview(std::string_view series, int count, bool byStyle);
+
     core::Context c_;
     core::MessageWindow& window_;
     core::Run& run_;

@@ -15,6 +15,7 @@ class CollageView : public QQuickPaintedItem {
     Q_PROPERTY(double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
     Q_PROPERTY(int imageWidth READ imageWidth NOTIFY imageChanged)
+    Q_PROPERTY(int imageHeight READ imageHeight NOTIFY imageChanged)
 
 public:
     explicit CollageView(QQuickItem* parent = nullptr);
@@ -25,6 +26,7 @@ public:
     void setScaleFactor(double scale);
     bool hasImage() const { return !image_.isNull(); }
     int imageWidth() const { return image_.width(); }
+    int imageHeight() const { return image_.height(); }
 
     void paint(QPainter* painter) override;
     // What the view draws now, at the window's device pixel ratio: the picture the gallery saves.

@@ -220,7 +220,8 @@ Window {
                         name: modelData.name
                         recName: modelData.rec
                         width: parent.entryWidth
-                        height: 56 * root.u
+                        height: 72 * root.u
+                        preview: true
                     }
                 }
             }
@@ -244,7 +245,8 @@ Window {
                         name: modelData.name
                         recName: modelData.rec
                         width: gridColumn.entryWidth
-                        height: 56 * root.u
+                        height: 72 * root.u
+                        preview: true
                     }
                 }
                 // The scale a saved or shared collage is made at.

@@ -269,7 +269,14 @@ void ScreenModel::setFontSize(std::string_view control, int size)
 
 void ScreenModel::setImage(std::string_view control, const collage::Image& image)
 {
-    if (control != "theImage") return;  // the only image view of the screen
+    if (control.ends_with("preview")) {
+        // A panel entry's preview picture, by the entry's name.
+        previews_.insert(qs(control.substr(0, control.size() - std::string_view("preview").size())), toQImage(image));
+        ++previewRevision_;
+        emit previewsChanged();
+        return;
+    }
+    if (control != "theImage") return;  // the only collage view of the screen
     collage_ = toQImage(image);
     description_ = collage_.isNull() || !describe_ ? QString() : describe_();
     emit collageChanged();

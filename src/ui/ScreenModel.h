@@ -44,6 +44,8 @@ class ScreenModel final : public QObject, public platform::Screen {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
     // The Hidden People panel's lines: each a map of id and text.
     Q_PROPERTY(QVariantList hiddenPeople READ hiddenPeople NOTIFY hiddenPeopleChanged)
+    // Counts the preview pictures set so far: a binding on it asks preview() again.
+    Q_PROPERTY(int previewRevision READ previewRevision NOTIFY previewsChanged)
     // The folder whose people the collages show; empty: the demo people.
     Q_PROPERTY(QString peopleFolder READ peopleFolder NOTIFY peopleFolderChanged)
 
@@ -94,6 +96,9 @@ public:
     // The logic's notice that the message window offers the cancel, or no longer does.
     void setCancelOffered(bool offered) { cancelOffered_ = offered; }
     // A tile's context action, and a line of the Hidden People panel: by profile identifier.
+    // The preview picture of a panel's entry ("style3"); null when none was made.
+    Q_INVOKABLE QImage preview(const QString& entry) const { return previews_.value(entry); }
+    int previewRevision() const { return previewRevision_; }
     Q_INVOKABLE void hidePerson(const QString& id);
     Q_INVOKABLE void showPerson(const QString& id);
     // `huh` changed size; its width in units of the reference density.
@@ -135,6 +140,7 @@ signals:
     void noticeChanged();
     void tilesChanged();
     void hiddenPeopleChanged();
+    void previewsChanged();
     void peopleFolderChanged();
     // "People Folder…" was tapped: the screen opens its folder dialog at `current`.
     void folderDialogWanted(const QUrl& current);
@@ -156,6 +162,8 @@ private:
     QString notice_;
     QVariantList tiles_;
     QVariantList hiddenPeople_;
+    QHash<QString, QImage> previews_;
+    int previewRevision_ = 0;
     QString peopleFolder_;
     std::function<void(const QString&)> peopleChosen_;
     std::function<bool()> beforeList_;

@@ -10,6 +10,8 @@ Rectangle {
     required property ScreenModel model
     required property string name       // the control, e.g. "top25"
     required property string recName    // its rec label, e.g. "rec25"
+    // Shows the model's preview picture of this entry at the left (style and layout panels).
+    property bool preview: false
     readonly property real u: model.unit
     readonly property ControlState ctl: model.control(name)
     readonly property ControlState rec: model.control(recName)
@@ -47,7 +49,7 @@ Rectangle {
     Text {
         objectName: button.name
         anchors.fill: parent
-        anchors.leftMargin: button.padding
+        anchors.leftMargin: button.padding + (thumb.visible ? thumb.width + button.padding : 0)
         anchors.rightMargin: button.padding
         text: button.ctl.text
         color: button.ctl.textColor
@@ -59,6 +61,19 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    CollageView {
+        id: thumb
+        visible: button.preview && hasImage
+        image: (button.model.previewRevision, button.model.preview(button.preview ? button.name : ""))
+        x: button.padding / 2
+        anchors.verticalCenter: parent.verticalCenter
+        // Fits the label's height, at most a third of its width.
+        scaleFactor: hasImage ? Math.min((button.height - 8 * button.u) / imageHeight, button.width / 3 / imageWidth) : 1
+        width: implicitWidth
+        height: implicitHeight
         Accessible.ignored: true
     }
 

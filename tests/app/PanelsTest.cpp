@@ -276,5 +276,44 @@ TEST_F(Screen, StyleChoiceRecomposesOnlyAShownCollage)
     EXPECT_TRUE(done.state().isThisEnabled);
 }
 
+// The style panel shows each style of the current layout, the layout panel each layout of the
+// current style: from demo tiles before a collage, from the collage's photos after one.
+TEST(Panels, TheStyleAndLayoutPanelsPreviewEachChoice)
+{
+    Harness h;
+    h.launch();
+    tapOn(h, "styleButton");
+    h.settle();
+    for (int n = 1; n <= 11; ++n) {
+        const collage::Image& shown = h.p.screen.image["style" + std::to_string(n) + "preview"];
+        ASSERT_FALSE(shown.isNull()) << n;
+        EXPECT_EQ(shown.width(), 120);
+    }
+    EXPECT_FALSE(h.p.screen.image.contains("grid1preview")) << "only the panel opened";
+    const collage::Image demo = h.p.screen.image["style3preview"];
+    EXPECT_NE(h.p.screen.image["style3preview"].pixel(60, 60), h.p.screen.image["style4preview"].pixel(2, 2));
+
+    Harness done;
+    done.firstRun(10, 12);
+    ASSERT_TRUE(done.state().imageReady);
+    done.settle();
+    tapOn(done, "gridButton");
+    done.settle();
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_FALSE(done.p.screen.image["grid" + std::to_string(n) + "preview"].isNull()) << n;
+    // The layouts differ in shape; the previews show it.
+    EXPECT_NE(done.p.screen.image["grid3preview"].height(), done.p.screen.image["grid4preview"].height());
+    tapOn(done, "styleButton");
+    done.settle();
+    // A preview of the same style from the user's photos is not the demo's.
+    int differing = 0;
+    const collage::Image& now = done.p.screen.image["style3preview"];
+    ASSERT_FALSE(now.isNull());
+    for (int y = 0; y < std::min(now.height(), demo.height()); y += 4)
+        for (int x = 0; x < 120; x += 4) differing += now.pixel(x, y) != demo.pixel(x, y);
+    EXPECT_GT(differing, 0);
+    EXPECT_EQ(done.state().shownCollage.width(), 411) << "the collage itself stays";
+}
+
 }  // namespace
 }  // namespace vantor::testing

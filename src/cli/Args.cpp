@@ -159,7 +159,7 @@ const char* usage(Args::Command command)
         "  --out FILE        the collage (default collage.png): PNG for .png or no extension,\n"
         "                    JPEG for .jpg or .jpeg; - writes the PNG to standard output\n" +
         shareLines("  --share N         also write the share text:") +
-        "  --share-out FILE  the share text goes there (default: standard output)\n"
+        "  --share-out FILE  the share text goes there (default, or -: standard output)\n"
         "  --people DIR      your own people: one per JPEG or PNG photo in DIR, named and ordered\n"
         "                    by a people.json or people.csv there (else by file name), served by\n"
         "                    the built-in local service, which signs you in by itself; each\n"
@@ -364,6 +364,8 @@ ParseResult parseArgs(const std::vector<std::string>& argv)
         result.error = "--share-out goes with --share";
         return result;
     }
+    // `--share-out -` (or /dev/stdout) is standard output, as it is for --out.
+    if (args.shareOut && namesStandardOutput(*args.shareOut)) args.shareOut.reset();
     if (args.share && !args.shareOut && chooseCollageFile(args.out).file->toStandardOutput()) {
         result.error = "the collage and the share text cannot both go to standard output: add --share-out FILE";
         return result;

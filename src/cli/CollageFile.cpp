@@ -6,7 +6,6 @@
 
 #include <turbojpeg.h>
 
-#include <QSaveFile>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -72,6 +71,34 @@ std::optional<std::string> writeAll(int fd, const std::vector<std::uint8_t>& byt
     return std::nullopt;
 }
 
+// The mode a new file gets (0666 less the umask), or the mode of the file it replaces.
+mode_t modeFor(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::optional<std::string> replaceAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                             const std::string& shown)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return shown + ": " + std::strerror(errno);
+    std::optional<std::string> problem = writeAll(fd, bytes);
+    if (!problem && ::fchmod(fd, modeFor(path)) != 0) problem = std::strerror(errno);
+    if (!problem && ::fsync(fd) != 0) problem = std::strerror(errno);
+    if (::close(fd) != 0 && !problem) problem = std::strerror(errno);
+    if (!problem && ::rename(temporary.c_str(), path.c_str()) != 0) problem = std::strerror(errno);
+    if (problem) {
+        ::unlink(temporary.c_str());
+        return shown + ": " + *problem;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string CollageFile::shownName() const
@@ -82,10 +109,15 @@ std::string CollageFile::shownName() const
     return ec ? path : absolute.lexically_normal().string();
 }
 
+bool namesStandardOutput(const std::string& value)
+{
+    return value == "-" || value == "/dev/stdout";
+}
+
 CollageFileChoice chooseCollageFile(const std::string& value)
 {
     CollageFileChoice choice;
-    if (value == "-" || value == "/dev/stdout") {
+    if (namesStandardOutput(value)) {
         choice.file = CollageFile{};
         return choice;
     }
@@ -116,9 +148,14 @@ std::optional<std::string> checkWritable(const CollageFile& file)
         return std::nullopt;
     }
     // The replacement is made beside the file: try making one, and drop it.
-    QSaveFile probe(QString::fromStdString(file.path));
-    if (!probe.open(QIODevice::WriteOnly)) return shown + ": " + probe.errorString().toStdString();
-    probe.cancelWriting();
+    std::string probe = file.path + ".XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return shown + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    // A read-only file in a writable folder could be replaced, but the user asked it to stay.
+    if (existing(file.path) == Existing::Regular && ::access(file.path.c_str(), W_OK) != 0)
+        return shown + ": " + std::strerror(errno);
     return std::nullopt;
 }
 
@@ -158,11 +195,9 @@ std::optional<std::string> writeBytes(const CollageFile& file, const std::vector
         if (problem) return shown + ": " + *problem;
         return std::nullopt;
     }
-    QSaveFile out(QString::fromStdString(file.path));
-    if (!out.open(QIODevice::WriteOnly)) return shown + ": " + out.errorString().toStdString();
-    const auto size = static_cast<qint64>(bytes.size());
-    if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !out.commit())
-        return shown + ": " + out.errorString().toStdString();
+    // A file name is bytes: written by its bytes, not through a text conversion that would replace
+    // what is not UTF-8. A file made beside it and renamed over it once whole on the disk.
+    return replaceAtomically(file.path, bytes, shown);
     return std::nullopt;
 }
 

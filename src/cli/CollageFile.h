@@ -31,6 +31,9 @@ struct CollageFileChoice {
     std::string error;  // set when file is absent
 };
 
+// "-" or "/dev/stdout": the value of --out or --share-out that means standard output.
+bool namesStandardOutput(const std::string& value);
+
 // Reads an --out value: the target and its format, or why it cannot be written.
 CollageFileChoice chooseCollageFile(const std::string& value);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "launch/Installation.h"
 
@@ -14,7 +15,11 @@ namespace vantor::cli {
 
 bool asksForScreen(const std::vector<std::string>& words)
 {
-    return words.empty() || (words.size() == 2 && (words[0] == "--config" || words[0] == "--people"));
+    const auto joined = [](const std::string& word, std::string_view option) {
+        return word.size() > option.size() + 1 && word.starts_with(option) && word[option.size()] == '=';
+    };
+    return words.empty() || (words.size() == 2 && (words[0] == "--config" || words[0] == "--people")) ||
+           (words.size() == 1 && (joined(words[0], "--config") || joined(words[0], "--people")));
 }
 
 namespace {

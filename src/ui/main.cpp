@@ -25,6 +25,14 @@ int main(int argc, char** argv)
             options.configFile = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
+        if (std::strncmp(argv[i], "--config=", 9) == 0 && argv[i][9] != '\0') {
+            options.configFile = QString::fromLocal8Bit(argv[i] + 9);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--people=", 9) == 0 && argv[i][9] != '\0') {
+            options.peopleFolder = QString::fromLocal8Bit(argv[i] + 9);
+            continue;
+        }
         if (std::strcmp(argv[i], "--people") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.peopleFolder = QString::fromLocal8Bit(argv[++i]);
             continue;

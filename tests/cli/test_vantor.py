@@ -781,7 +781,7 @@ class Help(CliTest):
 
     def test_no_command_without_a_display_says_how_to_render(self):
         no_display = {"DISPLAY": "", "WAYLAND_DISPLAY": "", "QT_QPA_PLATFORM": ""}
-        for words in ([], ["--config", "vantor.conf"]):
+        for words in ([], ["--config", "vantor.conf"], ["--config=vantor.conf"]):
             with self.subTest(words=words):
                 result = run(self.box, *words, extra_env=no_display)
                 self.assertEqual(result.returncode, 2, text(result))
@@ -830,9 +830,29 @@ class Output(CliTest):
                 with Image.open(io.BytesIO(result.stdout)) as image:
                     self.assertEqual(image.format, "PNG")
                     self.assertIsNone(difference_box(image, open_png(self.box.path("file.png"))))
-        result = self.embedded("--out", "-", "--share", "2")
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("--share-out", text(result))
+        for share_out in (None, "-", "/dev/stdout"):
+            with self.subTest(share_out=share_out):
+                extra = ("--share-out", share_out) if share_out else ()
+                result = self.embedded("--out", "-", "--share", "2", *extra)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("--share-out", text(result))
+        # `--share-out -` is standard output too, as `--out -` is: no file named "-".
+        for words in (["--share-out", "-"], ["--share-out=-"]):
+            with self.subTest(words=words):
+                result = self.embedded("--out", "file.png", "--share", "3", *words)
+                self.assertEqual(result.returncode, 0, text(result))
+                self.assertTrue(result.stdout.startswith(b"These are my Top 10 followers"), result.stdout)
+                self.assertFalse(os.path.exists(self.box.path("-")))
+
+    def test_a_file_name_is_kept_byte_for_byte(self):
+        # "café.png" in Latin-1: not UTF-8, written and reported under exactly these bytes.
+        name = b"caf\xe9.png"
+        result = self.embedded("--out", name)
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertIn(name, os.listdir(os.fsencode(self.box.root)))
+        self.assertEqual(open_png(os.path.join(os.fsencode(self.box.root), name)).width, 411)
+        self.assertIn(b"Collage written to " + os.path.join(os.fsencode(self.box.root), name), result.stderr)
+        self.assertEqual([n for n in os.listdir(os.fsencode(self.box.root)) if n.startswith(b"caf")], [name])
 
     def test_special_files_are_written_in_place(self):
         fifo = self.box.path("pipe")

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/Controls.h"
+#include "core/Run.h"
 
 namespace vantor::app {
 namespace {
@@ -114,7 +115,15 @@ void Panels::outEnded(Panel panel)
     if (panel == Panel::More && c_.state.showTip) {
         c_.state.showTip = false;
         window_.playIn();
+        return;
     }
+    // A panel opened during a run hid the run's notice: with the last panel gone it comes back.
+    const core::AppState& s = c_.state;
+    if (s.isThisEnabled || s.canClose || window_.isVisible()) return;
+    for (const PanelDef& other : kPanels) {
+        if (visible(other.panel)) return;
+    }
+    window_.restoreRunNotice(true);
 }
 
 void Panels::resetAll()
@@ -133,7 +142,10 @@ void Panels::listMouseDown(int size)
 
 void Panels::listMouseUp(int)
 {
-    resetAll();  // the list entry's mark stays: it shows the list last pressed
+    resetAll();
+    // The press mark gives way to the list the run (or the collage) shows: a press a busy run
+    // ignored leaves no mark behind, and the press that starts a run marks its list itself.
+    core::markShownList(c_);
 }
 
 void Panels::buttonMouseDown(std::string_view control)

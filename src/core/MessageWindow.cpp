@@ -13,6 +13,40 @@ void MessageWindow::setTexts(Message message, std::string_view folder)
     c_.platform.screen.setText("tipHeader", messageText(message).header);
     c_.platform.screen.setText("tipText", messageBody(message, folder));
     current_ = message;
+    if (message != Message::Processing) {
+        // A message of its own: the progress no longer writes over its header, and a tap closes it.
+        runNotice_ = false;
+        offerCancel(false);
+    }
+}
+
+void MessageWindow::showRunNotice()
+{
+    progress_.clear();
+    setTexts(Message::Processing);
+    runNotice_ = true;
+    playIn();
+    offerCancel(true);
+}
+
+void MessageWindow::setProgress(std::string header)
+{
+    progress_ = std::move(header);
+    if (runNotice_) setHeader(progress_);
+}
+
+void MessageWindow::restoreRunNotice(bool play)
+{
+    setTexts(Message::Processing);
+    if (!progress_.empty()) setHeader(progress_);
+    runNotice_ = true;
+    if (play) playIn();
+    offerCancel(true);
+}
+
+bool MessageWindow::coversRunNotice() const
+{
+    return !runNotice_ && !c_.state.isThisEnabled && !c_.state.canClose;
 }
 
 void MessageWindow::setHeader(std::string_view header)
@@ -58,7 +92,11 @@ bool MessageWindow::isVisible() const
 
 void MessageWindow::tipWindow_clickHandler()
 {
-    if (c_.state.canClose) playOut();
+    if (c_.state.canClose) {
+        playOut();
+    } else if (coversRunNotice()) {
+        restoreRunNotice(false);  // a message over the busy run's notice closes back to it
+    }
 }
 
 void MessageWindow::tipIn_effectStartHandler()

@@ -47,6 +47,16 @@ void Run::unlockEntries()
     for (const ListEntry& e : listEntries()) c_.platform.screen.setTextColor(e.control, kIdleText);
 }
 
+void markShownList(Context c)
+{
+    // The list a run works on, or the collage shows; none after a run ended without a collage.
+    const AppState& s = c.state;
+    const bool shown = !s.isThisEnabled || s.imageReady;
+    for (const ListEntry& e : listEntries()) {
+        c.platform.screen.setBackgroundColor(e.rec, shown && e.size == s.maxPerson ? kHighlight : kPlain);
+    }
+}
+
 void Run::ended(platform::RunEnd::Outcome outcome, std::optional<Message> message)
 {
     c_.platform.runs.runEnded({outcome, message});
@@ -65,6 +75,7 @@ void Run::abandon()
     s.cancelDownload = true;
     if (onAbandon_) onAbandon_();
     unlockEntries();
+    markShownList(c_);
 }
 
 void Run::launched(bool tokenStored)
@@ -80,12 +91,14 @@ bool Run::start(int size)
     lockEntries();
     if (!s.doneDownloading) {
         supersede();  // the requests of this run form a new series
-        window_.show(Message::Processing);
+        // Cancellable from here on: the sign-in and the people request too.
+        window_.showRunNotice();
         s.canClose = false;
         clearCollage();
     }
     s.currentImage = 0;
     s.maxPerson = size;
+    markShownList(c_);
     return true;
 }
 
@@ -205,8 +218,7 @@ std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image&
     s.isDownloading = true;
     ++s.currentImage;
     const int total = static_cast<int>(s.myURLs.size());
-    window_.setHeader(progressHeader(s.currentImage, total));
-    window_.offerCancel(true);
+    window_.setProgress(progressHeader(s.currentImage, total));
 
     c_.platform.runs.progress(s.currentImage, total);
     if (s.currentImage < total) return s.currentImage;
@@ -236,12 +248,15 @@ void Run::composed()
     s.heldPhotos.clear();
     const bool endsRun = busy();
     unlockEntries();
+    markShownList(c_);
     if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt, s.photosFailed});
 }
 
 void Run::cancel()
 {
-    if (c_.state.canClose || !c_.state.isDownloading) return;
+    // Any busy run that is not ending by itself: the sign-in's refresh, the people request or the
+    // download. Their replies belong to an older series from here on and are dropped.
+    if (c_.state.canClose || !busy()) return;
     abandon();
     window_.playOut();
     ended(platform::RunEnd::Outcome::Cancelled);
@@ -271,6 +286,7 @@ void Run::signOut()
         unlockEntries();
         ended(platform::RunEnd::Outcome::SignedOut);
     }
+    markShownList(c_);
 }
 
 bool Run::sourceChanged()
@@ -287,7 +303,7 @@ bool Run::layoutRestart()
     s.myImages.clear();
     s.myFailed.clear();
     s.currentImage = 0;
-    window_.show(Message::Processing);
+    window_.showRunNotice();
     s.canClose = false;
     clearCollage();
     // The list entries stay locked until the new collage is shown, so that no list press can

@@ -19,6 +19,9 @@
 
 namespace vantor::core {
 
+// Marks the list entry of the list the run works on, or the collage shows (none otherwise).
+void markShownList(Context context);
+
 class Run {
 public:
     // `hidden`: the people left out of the People list (none when null).
@@ -61,7 +64,7 @@ public:
     const std::vector<collage::Image>& photosToCompose();
     // The collage is on screen: a busy run ends here.
     void composed();
-    // The double tap on the message window. Refused while nothing is downloading.
+    // The double tap on the message window. Refused while no run is busy, or one ends by itself.
     void cancel();
     // A failure on the way: the run ends by itself with a message that says what went wrong.
     void fail(Message message);

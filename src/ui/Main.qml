@@ -323,6 +323,17 @@ Window {
             border.color: "#0095FF"
             border.width: 2 * root.u
             activeFocusOnTab: true
+            // Playing in takes the keyboard's focus (Escape cancels, Enter closes); playing out gives
+            // it back to where it was.
+            property Item focusBefore: null
+            onVisibleChanged: {
+                if (visible) {
+                    if (!activeFocus) focusBefore = root.activeFocusItem
+                    forceActiveFocus()
+                } else if (activeFocus && focusBefore && focusBefore.visible) {
+                    focusBefore.forceActiveFocus()
+                }
+            }
             Accessible.role: Accessible.Dialog
             Accessible.name: root.screen.control("tipHeader").text
             Keys.onSpacePressed: root.screen.tapCaption()
@@ -334,6 +345,16 @@ Window {
                 anchors.fill: parent
                 onClicked: root.screen.click("tipWindow")
                 onDoubleClicked: root.screen.doubleClick("tipWindow")
+            }
+            Rectangle {
+                objectName: "tipFocusRing"
+                anchors.fill: parent
+                anchors.margins: -5 * root.u
+                radius: tipWindow.radius + 5 * root.u
+                color: "transparent"
+                border.color: "#FFC400"
+                border.width: 3 * root.u
+                visible: tipWindow.activeFocus
             }
 
             Column {

@@ -58,7 +58,8 @@ TEST(Notices, TheWindowTellsWhichMessagePlaysInAndWhenItOffersTheCancel)
     h.replyLast(200, peopleJson(3));
     h.settle();
     EXPECT_EQ(h.p.runs.shown, (std::vector<Message>{Message::Welcome, Message::Processing}));
-    EXPECT_TRUE(h.p.runs.cancelOffers.empty());
+    // Offered from the run's start: the sign-in and the people request are cancellable too.
+    EXPECT_EQ(h.p.runs.cancelOffers, std::vector<bool>{true});
     h.loadPhotos(1);
     EXPECT_EQ(h.p.runs.cancelOffers, std::vector<bool>{true});
     EXPECT_EQ(h.p.screen.textOf("tapClose"), "Double Tap to Cancel");

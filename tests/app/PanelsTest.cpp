@@ -128,7 +128,9 @@ TEST_F(Screen, OpenersHideAShowingMessageAtOnceAndTheShareButtonDoesNot)
     }
 }
 
-TEST(Panels, AProgressWindowHiddenByAPanelStaysHiddenAndIsNotPlayedOut)
+// A panel opened during a run hides the run's notice; once the panel has gone the notice comes
+// back with the progress so far, and the composition plays it out.
+TEST(Panels, TheProgressHiddenByAPanelComesBackWhenThePanelCloses)
 {
     Harness g;
     g.p.secrets.values["refresh"] = "1/r";
@@ -141,13 +143,48 @@ TEST(Panels, AProgressWindowHiddenByAPanelStaysHiddenAndIsNotPlayedOut)
     ASSERT_TRUE(g.p.screen.isVisible("tipWindow"));
     tapOn(g, "moreButton");
     EXPECT_FALSE(g.p.screen.isVisible("tipWindow"));
-    tapOn(g, "");
+    g.loadPhotos(1);
+    tapOn(g, "");  // closes the More menu
+    EXPECT_TRUE(g.p.screen.isVisible("tipWindow"));
+    EXPECT_EQ(g.p.screen.textOf("tipHeader"), "Processing.. 60%");
+    EXPECT_EQ(g.p.screen.textOf("tipText"),
+              "Vantor+ is currently downloading data from Google. This may take a few moments.");
+    EXPECT_EQ(g.p.screen.textOf("tapClose"), "Double Tap to Cancel");
     const int tipOuts = g.p.effects.count("tipOut");
     g.loadPhotos();
     EXPECT_EQ(g.p.screen.textOf("tipHeader"), "Processing.. 100%");
     EXPECT_EQ(g.calls.size(), 1u);
-    EXPECT_EQ(g.p.effects.count("tipOut"), tipOuts);
+    EXPECT_EQ(g.p.effects.count("tipOut"), tipOuts + 1);
+    g.settle();
     EXPECT_FALSE(g.p.screen.isVisible("tipWindow"));
+}
+
+// Save or Share during a download: the refusal shows its own header, the progress does not write
+// over it, and a tap goes back to the run's notice with the progress so far.
+TEST(Panels, ARefusalDuringADownloadKeepsItsOwnHeader)
+{
+    for (const char* button : {"saveButton", "shareButton"}) {
+        SCOPED_TRACE(button);
+        Harness g;
+        g.p.secrets.values["refresh"] = "1/r";
+        g.launch();
+        g.app->listPressed(10);
+        g.settle();
+        g.replyLast(200, tokenJson("a"));
+        g.replyLast(200, peopleJson(10));
+        g.loadPhotos(1);
+        tapOn(g, button);
+        g.loadPhotos(2);
+        const std::string header = g.p.screen.textOf("tipHeader");
+        EXPECT_EQ(header, std::string(button) == "saveButton" ? "Nothing to Save" : "Nothing to Share");
+        EXPECT_TRUE(g.p.screen.textOf("tipText").starts_with("There is nothing to"));
+        EXPECT_EQ(g.p.screen.textOf("tapClose"), "Tap to Close");
+        tapOn(g, "tipWindow");
+        EXPECT_EQ(g.p.screen.textOf("tipHeader"), "Processing.. 30%");
+        EXPECT_EQ(g.p.screen.textOf("tapClose"), "Double Tap to Cancel");
+        g.loadPhotos(1);
+        EXPECT_EQ(g.p.screen.textOf("tipHeader"), "Processing.. 40%");
+    }
 }
 
 TEST_F(Screen, PressFeedbackLightsThePressedButtonOnly)
@@ -170,12 +207,14 @@ TEST_F(Screen, PressFeedbackLightsThePressedButtonOnly)
     EXPECT_EQ(h.p.screen.backgroundOf("saverec"), "#FFFFFF");
 }
 
-TEST_F(Screen, AListEntryKeepsItsMarkAfterTheRelease)
+TEST_F(Screen, AListEntryKeepsItsMarkWhileItsListIsShown)
 {
     h.app->styleChosen(4);
     h.app->press("top25");
+    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#0095FF");  // the press itself
     h.app->release("top25");
-    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#0095FF");
+    h.app->click("top25");
+    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#0095FF");  // the list of the run
     for (const char* rec : {"rec10", "rec50", "rec100"}) EXPECT_EQ(h.p.screen.backgroundOf(rec), "#FFFFFF");
     h.app->press("moreButton");
     h.app->release("moreButton");

@@ -67,10 +67,6 @@ TEST(Run, FirstLaunchTop25SignsInDownloadsThirtyPhotosAndComposesOnce)
     EXPECT_EQ(h.state().myURLs[3], photoBase(3));
     ASSERT_EQ(h.p.images.asked.size(), 1u);
 
-    // A double tap before any photo reply was handled cancels nothing.
-    h.app->doubleClick("tipWindow");
-    EXPECT_FALSE(h.state().isThisEnabled);
-
     // Photos one at a time; the header counts them, photo 7 fails.
     h.loadPhotos(8, {7});
     EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 26%");
@@ -168,16 +164,66 @@ TEST(Run, APressWhileBusyIsIgnoredButMovesTheHighlight)
     h.replyLast(200, peopleJson(3));
 
     h.app->press("top25");
+    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#0095FF");  // the press shows while held
     h.app->release("top25");
     h.app->click("top25");
     EXPECT_EQ(h.state().maxPerson, 10);
-    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#0095FF");
-    EXPECT_EQ(h.p.screen.backgroundOf("rec10"), "#FFFFFF");
+    // The mark is back on the list the run shows.
+    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#FFFFFF");
+    EXPECT_EQ(h.p.screen.backgroundOf("rec10"), "#0095FF");
     EXPECT_EQ(h.p.signIn.opened, 1);
 
     h.loadPhotos();
     ASSERT_EQ(h.calls.size(), 1u);
     EXPECT_EQ(h.calls[0].listSize, 10);
+    EXPECT_EQ(h.p.screen.backgroundOf("rec10"), "#0095FF");
+}
+
+// A layout change after a Top 100 collage downloads again; a press of Top 25 during it is
+// ignored and leaves Top 100 marked, and a cancel leaves no list marked over the empty view.
+TEST(Run, TheMarkFollowsTheListTheRunShows)
+{
+    Harness h;
+    h.firstRun(100, 30);
+    h.settle();
+    EXPECT_EQ(h.p.screen.backgroundOf("rec100"), "#0095FF");
+    h.app->gridChosen(2);
+    h.loadPhotos(3);
+    h.app->press("top25");
+    h.app->release("top25");
+    h.app->click("top25");
+    EXPECT_EQ(h.p.screen.backgroundOf("rec25"), "#FFFFFF");
+    EXPECT_EQ(h.p.screen.backgroundOf("rec100"), "#0095FF");
+    h.app->doubleClick("tipWindow");
+    ASSERT_TRUE(h.state().isThisEnabled);
+    for (const char* rec : {"rec10", "rec25", "rec50", "rec100"}) EXPECT_EQ(h.p.screen.backgroundOf(rec), "#FFFFFF");
+}
+
+// The phases before the first photo are cancellable too: a hung refresh or people request no
+// longer holds the screen; their late replies are dropped.
+TEST(Run, TheSignInAndThePeopleRequestCanBeCancelled)
+{
+    for (const std::size_t answered : {0u, 1u}) {
+        SCOPED_TRACE(answered == 0 ? "refresh" : "people");
+        Harness h;
+        h.p.secrets.values["refresh"] = "1/stored";
+        h.launch();
+        h.app->listPressed(25);
+        h.run();
+        EXPECT_EQ(h.p.screen.textOf("tapClose"), "Double Tap to Cancel");
+        if (answered == 1) h.replyLast(200, tokenJson("a"));
+        ASSERT_EQ(h.p.http.sent.size(), answered + 1);
+        h.app->doubleClick("tipWindow");
+        EXPECT_TRUE(h.state().isThisEnabled);
+        EXPECT_TRUE(allEntries(h, "#000000"));
+        ASSERT_FALSE(h.p.runs.ended.empty());
+        EXPECT_EQ(h.p.runs.ended.back().outcome, platform::RunEnd::Outcome::Cancelled);
+        // The late reply starts nothing.
+        h.replyLast(200, answered == 0 ? tokenJson("a") : peopleJson(5));
+        EXPECT_EQ(h.p.http.sent.size(), answered + 1);
+        EXPECT_TRUE(h.p.images.asked.empty());
+        EXPECT_TRUE(h.state().myList.empty());
+    }
 }
 
 TEST(Run, CancelWhilePhoto12LoadsIgnoresItsLateReply)
@@ -222,7 +268,7 @@ TEST(Run, CancelWhilePhoto12LoadsIgnoresItsLateReply)
     EXPECT_EQ(h.p.signIn.opened, 1);
 }
 
-TEST(Run, APressRightAfterACancelShowsProcessingWithTheTapCaption)
+TEST(Run, APressRightAfterACancelShowsProcessingWithTheCancelCaption)
 {
     Harness h;
     h.launch();
@@ -241,7 +287,7 @@ TEST(Run, APressRightAfterACancelShowsProcessingWithTheTapCaption)
     h.settle();
     EXPECT_TRUE(h.p.screen.isVisible("tipWindow"));
     EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing..");
-    EXPECT_EQ(h.p.screen.textOf("tapClose"), "Tap to Close");
+    EXPECT_EQ(h.p.screen.textOf("tapClose"), "Double Tap to Cancel");  // the new run is cancellable
 }
 
 TEST(Run, MoreThanAHundredPeopleKeepTheFirstHundred)

@@ -72,10 +72,10 @@ TEST_F(RunFixture, AFullRunGoesFromPressToCollageAndEndsOnce)
 
 TEST_F(RunFixture, RefusesWhatTheStateDoesNotAllow)
 {
-    // No cancel before anything downloads, no layout restart before a finished download.
-    ASSERT_TRUE(run.start(10));
+    // No cancel while idle, no layout restart before a finished download.
     run.cancel();
-    EXPECT_TRUE(run.busy());
+    EXPECT_TRUE(p.runs.ended.empty());
+    ASSERT_TRUE(run.start(10));
     EXPECT_FALSE(run.layoutRestart());
     EXPECT_FALSE(run.sourceChanged());
     // A second press while busy is ignored.

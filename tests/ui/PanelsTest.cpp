@@ -101,28 +101,60 @@ protected:
     void SetUp() override
     {
         serviceOptions.emplace();
-        serviceOptions->faults.delayPerRequest = std::chrono::milliseconds(15);
+        serviceOptions->faults.delayPerRequest = std::chrono::milliseconds(30);
         startScreen();
     }
 };
 
-TEST_F(SlowDownload, APanelHidesTheProgressWindowAndADoubleTapCancels)
+// Every request answered only after a long while: the people phase holds the screen.
+class HungRequests : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        serviceOptions.emplace();
+        serviceOptions->faults.delayPerRequest = std::chrono::milliseconds(1500);
+        startScreen();
+    }
+};
+
+// The message window takes the keyboard's focus as it plays in: Escape cancels the run while its
+// sign-in and people requests are still out, and focus goes back where it was.
+TEST_F(HungRequests, EscapeOnTheFocusedNoticeCancelsBeforeTheFirstPhoto)
+{
+    dismissWelcome();
+    ASSERT_TRUE(tabTo(QStringLiteral("rec25")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(messageShown());
+    EXPECT_EQ(focused(), QStringLiteral("tipWindow"));
+    EXPECT_TRUE(item(QStringLiteral("tipFocusRing"))->isVisible());
+    EXPECT_EQ(control("tapClose").text(), QStringLiteral("Double Tap to Cancel"));
+    screenshot(QStringLiteral("message-focus"));
+    ASSERT_TRUE(app().state().myURLs.empty()) << "the people arrived before the cancel";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(app().state().isThisEnabled);
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    EXPECT_EQ(focused(), QStringLiteral("rec25"));
+    EXPECT_EQ(control("rec25").backgroundColor(), QStringLiteral("#FFFFFF")) << "no list is shown";
+}
+
+TEST_F(SlowDownload, APanelHidesTheProgressUntilItClosesAndADoubleTapCancels)
 {
     dismissWelcome();
     click("top100");
-    ASSERT_TRUE(runUntil([this] { return control("tapClose").text() == QStringLiteral("Double Tap to Cancel"); }));
+    ASSERT_TRUE(runUntil([this] { return control("tipHeader").text().startsWith(QStringLiteral("Processing.. ")); }));
     ASSERT_FALSE(app().state().isThisEnabled) << "the download ended before the panel could open";
     ASSERT_TRUE(messageShown());
     screenshot(QStringLiteral("progress"));
     click("styleButton");
     EXPECT_FALSE(control("tipWindow").visible());
-    // The run goes on into the hidden window and the composition leaves it hidden.
-    bool shownAgain = false;
-    QObject::connect(&control("tipWindow"), &ControlState::visibleChanged, [&] { shownAgain = true; });
-    ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
     settle();
-    EXPECT_FALSE(shownAgain);
-    click("styleButton");  // closes the panel
+    click("styleButton");  // closes the panel while the photos still come
+    // The progress comes back, counting on, and the composition plays it out.
+    ASSERT_TRUE(runUntil([this] { return control("tipWindow").visible(); }));
+    EXPECT_TRUE(control("tipHeader").text().startsWith(QStringLiteral("Processing.. ")));
+    EXPECT_FALSE(app().state().imageReady) << "the panel stayed open to the end of the download";
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
     settle();
 
     // A layout change downloads anew; a double tap on its progress cancels it.
@@ -216,7 +248,7 @@ using Keyboard = ScreenFixture;
 TEST_F(Keyboard, MakeSaveAndShareWithTheKeysAlone)
 {
     ASSERT_TRUE(messageShown());
-    ASSERT_TRUE(tabTo(QStringLiteral("tipWindow")));
+    EXPECT_EQ(focused(), QStringLiteral("tipWindow")) << "the message takes the focus as it plays in";
     key(Qt::Key_Space);  // closes the welcome
     ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
 
@@ -230,7 +262,7 @@ TEST_F(Keyboard, MakeSaveAndShareWithTheKeysAlone)
     key(Qt::Key_Return);
     EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Saved"));
     settle();
-    ASSERT_TRUE(tabTo(QStringLiteral("tipWindow")));
+    EXPECT_EQ(focused(), QStringLiteral("tipWindow")) << "no Tab needed to reach the message";
     key(Qt::Key_Return);
     settle();
 

@@ -131,12 +131,7 @@ std::optional<int> Session::start()
     p.refreshKey = core::signInEntry(config);
 
     p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
-    if (!p.settings->problem().empty()) {
-        std::string note = "vantor: the settings file could not be used (" + p.settings->problem() + ")";
-        if (!p.settings->keptAsidePath().isEmpty())
-            note += "; it is kept as " + p.settings->keptAsidePath().toStdString();
-        p.terminal.note(note + "; the choices start from the defaults");
-    }
+    if (const std::string note = p.settings->problemNote(); !note.empty()) p.terminal.note("vantor: " + note);
     p.keychain = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
     p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
     // The keychain's round trip for the stored token is the slow part of the start-up: it is
@@ -295,10 +290,7 @@ void Session::runEnded(const platform::RunEnd& end)
             finish(code);
             return;
         }
-        if (end.photosFailed > 0)
-            p.terminal.note("vantor: " + std::to_string(end.photosFailed) +
-                            (end.photosFailed == 1 ? " photo" : " photos") +
-                            " could not be loaded; their places in the collage are blank");
+        if (end.photosFailed > 0) p.terminal.note("vantor: " + core::photosNotLoadedNote(end.photosFailed));
         if (!args_.share) {
             finish(0);
             return;

@@ -116,6 +116,12 @@ std::string messageBody(Message message, std::string_view folder)
     return text;
 }
 
+std::string photosNotLoadedNote(int failed)
+{
+    return std::to_string(failed) + (failed == 1 ? " photo" : " photos") +
+           " could not be loaded; their places in the collage are blank";
+}
+
 int progressPercent(int handled, int total)
 {
     if (total <= 0) return 0;

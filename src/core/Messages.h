@@ -24,6 +24,10 @@ inline constexpr std::string_view kFolderMark = "{folder}";
 // The body of a message with the folder it names put in place of kFolderMark.
 std::string messageBody(Message message, std::string_view folder);
 
+// What a front end says of a collage some of whose photos could not be loaded (`failed` > 0):
+// "3 photos could not be loaded; their places in the collage are blank".
+std::string photosNotLoadedNote(int failed);
+
 // The share of a download's photos that has been handled, in percent: 0 to 100.
 int progressPercent(int handled, int total);
 // The progress header after `handled` of `total` photos: "Processing.. 26%" after 8 of 30.

@@ -111,4 +111,12 @@ bool QtSettingsStore::flush()
     return file.commit();
 }
 
+std::string QtSettingsStore::problemNote() const
+{
+    if (problem_.empty()) return {};
+    std::string note = "the settings file could not be used (" + problem_ + ")";
+    if (!keptAside_.isEmpty()) note += "; it is kept as " + keptAside_.toStdString();
+    return note + "; the choices start from the defaults";
+}
+
 }  // namespace vantor::qt

@@ -38,6 +38,9 @@ public:
     const std::string& problem() const { return problem_; }
     // Where that file was kept; empty when it was not moved.
     const QString& keptAsidePath() const { return keptAside_; }
+    // What the user is told of the problem, or empty: "the settings file could not be used (...);
+    // it is kept as ...; the choices start from the defaults".
+    std::string problemNote() const;
 
 private:
     void load();

@@ -301,6 +301,43 @@ Window {
             z: 5
         }
 
+        // ---- A line on the collage's photos that could not be loaded: under the collage, never over it ----
+        Rectangle {
+            id: photosNote
+            objectName: "photosNote"
+            visible: root.screen.photosNote !== ""
+            width: Math.min(huh.width - 2 * root.m, photosNoteText.implicitWidth + 40 * root.u)
+            height: photosNoteText.implicitHeight + 16 * root.u
+            x: (huh.width - width) / 2
+            y: buttons.y - root.m / 2 - height
+            z: 5
+            radius: height / 2
+            color: "#E61C1C1E"
+            border.color: "#FFC400"
+            border.width: 1.5 * root.u
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: root.screen.photosNote
+            Keys.onSpacePressed: root.screen.dismissPhotosNote()
+            Keys.onReturnPressed: root.screen.dismissPhotosNote()
+            Text {
+                id: photosNoteText
+                objectName: "photosNoteText"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, huh.width - 2 * root.m - 40 * root.u)
+                text: root.screen.photosNote
+                color: "#FFFFFF"
+                font.family: "NexaLight"
+                font.pixelSize: 20 * root.u
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.screen.dismissPhotosNote()
+            }
+        }
+
         // ---- The message window ----
         Rectangle {
             id: tipWindow

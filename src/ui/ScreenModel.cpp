@@ -213,6 +213,22 @@ void ScreenModel::setNotice(const QString& notice)
     emit noticeChanged();
 }
 
+void ScreenModel::setPhotosNote(const QString& note)
+{
+    if (note == photosNote_) return;
+    photosNote_ = note;
+    emit photosNoteChanged();
+}
+
+void ScreenModel::showProblem(const QString& header, const QString& text)
+{
+    setText("tipHeader", header.toStdString());
+    setText("tipText", text.toStdString());
+    setText("tapClose", "");
+    setOpacity("tipWindow", 1.0);
+    setVisible("tipWindow", true);
+}
+
 void ScreenModel::huhResized(double widthUnits, double heightUnits)
 {
     const platform::Size size{static_cast<int>(std::lround(widthUnits)), static_cast<int>(std::lround(heightUnits))};

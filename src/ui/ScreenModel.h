@@ -48,6 +48,8 @@ class ScreenModel final : public QObject, public platform::Screen {
     Q_PROPERTY(int previewRevision READ previewRevision NOTIFY previewsChanged)
     // The folder whose people the collages show; empty: the demo people.
     Q_PROPERTY(QString peopleFolder READ peopleFolder NOTIFY peopleFolderChanged)
+    // A line under the collage that does not hide it (photos that could not be loaded).
+    Q_PROPERTY(QString photosNote READ photosNote NOTIFY photosNoteChanged)
 
 public:
     struct Options {
@@ -118,6 +120,12 @@ public:
     QString notice() const { return notice_; }
     void setNotice(const QString& notice);
     Q_INVOKABLE void dismissNotice() { setNotice({}); }
+    QString photosNote() const { return photosNote_; }
+    void setPhotosNote(const QString& note);
+    Q_INVOKABLE void dismissPhotosNote() { setPhotosNote({}); }
+    // Shows a message in the message window without the logic (which could not start): a
+    // configuration that cannot be used.
+    void showProblem(const QString& header, const QString& text);
 
     // ---- platform::Screen ----
     void setText(std::string_view control, std::string_view text) override;
@@ -144,6 +152,7 @@ signals:
     void peopleFolderChanged();
     // "People Folder…" was tapped: the screen opens its folder dialog at `current`.
     void folderDialogWanted(const QUrl& current);
+    void photosNoteChanged();
 
 private:
     ControlState* at(std::string_view name);
@@ -169,6 +178,7 @@ private:
     std::function<bool()> beforeList_;
     QString refused_;  // the list entry whose tap was refused at its press
     std::function<std::optional<QString>()> chooser_;
+    QString photosNote_;
 };
 
 // A collage::Image seen as a QImage, sharing its pixels.

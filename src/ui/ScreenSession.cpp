@@ -18,6 +18,7 @@
 #include "collage/Layouts.h"
 #include "core/Config.h"
 #include "core/Controls.h"
+#include "core/Messages.h"
 #include "launch/Art.h"
 #include "launch/ConfigFile.h"
 #include "launch/Installation.h"
@@ -96,11 +97,20 @@ void registerScreen()
 }
 
 // What the screen is told of the runs: whether the message window offers the cancel (the
-// caption's tap from the keyboard or a screen reader is then the double tap).
+// caption's tap from the keyboard or a screen reader is then the double tap), and the line on
+// photos that could not be loaded, from the notice of the run's end (a new download drops it).
 struct ScreenRuns final : platform::RunListener {
+    void progress(int handled, int) override
+    {
+        if (handled == 1 && model) model->setPhotosNote({});
+    }
+    void runEnded(const platform::RunEnd& end) override
+    {
+        if (!model) return;
+        const bool failed = end.outcome == platform::RunEnd::Outcome::CollageShown && end.photosFailed > 0;
+        model->setPhotosNote(failed ? QString::fromStdString(core::photosNotLoadedNote(end.photosFailed)) : QString());
+    }
     ScreenModel* model = nullptr;
-    void progress(int, int) override {}
-    void runEnded(const platform::RunEnd&) override {}
     void signedOut(platform::SignOut) override {}
     void signInNeeded() override {}
     void messageShown(platform::Message) override {}
@@ -165,10 +175,17 @@ std::optional<QString> ScreenSession::start()
     } else {
         loaded = launch::loadConfiguration(options_.configFile, options_.peopleFolder.toStdString());
     }
-    if (!loaded.config) return QString::fromStdString(loaded.error);
-    if (auto problem = core::validateConfig(*loaded.config)) return QString::fromStdString(*problem);
-    p.config = *loaded.config;
-    p.local = std::move(loaded.local);
+    // A configuration that cannot be used still opens the screen, which says why: a user who
+    // started the app from a launcher sees no standard error.
+    std::optional<std::string> configProblem;
+    if (!loaded.config) {
+        configProblem = loaded.error;
+    } else if (auto problem = core::validateConfig(*loaded.config)) {
+        configProblem = *problem;
+    } else {
+        p.config = *loaded.config;
+        p.local = std::move(loaded.local);
+    }
 
     // The ports.
     p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
@@ -243,6 +260,20 @@ std::optional<QString> ScreenSession::start()
         webSignIn->setUnitScale(p.model->unit());
     }
     if (options_.show) p.window->show();
+    if (configProblem) {
+        p.model->showProblem(QStringLiteral("Configuration Problem"),
+                             QString::fromStdString(*configProblem) +
+                                 QStringLiteral(". Vantor+ cannot sign in with it: please mend the configuration, "
+                                                "then start Vantor+ again."));
+        p.model->setStarted();
+        problem_ = QString::fromStdString(*configProblem);
+        return std::nullopt;
+    }
+    if (const std::string note = p.settings->problemNote(); !note.empty()) {
+        QString shown = QString::fromStdString(note);
+        shown[0] = shown[0].toUpper();
+        p.model->setNotice(shown + QLatin1Char('.'));
+    }
 
     p.platform = std::make_unique<platform::Platform>(
         platform::Platform{p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn,

@@ -56,6 +56,8 @@ public:
     // Loads the screen and starts the logic's start-up; the event loop carries on from here.
     // Returns what went wrong when the screen cannot start.
     std::optional<QString> start();
+    // Why the screen shows a problem instead of the app (a configuration that cannot be used).
+    std::optional<QString> problem() const { return problem_; }
 
     QQuickWindow* window() const;
     ScreenModel& model() const;
@@ -77,6 +79,7 @@ private:
     void choosePeople(const QString& folder);
     bool readPeople();
     ScreenOptions options_;
+    std::optional<QString> problem_;
     std::unique_ptr<Parts> parts_;
 };
 

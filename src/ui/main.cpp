@@ -63,5 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vantor-screen: %s\n", qPrintable(*problem));
         return 1;
     }
+    // The screen shows it too; a terminal gets it here.
+    if (auto problem = session.problem()) std::fprintf(stderr, "vantor-screen: %s\n", qPrintable(*problem));
     return QGuiApplication::exec();
 }

@@ -275,11 +275,21 @@ class Installed(unittest.TestCase):
             out = run([self.path("libexec/vantor/vantor-signin"), "--help"], env=box.env, cwd=elsewhere)
             self.assertEqual((out.returncode, out.stdout.split("\n")[0]), (0, "usage: vantor-signin"), out.stderr)
             # With no command vantor becomes the screen: the installed one, which starts and reports
-            # the missing configuration itself.
+            # the missing configuration itself (on standard error, and in its window, which stays
+            # open for the user to read).
             screen_env = {**box.env, "QT_QPA_PLATFORM": "offscreen"}
-            out = run([self.path("bin/vantor"), "--config", "missing.conf"], env=screen_env, cwd=elsewhere)
-            self.assertEqual(out.returncode, 1, out.stderr)
-            self.assertRegex(out.stderr, r"^vantor-screen: .*missing\.conf")
+            proc = subprocess.Popen([self.path("bin/vantor"), "--config", "missing.conf"], env=screen_env,
+                                    cwd=elsewhere, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            told = ""
+            try:
+                for line in proc.stderr:  # up to the screen's own line (Qt may print before it)
+                    if line.startswith("vantor-screen: "):
+                        told = line
+                        break
+            finally:
+                proc.terminate()
+                proc.communicate(timeout=60)
+            self.assertRegex(told, r"^vantor-screen: .*missing\.conf")
             # ... and no other: the installed screen replaced by a script that names itself.
             screen = self.path("libexec/vantor/vantor-screen")
             os.rename(screen, screen + ".real")

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -122,6 +123,99 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnusableGallery,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// Photos that could not be loaded: after the collage a line says how many, under the collage
+// and not over it.
+class FailedPhotos : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        serviceOptions.emplace();
+        serviceOptions->faults.photos[2] = service::PhotoFault::ServerError;
+        serviceOptions->faults.photos[5] = service::PhotoFault::NotImage;
+        startScreen();
+    }
+};
+
+TEST_F(FailedPhotos, TheScreenSaysHowManyCouldNotBeLoaded)
+{
+    dismissWelcome();
+    makeCollage("top10");
+    QQuickItem* note = item(QStringLiteral("photosNote"));
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(runUntil([note] { return note->isVisible(); }));
+    EXPECT_EQ(model().photosNote(),
+              QStringLiteral("2 photos could not be loaded; their places in the collage are blank"));
+    EXPECT_FALSE(control("tipWindow").visible()) << "the collage is not covered by a message";
+    // The collage stays whole in view: the line sits below it.
+    QQuickItem* collage = item(QStringLiteral("theImage"));
+    const QRectF shown = collage->mapRectToScene(QRectF(0, 0, collage->width(), collage->height()));
+    const QRectF line = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+    EXPECT_FALSE(shown.intersects(line)) << "collage " << shown.bottom() << ", line from " << line.top();
+    screenshot(QStringLiteral("photos-not-loaded"));
+    // A tap puts it away; the next download starts without it.
+    click("photosNote");
+    EXPECT_FALSE(note->isVisible());
+}
+
+// A settings file that cannot be read is told on the screen, not only on a terminal.
+class CorruptSettings : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vantor");
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/settings.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"style\": 3, garbage");
+        file.close();
+        startScreen();
+    }
+};
+
+TEST_F(CorruptSettings, TheScreenShowsTheProblem)
+{
+    ASSERT_TRUE(runUntil([this] { return item(QStringLiteral("notice"))->isVisible(); }));
+    EXPECT_TRUE(model().notice().startsWith(QStringLiteral("The settings file could not be used (")))
+        << model().notice().toStdString();
+    EXPECT_TRUE(model().notice().contains(QStringLiteral("settings.json.corrupt-")));
+    screenshot(QStringLiteral("settings-corrupt"));
+    click("noticeOk");
+    EXPECT_FALSE(item(QStringLiteral("notice"))->isVisible());
+}
+
+// A configuration that cannot be used opens the screen all the same, which says why.
+TEST(BadConfiguration, TheScreenOpensAndShowsTheReason)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/vantor.conf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("APP_ID=x\nMAKER_URL=https://maker.example.com/\n");
+    file.close();
+    ScreenOptions options;
+    options.splashMinimumMs = 0;
+    options.configFile = path;
+    ScreenSession session(options);
+    ASSERT_FALSE(session.start()) << "the screen opens";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(session.window()));
+    ASSERT_TRUE(session.problem());
+    EXPECT_TRUE(session.problem()->contains(QStringLiteral("missing keys"))) << session.problem()->toStdString();
+    ScreenModel& model = session.model();
+    ASSERT_TRUE(runUntil([&] { return model.control(QStringLiteral("tipWindow"))->visible(); }));
+    // The splash gives way to the message.
+    ASSERT_TRUE(runUntil([&] {
+        for (QQuickItem* child : session.window()->contentItem()->childItems())
+            if (child->objectName() == QStringLiteral("splash")) return !child->isVisible();
+        return false;
+    }));
+    EXPECT_EQ(model.control(QStringLiteral("tipHeader"))->text(), QStringLiteral("Configuration Problem"));
+    EXPECT_TRUE(model.control(QStringLiteral("tipText"))->text().startsWith(path + QStringLiteral(": missing keys")))
+        << model.control(QStringLiteral("tipText"))->text().toStdString();
+    QDir().mkpath(QStringLiteral(VANTOR_SCREENSHOTS));
+    session.window()->grabWindow().save(QStringLiteral(VANTOR_SCREENSHOTS "/configuration-problem.png"));
+}
 
 }  // namespace
 }  // namespace vantor::ui::test

@@ -170,9 +170,14 @@ bool pressFeedback(App& app, std::string_view control, bool down)
 }  // namespace
 
 App::App(platform::Platform& platform, core::AppConfig config, collage::ArtCatalog art)
+    : App(platform, std::move(config), std::make_shared<collage::Compositor>(std::move(art)))
+{
+}
+
+App::App(platform::Platform& platform, core::AppConfig config, std::shared_ptr<collage::Compositor> compositor)
     : App(platform, std::move(config),
-          ComposeFunction([compositor = std::make_shared<collage::Compositor>(std::move(art))](
-                              std::span<const collage::Image> photos, int style, int layout, int listSize, int scale) {
+          ComposeFunction([compositor = std::move(compositor)](std::span<const collage::Image> photos, int style,
+                                                               int layout, int listSize, int scale) {
               return compositor->compose(photos, style, layout, listSize, scale);
           }))
 {

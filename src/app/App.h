@@ -31,6 +31,8 @@ public:
     // The App registers itself as the effects' listener and unregisters when destroyed, so
     // keep one App at a time on a set of ports.
     App(platform::Platform& platform, core::AppConfig config, collage::ArtCatalog art);
+    // The same composing with `compositor`, which the caller may keep (to prepare the art ahead).
+    App(platform::Platform& platform, core::AppConfig config, std::shared_ptr<collage::Compositor> compositor);
     // The same with a compose entry of the caller's (tests record what is composed).
     App(platform::Platform& platform, core::AppConfig config, ComposeFunction compose);
     ~App() override;

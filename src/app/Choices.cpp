@@ -79,6 +79,16 @@ std::span<const Series* const> allSeries()
     return all;
 }
 
+const std::vector<std::string>& hiddenAtLaunch()
+{
+    static const std::vector<std::string> hidden = [] {
+        std::vector<std::string> out{"tipWindow", "moreGroup", "hiddenGroup"};
+        for (const Series* series : allSeries()) out.emplace_back(series->panel);
+        return out;
+    }();
+    return hidden;
+}
+
 const std::vector<std::string>& fontSizedControls()
 {
     static const std::vector<std::string> controls = [] {

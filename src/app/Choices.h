@@ -26,6 +26,10 @@ const Series& scaleSeries();
 // The four, in the order of their panels.
 std::span<const Series* const> allSeries();
 
+// The overlays that start hidden, on every front end: the message window, the More menu, the
+// Hidden People panel and the panels of the series.
+const std::vector<std::string>& hiddenAtLaunch();
+
 // The controls whose text size follows the width of `huh`: the list entries, the buttons, the
 // message window's texts and every entry of the series.
 const std::vector<std::string>& fontSizedControls();

@@ -1,6 +1,8 @@
 #include "cli/HeadlessScreen.h"
 
-#include <set>
+#include <algorithm>
+
+#include "app/Choices.h"
 
 namespace vantor::cli {
 
@@ -8,8 +10,11 @@ namespace {
 // A phone's stage in units of the reference density: the collage's own width.
 constexpr platform::Size kStage{411, 731};
 
-// The overlays of the screen layout that start hidden: the message window and the four panels.
-const std::set<std::string_view> kHiddenAtLaunch{"tipWindow", "moreGroup", "styleGroup", "gridGroup", "tagGroup"};
+bool hiddenAtLaunch(std::string_view control)
+{
+    const std::vector<std::string>& hidden = app::hiddenAtLaunch();
+    return std::find(hidden.begin(), hidden.end(), control) != hidden.end();
+}
 }  // namespace
 
 HeadlessScreen::Control& HeadlessScreen::at(std::string_view name)
@@ -17,7 +22,7 @@ HeadlessScreen::Control& HeadlessScreen::at(std::string_view name)
     auto it = controls_.find(name);
     if (it == controls_.end()) {
         Control fresh;
-        fresh.visible = !kHiddenAtLaunch.contains(name);
+        fresh.visible = !hiddenAtLaunch(name);
         it = controls_.emplace(std::string(name), std::move(fresh)).first;
     }
     return it->second;
@@ -53,7 +58,7 @@ void HeadlessScreen::setVisible(std::string_view control, bool visible)
 bool HeadlessScreen::isVisible(std::string_view control) const
 {
     if (auto it = controls_.find(control); it != controls_.end()) return it->second.visible;
-    return !kHiddenAtLaunch.contains(control);
+    return !hiddenAtLaunch(control);
 }
 
 void HeadlessScreen::setOpacity(std::string_view control, double opacity)

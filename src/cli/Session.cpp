@@ -227,12 +227,7 @@ void Session::buildApp(const core::AppConfig& config)
     auto compositor = std::make_shared<collage::Compositor>(
         launch::artSource([&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
     p.compositor = compositor;
-    p.app =
-        std::make_unique<app::App>(*p.platform, config,
-                                   app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style,
-                                                                     int layout, int listSize, int scale) {
-                                       return compositor->compose(photos, style, layout, listSize, scale);
-                                   }));
+    p.app = std::make_unique<app::App>(*p.platform, config, compositor);
     p.effects.setListener(p.app.get());
 
     // The runtime's start-up stages, each its own event, in the screen's order.

@@ -32,7 +32,7 @@ constexpr auto kControls = std::to_array<Fixed>({
     {"saverec", ""},
     {"sharerec", ""},
     // The More menu.
-    {"moreGroup", "", false},
+    {"moreGroup", ""},
     {"aboutButton", "About"},
     {"rateButton", "Rate"},
     {"appButton", "Maker's Site"},
@@ -51,12 +51,12 @@ constexpr auto kControls = std::to_array<Fixed>({
     {"signrec", ""},
     {"hiddenrec", ""},
     // The Hidden People panel.
-    {"hiddenGroup", "", false},
+    {"hiddenGroup", ""},
     {"hiddenNote", ""},
     {"hiddenClose", "Done"},
     {"hiddenCloserec", ""},
     // The message window.
-    {"tipWindow", "", false},
+    {"tipWindow", ""},
     {"tipHeader", ""},
     {"tipText", ""},
     {"tapClose", "Tap to Close"},
@@ -77,13 +77,17 @@ const std::vector<ControlDefault>& controlDefaults()
         }
         for (const app::Series* series : app::allSeries()) {
             const bool marked = series != &app::shareSeries();
-            out.push_back({std::string(series->panel), "", false});
+            out.push_back({std::string(series->panel), ""});
             for (int n = 1; n <= series->count(); ++n) {
                 out.push_back({core::seriesControl(series->prefix, n),
                                std::string(series->captions[static_cast<std::size_t>(n - 1)])});
                 out.push_back({core::seriesRec(series->prefix, n), "", true, marked && n == 1 ? kSelected : "#FFFFFF"});
             }
         }
+        // The overlays every front end starts hidden.
+        for (ControlDefault& control : out)
+            for (const std::string& hidden : app::hiddenAtLaunch())
+                if (control.name == hidden) control.visible = false;
         return out;
     }();
     return all;

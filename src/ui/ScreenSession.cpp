@@ -24,6 +24,7 @@
 #include "launch/Installation.h"
 #include "launch/LocalService.h"
 #include "launch/Paths.h"
+#include "launch/StartUp.h"
 #include "qt/QtBrowser.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtGallery.h"
@@ -289,19 +290,10 @@ void ScreenSession::buildApp()
     // The art is decoded when a collage is composed: the chosen style's two pictures only.
     auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
         [](const std::string& problem) { std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str()); }));
-    p.app =
-        std::make_unique<app::App>(*p.platform, p.config,
-                                   app::ComposeFunction([compositor](std::span<const collage::Image> photos, int style,
-                                                                     int layout, int listSize, int scale) {
-                                       return compositor->compose(photos, style, layout, listSize, scale);
-                                   }));
+    p.app = std::make_unique<app::App>(*p.platform, p.config, std::move(compositor));
     p.model->setApp(p.app.get());
-    // The runtime's start-up stages, each its own event: initialize, then `huh` and the
-    // application report their creation.
-    p.loop.post([&p] { p.app->application1_initializeHandler(); });
-    p.loop.post([&p] { p.app->huh_creationCompleteHandler(); });
-    p.loop.post([&p] {
-        p.app->application1_creationCompleteHandler();
+    // The runtime's start-up stages, each its own event, as the command line runs them.
+    launch::postStartUpStages(p.loop, *p.app, [&p] {
         p.model->setStarted();
         if (p.onStarted) p.onStarted();
     });

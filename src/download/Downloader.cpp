@@ -45,7 +45,8 @@ void Downloader::requestCurrent()
         c_.platform.loop.post(alive_.guard([this, series] { handleError(series); }));
         return;
     }
-    c_.platform.images.load(base + *s.sizeVar, alive_.guard([this, series](const platform::ImageLoad& load) {
+    const int side = photoSide(s.theGrid, s.currentImage, s.theScale);
+    c_.platform.images.load(base + *s.sizeVar, side, alive_.guard([this, series](const platform::ImageLoad& load) {
         if (load.ok && !load.image.isNull()) {
             onLoad(series, load.image);
         } else {

@@ -1,5 +1,7 @@
 #include "qt/QtImageLoader.h"
 
+#include <algorithm>
+
 #include "codec/JpegDecoder.h"
 #include "codec/PngDecoder.h"
 
@@ -21,7 +23,7 @@ void QtImageLoader::startDownload()
     downloadEnds_ = std::chrono::steady_clock::now() + downloadDeadline_;
 }
 
-void QtImageLoader::load(const std::string& url, std::function<void(platform::ImageLoad)> done)
+void QtImageLoader::load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done)
 {
     platform::HttpRequest request;
     request.url = url;
@@ -30,7 +32,8 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
         request.deadline =
             std::chrono::ceil<std::chrono::milliseconds>(*downloadEnds_ - std::chrono::steady_clock::now());
     }
-    http_.send(std::move(request), [done = std::move(done)](const platform::HttpResponse& response) {
+    const int kept = std::clamp(keepSide, 1, kMaxScaledSide);
+    http_.send(std::move(request), [kept, done = std::move(done)](const platform::HttpResponse& response) {
         using Outcome = platform::HttpResponse::Outcome;
         if (response.outcome != Outcome::Completed) {
             done(failure(response.error));
@@ -40,7 +43,7 @@ void QtImageLoader::load(const std::string& url, std::function<void(platform::Im
             done(failure("HTTP status " + std::to_string(response.status)));
             return;
         }
-        done(decodeImage(response.body));
+        done(decodeImage(response.body, kept));
     });
 }
 

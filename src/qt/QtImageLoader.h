@@ -28,7 +28,7 @@ public:
     {
     }
 
-    void load(const std::string& url, std::function<void(platform::ImageLoad)> done) override;
+    void load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done) override;
     void startDownload() override;
 
 private:
@@ -39,7 +39,9 @@ private:
 
 inline constexpr int kMaxImageSide = 4096;
 inline constexpr long long kMaxPngPixels = 2048 * 2048;     // what a PNG may decode to, in full (16 MiB)
-inline constexpr int kMaxKeptSide = collage::kLargestSide;  // the largest tile of every layout
+inline constexpr int kMaxKeptSide = collage::kLargestSide;  // the largest tile of every layout at 1x
+// The largest tile at the largest scale: no load keeps more, whatever side it asks for.
+inline constexpr int kMaxScaledSide = collage::kLargestSide * collage::kMaxScale;
 
 // Decodes encoded image bytes (JPEG or PNG) within the bounds above, fitted
 // into a `keepSide` square. Takes any bytes: the decoders' entry for fuzzing.

@@ -30,6 +30,8 @@ TEST(Scale, PhotosAreAskedAtTheScaledSidesAndTheCollageComposedAtTheScale)
                 EXPECT_EQ(Harness::sideOf(h.p.images.asked[i].url),
                           scale * download::photoSide(layout, static_cast<int>(i)))
                     << "photo " << i;
+                EXPECT_EQ(h.p.images.asked[i].keepSide, scale * download::photoSide(layout, static_cast<int>(i)))
+                    << "photo " << i << " is kept at its side";
             }
             EXPECT_EQ(h.calls.back().scale, scale);
             EXPECT_EQ(h.state().shownCollage.width(), collage::kCanvasWidth * scale);

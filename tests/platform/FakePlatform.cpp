@@ -179,9 +179,9 @@ void FakeHttp::fail(std::size_t index, platform::HttpResponse::Outcome outcome)
     reply(index, std::move(response));
 }
 
-void FakeImageLoader::load(const std::string& url, std::function<void(platform::ImageLoad)> done)
+void FakeImageLoader::load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done)
 {
-    asked.push_back({url, std::move(done), false});
+    asked.push_back({url, std::move(done), false, keepSide});
 }
 
 void FakeImageLoader::succeed(std::size_t index, collage::Image image)

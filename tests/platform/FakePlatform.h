@@ -155,7 +155,7 @@ private:
 class FakeImageLoader final : public platform::ImageLoader {
 public:
     explicit FakeImageLoader(ManualLoop& loop) : loop_(loop) {}
-    void load(const std::string& url, std::function<void(platform::ImageLoad)> done) override;
+    void load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done) override;
     void startDownload() override { downloadsStartedAt.push_back(asked.size()); }
 
     void succeed(std::size_t index, collage::Image image);
@@ -166,6 +166,7 @@ public:
         std::string url;
         std::function<void(platform::ImageLoad)> done;
         bool answered = false;
+        int keepSide = 0;
     };
     std::vector<Asked> asked;
     std::vector<std::size_t> downloadsStartedAt;  // how many loads had been asked at each start of a download

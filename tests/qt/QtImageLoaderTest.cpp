@@ -77,10 +77,10 @@ QImage gradient(int width, int height, QImage::Format format)
     return image;
 }
 
-platform::ImageLoad loadOver(platform::ImageLoader& loader, const std::string& url)
+platform::ImageLoad loadOver(platform::ImageLoader& loader, const std::string& url, int keepSide = kMaxKeptSide)
 {
     std::optional<platform::ImageLoad> result;
-    loader.load(url, [&](platform::ImageLoad load) { result = std::move(load); });
+    loader.load(url, keepSide, [&](platform::ImageLoad load) { result = std::move(load); });
     EXPECT_FALSE(result.has_value()) << "answered inside load()";
     EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
     return result.value_or(platform::ImageLoad{});
@@ -156,6 +156,24 @@ TEST(QtImageLoader, AnythingButABoundedPictureIsAFailedLoad)
         EXPECT_FALSE(load.ok);
         EXPECT_TRUE(load.image.isNull());
         EXPECT_NE(load.error.find(c.error), std::string::npos) << load.error;
+    }
+}
+
+// A load keeps the side it asks for, from a photo of 1x's 38 to 3x's largest tile, and never more.
+TEST(QtImageLoader, ALoadKeepsTheSideItAsksForUpToTheLargestTileAtTheLargestScale)
+{
+    LoopbackServer server;
+    const std::string jpeg = encode(gradient(1024, 1024, QImage::Format_RGB32), "JPG");
+    server.server.Get("/big.jpg",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(jpeg, "image/jpeg"); });
+    QtHttp http;
+    QtImageLoader loader(http);
+    for (const auto& [asked, kept] : {std::pair{38, 38}, {200, 200}, {400, 400}, {600, 600}, {5000, kMaxScaledSide}}) {
+        SCOPED_TRACE(asked);
+        const platform::ImageLoad load = loadOver(loader, server.url("/big.jpg"), asked);
+        ASSERT_TRUE(load.ok) << load.error;
+        EXPECT_EQ(load.image.width(), kept);
+        EXPECT_EQ(load.image.height(), kept);
     }
 }
 

@@ -103,7 +103,7 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
         std::string url = items[i].at("image").at("url");
         url = url.substr(0, url.find("?sz=50")) + "?sz=75";
         std::optional<platform::ImageLoad> load;
-        loader.load(url, [&](platform::ImageLoad result) { load = std::move(result); });
+        loader.load(url, 75, [&](platform::ImageLoad result) { load = std::move(result); });
         ASSERT_TRUE(runUntil([&] { return load.has_value(); }));
         EXPECT_EQ(load->ok, expected[i].ok) << load->error;
         if (expected[i].ok) {

@@ -509,6 +509,24 @@ class PeopleFolder(CliTest):
             self.assertEqual(team.width, 411)
             self.assertIsNotNone(difference_box(team.convert("RGB"), shown.convert("RGB")))
 
+    def test_hidden_people_of_a_folder_go_by_the_folder_names(self):
+        folder = self.folder()
+        with open(os.path.join(folder, "people.json"), "w") as f:
+            json.dump([{"file": "p1.jpg", "name": "Grace Hopper"}, {"file": "p0.jpg", "name": "Ada Lovelace"}], f)
+        result = run(self.box, "render", "--people", folder, "--list", "10", "--share", "1")
+        self.assertEqual(result.returncode, 0, text(result))
+        ids = [line.split("+", 1)[1] for line in result.stdout.decode().splitlines() if line[:1].isdigit()]
+        self.assertEqual(len(ids), 3, result.stdout)
+        result = run(self.box, "hide", ids[0])
+        self.assertEqual(result.returncode, 0, text(result))
+        # The next render of the folder leaves Grace out, and learns her name from the folder.
+        result = run(self.box, "render", "--people", folder, "--list", "10", "--share", "2")
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertIn("1.) Ada Lovelace\n2.) p2\n", result.stdout.decode())
+        self.assertNotIn("Grace Hopper", result.stdout.decode())
+        hidden = run(self.box, "hidden")
+        self.assertEqual(hidden.stdout.decode(), "%s\tGrace Hopper\n" % ids[0])
+
     def test_a_folder_that_cannot_be_used_stops_before_any_work(self):
         empty = self.folder("empty", 0)
         with open(os.path.join(empty, "notes.txt"), "w") as f:

@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import contextlib
+import glob
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -260,6 +261,27 @@ class Installed(unittest.TestCase):
                 strings = run(["strings", "-n", "6", stripped]).stdout
                 own = [s for s in strings.splitlines() if SOURCE + "/" in s and os.path.abspath(BUILD) not in s]
                 self.assertEqual(own, [])
+
+    def test_the_moved_command_frames_a_folder_with_the_installed_face_detector(self):
+        with sandbox() as box:
+            elsewhere = box.dirs["home"]
+            folder = os.path.join(elsewhere, "team")
+            os.mkdir(folder)
+            shutil.copy(os.path.join(SOURCE, "tests", "service", "data", "astronaut-portrait.jpg"), folder)
+            render = [self.path("bin/vantor"), "render", "--people", folder, "--list", "10", "--out", "team.png"]
+            out = run(render, env=box.env, cwd=elsewhere)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertNotIn("cropped at their centre", out.stderr)
+            # Without the installed plugin it crops at the centre, and loads no build tree's.
+            plugins = glob.glob(os.path.join(self.usr, "lib*", "**", "vantor-faces.so"), recursive=True)
+            self.assertEqual(len(plugins), 1, plugins)
+            os.rename(plugins[0], plugins[0] + ".aside")
+            try:
+                out = run(render, env=box.env, cwd=elsewhere)
+            finally:
+                os.replace(plugins[0] + ".aside", plugins[0])
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertIn("photos are cropped at their centre: the face detector plugin is not installed", out.stderr)
 
     def test_the_moved_programs_render_serve_and_open_the_installed_screen(self):
         with sandbox() as box:

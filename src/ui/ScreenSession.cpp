@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <thread>
 
 #include <vantor/service/Service.h>
 
@@ -145,9 +146,14 @@ struct ScreenSession::Parts {
     std::unique_ptr<app::App> app;
     std::function<void()> onStarted;
     QString peopleFolder;  // the people the collages show: this folder's; empty: the demo people
+    // A chosen folder is read on a thread of its own (a folder of camera photos takes seconds),
+    // the answer arriving as an event; a later choice's answer replaces an earlier one's.
+    std::jthread reading;
+    unsigned readSeries = 0;
 
     ~Parts()
     {
+        if (reading.joinable()) reading.join();
         if (model) model->setApp(nullptr);
         app.reset();     // the logic goes before the ports it uses
         signIn.reset();  // a sign-in page still up goes while its QML engine is there
@@ -239,6 +245,16 @@ std::optional<QString> ScreenSession::start()
         p.model->setOnPeopleChosen([this](const QString& folder) { choosePeople(folder); });
         p.model->setBeforeList([this] { return readPeople(); });
         showPeopleChoice(*p.model, p.peopleFolder);
+        // The kept folder is read while the screen comes up; what cannot be used is told at the
+        // first press, which reads it again.
+        if (options_.peopleFolder.isEmpty() && !p.peopleFolder.isEmpty()) {
+            p.reading = std::jthread([local = p.local, folder = p.peopleFolder.toStdString()] {
+                try {
+                    local->usePeople(folder);
+                } catch (const std::exception&) {
+                }
+            });
+        }
     }
 
     p.engine = std::make_unique<QQmlApplicationEngine>();
@@ -319,13 +335,41 @@ bool ScreenSession::readPeople()
 void ScreenSession::choosePeople(const QString& folder)
 {
     Parts& p = *parts_;
-    const QString before = p.peopleFolder;
-    p.peopleFolder = folder;
-    // Read now, so a folder that cannot be used is told at once and the choice stays as it was.
-    if (!readPeople()) {
-        p.peopleFolder = before;
+    if (!p.local) return;
+    const unsigned series = ++p.readSeries;
+    // A run in progress keeps the people it started with: the folder is read at the next press.
+    if (p.app && !p.app->state().isThisEnabled) {
+        peopleRead(folder, series, {}, false);
         return;
     }
+    // Read now, off the screen's thread, so that a folder that cannot be used is told at once and
+    // the choice stays as it was; the press of a list entry meanwhile waits for this read.
+    if (p.reading.joinable()) p.reading.join();
+    p.reading = std::jthread([this, local = p.local, folder, series] {
+        std::string problem;
+        bool changed = false;
+        try {
+            changed = local->usePeople(folder.toStdString());
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        QMetaObject::invokeMethod(
+            parts_->model.get(),
+            [this, folder, series, problem, changed] { peopleRead(folder, series, problem, changed); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScreenSession::peopleRead(const QString& folder, unsigned series, const std::string& problem, bool changed)
+{
+    Parts& p = *parts_;
+    if (series != p.readSeries) return;  // a later choice is on its way
+    if (!problem.empty()) {
+        p.model->setNotice(QStringLiteral("The people folder cannot be used: %1").arg(QString::fromStdString(problem)));
+        return;
+    }
+    p.peopleFolder = folder;
+    if (changed && p.app) p.app->peopleSourceChanged();
     showPeopleChoice(*p.model, folder);
     // Kept like the style.
     if (folder.isEmpty())

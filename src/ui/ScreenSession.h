@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/AppConfig.h"
 
@@ -77,6 +78,7 @@ private:
     struct Parts;
     void buildApp();
     void choosePeople(const QString& folder);
+    void peopleRead(const QString& folder, unsigned series, const std::string& problem, bool changed);
     bool readPeople();
     ScreenOptions options_;
     std::optional<QString> problem_;

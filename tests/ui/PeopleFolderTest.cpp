@@ -47,14 +47,22 @@ protected:
     {
         model().setFolderChooser([this] { return nextChoice; });
     }
-    // More, then one of its entries, as a user taps them: the menu closes as with its other entries.
+    // More, then one of its entries, as a user taps them: the menu closes as with its other
+    // entries. The folder is read on a thread of its own: the choice shows once it has been read,
+    // or the note says why it cannot be used.
     void choose(const char* entry)
     {
+        const QString before = model().peopleFolder();
+        const QString wanted =
+            QString::fromLatin1(entry) == QLatin1String("demoButton") ? QString() : nextChoice.value_or(before);
         click("moreButton");
         settle();
         click(entry);
         settle();
         EXPECT_FALSE(control("moreGroup").visible());
+        if (wanted != before) {
+            EXPECT_TRUE(runUntil([&] { return model().peopleFolder() == wanted || !model().notice().isEmpty(); }));
+        }
     }
     std::vector<std::string> shownNames() { return app().state().myList; }
     // A press of a list entry that starts a run, and the new collage at its end.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "Png.h"
@@ -26,7 +27,14 @@ ArtCatalog loadArt()
 // so no hidden colour of a transparent pixel reaches the canvas.
 TEST(Assets, ArtHasTheSizeOfItsBandAndIsOpaque)
 {
-    ASSERT_EQ(artCatalogue().size(), 22u);
+    // The catalogue names every picture of the art folder, and only those.
+    std::set<std::string> files, named;
+    const std::filesystem::path folder = std::filesystem::path(kAssets + "/" + artFile("x")).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".png") files.insert(entry.path().filename().string());
+    for (const ArtPicture& picture : artCatalogue())
+        named.insert(std::filesystem::path(artFile(picture.name)).filename().string());
+    EXPECT_EQ(files, named);
     for (const ArtPicture& picture : artCatalogue()) {
         SCOPED_TRACE(std::string(picture.name));
         const Image image = testing::readPng(kAssets + "/" + artFile(picture.name));

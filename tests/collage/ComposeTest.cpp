@@ -400,8 +400,8 @@ TEST_F(ComposeTest, PreparedArtIsAskedAheadAndNotAgain)
     });
     lazy.prepareArt(7, 50);
     EXPECT_EQ(asked, (std::vector<std::string>{"drawn50", "drawnfoot"}));
-    lazy.prepareArt(3, 50);   // a style without art asks for nothing
-    lazy.prepareArt(12, 50);  // nor does one out of range
+    lazy.prepareArt(3, 50);                 // a style without art asks for nothing
+    lazy.prepareArt(styleCount() + 1, 50);  // nor does one out of range
     EXPECT_EQ(asked.size(), 2u);
     const Build build = lazy.compose(solidTiles(100), 7, 2, 50);
     EXPECT_EQ(asked.size(), 2u);

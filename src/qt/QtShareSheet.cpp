@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include "qt/PngFile.h"
 #include "qt/QtImageLoader.h"
@@ -73,10 +75,20 @@ bool QtShareSheet::email()
 {
     if (mailer_.isEmpty() || picture_.isNull()) return false;
     // The attachment must outlive this call: the mail program reads it later.
+    // One file for each hand-over: a second e-mail never replaces the picture of the first while
+    // its mail program still reads it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(folder);
-    const QString attachment = folder + QStringLiteral("/shared-collage.png");
+    QTemporaryFile claim(folder + QStringLiteral("/shared-collage-XXXXXX.png"));
+    claim.setAutoRemove(false);
+    if (!claim.open()) {
+        setStatus(QStringLiteral("Not attached: cannot write in ") + QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const QString attachment = claim.fileName();
+    claim.close();
     if (auto problem = writePng(wrapImage(picture_), attachment.toStdString())) {
+        QFile::remove(attachment);
         setStatus(QStringLiteral("Not attached: ") + QString::fromStdString(*problem));
         return false;
     }
@@ -95,11 +107,16 @@ void QtShareSheet::close()
     emit changed();
 }
 
-QUrl QtShareSheet::suggestedFile() const
+QUrl QtShareSheet::suggestedFolder() const
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    return QUrl::fromLocalFile(folder + QLatin1Char('/') + subject_ + QStringLiteral(".png"));
+    if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
+QUrl QtShareSheet::suggestedFile() const
+{
+    return QUrl::fromLocalFile(suggestedFolder().toLocalFile() + QLatin1Char('/') + subject_ + QStringLiteral(".png"));
 }
 
 }  // namespace vantor::qt

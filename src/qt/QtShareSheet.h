@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE void close();
     // Where "Save Picture As…" starts: the Pictures folder.
     Q_INVOKABLE QUrl suggestedFile() const;
+    // The folder "Save Picture As…" opens in: the Pictures folder, made when it is missing (the
+    // home folder where the desktop names none).
+    Q_INVOKABLE QUrl suggestedFolder() const;
 
 signals:
     void changed();

@@ -107,6 +107,7 @@ Item {
                 width: parent.width
                 text: view.sheet.status
                 visible: text !== ""
+                wrapMode: Text.Wrap  // a failure is shown whole, however long its path
                 color: "#0095FF"
                 font.family: "NexaLight"
                 font.pixelSize: 20 * view.u

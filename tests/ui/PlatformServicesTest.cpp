@@ -74,6 +74,24 @@ TEST_F(ShareSheetServices, CopyTextCopyPictureAndEmailPassOnWhatTheSheetShows)
     EXPECT_EQ(QImage(attachment).convertToFormat(QImage::Format_RGB32),
               sheet.picture().convertToFormat(QImage::Format_RGB32))
         << attachment.toStdString();
+
+    // A second e-mail gets a file of its own: the first one's picture is still there, unchanged.
+    const QByteArray first = [&] {
+        QFile f(attachment);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(first.isEmpty());
+    QFile::remove(record);
+    click("email");
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(record) && QFileInfo(record).size() > 0; }, 10000));
+    settle(200);
+    QFile again(record);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    const QString second = QString::fromUtf8(again.readAll()).mid(expected.size()).trimmed();
+    EXPECT_NE(second, attachment);
+    QFile kept(attachment);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), first);
 }
 
 // A gallery folder that cannot be made or written: Save says so and names the folder, never

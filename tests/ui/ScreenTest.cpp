@@ -9,6 +9,10 @@
 #include "qt/QtShareSheet.h"
 #include "ui/QmlEffects.h"
 #include "ui/ScreenLayout.h"
+#include <QStandardPaths>
+
+#include <QFileInfo>
+
 #include "ScreenTestSupport.h"
 
 namespace vantor::ui::test {
@@ -150,6 +154,22 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
             QObject* loader = window()->findChild<QObject*>(QStringLiteral("saveDialog"));
             ASSERT_TRUE(loader);
             ASSERT_TRUE(runUntil([&] { return loader->property("item").value<QObject*>() != nullptr; }));
+            // It opens in the Pictures folder, made on this fresh account, and its button says Save.
+            QObject* dialog = loader->property("item").value<QObject*>();
+            const QString picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+            EXPECT_TRUE(QFileInfo(picturesFolder).isDir()) << picturesFolder.toStdString();
+            EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(picturesFolder));
+            EXPECT_EQ(dialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+            // A failure is told whole, inside the sheet.
+            EXPECT_FALSE(sheet.savePictureAs(
+                QUrl::fromLocalFile(pictures.path() + QStringLiteral("/no/such/folder/with/a/long/name/chosen"))));
+            settle();
+            QQuickItem* status = item(QStringLiteral("shareStatus"));
+            ASSERT_TRUE(status && status->isVisible());
+            EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Not saved: ")));
+            EXPECT_LE(status->property("contentWidth").toReal(), status->width());
+            EXPECT_GT(status->property("lineCount").toInt(), 1) << "the long reason wraps";
+            screenshot(QStringLiteral("save-as-failed"));
             const QString target = pictures.path() + QStringLiteral("/chosen");
             ASSERT_TRUE(sheet.savePictureAs(QUrl::fromLocalFile(target)));
             EXPECT_EQ(QImage(target + QStringLiteral(".png")), sheet.picture().convertToFormat(QImage::Format_RGB32));

@@ -34,6 +34,8 @@ PACKAGES=(
   libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   # protocol tests with a real OAuth client library, and fetching in tests
   python3 python3-requests-oauthlib python3-google-auth-oauthlib python3-pil curl
+  # the hostile-client benchmark (bench/service/hostile_bench.py) reads the service's sockets with ss
+  iproute2
   # fuzzing: clang with libFuzzer and the sanitizer runtimes, and the symbolizer for their reports
   clang libclang-rt-14-dev llvm
   # house style as tooling: clang-tidy's performance checks (scripts/tidy.sh), clang-format (scripts/format.sh)

@@ -6,6 +6,18 @@
 # --layout 2 --style 5) and render as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+-h|--help)
+  cat <<'USAGE'
+usage: bash scripts/run.sh                    install, build, open the screen (a collage without a display)
+       bash scripts/run.sh --render [ARG...]  install, build, render a Top 100 collage into ./collage.png
+       bash scripts/run.sh ARG...             the same, with ARG... passed on to `vantor render`
+                                              (for example --layout 2 --style 9)
+Installs what is missing with apt-get and builds into build-release/ first.
+USAGE
+  exit 0
+  ;;
+esac
 render=0
 if [ "${1:-}" = "--render" ]; then render=1; shift; fi
 [ $# -gt 0 ] && render=1

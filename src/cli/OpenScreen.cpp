@@ -64,6 +64,8 @@ int openScreen(const std::vector<std::string>& words)
         return 1;
     }
     std::fputs("vantor: the screen (vantor-screen) is not built, or not installed with vantor;\n"
+               "        build it with `bash scripts/run.sh` where a display is available (or\n"
+               "        `cmake --build build-release --target vantor-screen`);\n"
                "        `vantor render` makes a collage without it\n",
                stderr);
     return 1;

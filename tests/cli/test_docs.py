@@ -105,6 +105,13 @@ class Docs(unittest.TestCase):
                     for program in RELEASE.findall(line):
                         self.assertIn(program, targets, "scripts/run.sh does not build %s" % line)
 
+    def test_run_sh_help_says_what_it_does_and_does_nothing(self):
+        out = subprocess.run(["bash", os.path.join(ROOT, "scripts", "run.sh"), "--help"], capture_output=True,
+                             text=True, timeout=30, cwd=ROOT)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertTrue(out.stdout.startswith("usage: bash scripts/run.sh"), out.stdout)
+        self.assertNotIn("Rendering", out.stdout + out.stderr)
+
     def test_the_usage_in_the_readme_is_the_programs(self):
         usage = [body for language, body in code_blocks(read(DOCS[0])) if body.startswith("usage: vantor ")]
         self.assertEqual(len(usage), 1)

@@ -12,6 +12,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt platform layer
   qt6-base-dev qtkeychain-qt6-dev libsecret-1-0
+  # Qt's CMake package looks for XKB on every configure; without it CMake prints "Could NOT find XKB"
+  libxkbcommon-dev
   # the HTTP client (libcurl on the Qt event loop) and the photo decoder
   libcurl4-openssl-dev libjpeg62-turbo-dev
   # the sign-in web view (Qt WebEngine in Qt Quick)

@@ -247,6 +247,11 @@ void OpaqueCopy(const Pixel* HWY_RESTRICT from, std::ptrdiff_t fromStride, Pixel
         const Pixel* source = from + y * fromStride;
         Pixel* target = to + y * toStride;
         int x = 0;
+        for (; x + 2 * n <= width; x += 2 * n) {  // two vectors a turn: the loads of one overlap the other's stores
+            const V32 a = hn::LoadU(d, source + x), b = hn::LoadU(d, source + x + n);
+            hn::StoreU(hn::Or(a, alpha), d, target + x);
+            hn::StoreU(hn::Or(b, alpha), d, target + x + n);
+        }
         for (; x + n <= width; x += n) hn::StoreU(hn::Or(hn::LoadU(d, source + x), alpha), d, target + x);
         opaqueCopyScalar(source + x, 0, target + x, 0, width - x, 1);
     }

@@ -123,6 +123,7 @@ std::optional<int> Session::start()
     launch::Configuration loaded =
         launch::loadConfiguration(given, args_.people ? std::filesystem::path(*args_.people) : std::filesystem::path());
     p.local = std::move(loaded.local);
+    if (!loaded.notice.empty()) p.terminal.note("vantor: " + loaded.notice);
     if (!loaded.config) {
         p.terminal.note("vantor: " + loaded.error);
         return 1;
@@ -137,7 +138,13 @@ std::optional<int> Session::start()
     // The keychain's round trip for the stored token is the slow part of the start-up: it is
     // asked before anything else is made, and the rest (the network client, the app and its
     // start-up stages, the style's art) happens meanwhile.
-    if (args_.command != Args::Command::Login) p.secrets->prefetch(parts_->refreshKey);
+    if (!loaded.notice.empty()) {
+        // The service's sign-ins were set aside with its state: the kept one is no use any more,
+        // so this run signs in anew (the embedded service consents by itself) and keeps the new.
+        p.secrets->hide(parts_->refreshKey);
+    } else if (args_.command != Args::Command::Login) {
+        p.secrets->prefetch(parts_->refreshKey);
+    }
     p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
     p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
     p.refreshLock = std::make_unique<qt::QtRefreshLock>(launch::refreshLockPath());

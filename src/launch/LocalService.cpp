@@ -1,5 +1,6 @@
 #include "launch/LocalService.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
@@ -11,6 +12,22 @@
 #include "launch/ConfigFile.h"
 
 namespace vantor::launch {
+
+namespace {
+
+// Beside the file: "<name>.unreadable-<UTC date and time>", with "-2", "-3"... for a name taken.
+std::filesystem::path setAsideName(const std::filesystem::path& file)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const std::string base = file.filename().string() + ".unreadable-" + stamp.toStdString();
+    std::filesystem::path name = file.parent_path() / base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found; ++n)
+        name = file.parent_path() / (base + "-" + std::to_string(n));
+    return name;
+}
+
+}  // namespace
 
 Configuration loadConfiguration(const std::optional<QString>& commandLinePath, const std::filesystem::path& peopleDir)
 {
@@ -34,9 +51,26 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath, c
         QDir().mkpath(data);
         // The service keeps its refresh tokens here, so the keychain's token still works next launch.
         options.stateFile = std::filesystem::path(data.toStdString()) / "local-service-state.json";
-        auto local = std::make_shared<service::Service>(std::move(options));
+        auto local = std::make_shared<service::Service>(options);
         try {
-            local->start();
+            try {
+                local->start();
+            } catch (const service::UnreadableStateFile&) {
+                // Its sign-ins are lost either way; kept for a look under a name that says so, and
+                // the service starts afresh. The user is told by the process that moved it.
+                const std::filesystem::path aside = setAsideName(options.stateFile);
+                std::error_code moved;
+                std::filesystem::rename(options.stateFile, aside, moved);
+                if (!moved) {
+                    result.notice = "the local service's saved sign-ins (" + options.stateFile.string() +
+                                    ") could not be read; the file is kept as " + aside.string() +
+                                    " and the service starts afresh: the next run signs in again";
+                } else if (moved != std::errc::no_such_file_or_directory) {
+                    throw;  // neither readable nor movable: the user must see to it
+                }
+                local = std::make_shared<service::Service>(options);
+                local->start();
+            }
         } catch (const std::exception& e) {
             result.error = peopleDir.empty() ? std::string("the local service could not start: ") + e.what()
                                              : std::string("the people folder cannot be used: ") + e.what();

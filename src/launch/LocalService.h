@@ -26,6 +26,9 @@ struct Configuration {
     std::string error;
     std::shared_ptr<service::Service> local;  // the embedded service, when no file was found
     std::string storeUrl;                     // the optional STORE_URL; empty: none
+    // For the user, once: the embedded service's state file could not be read and was set aside
+    // (its name says so) for a fresh one. Empty: nothing to tell.
+    std::string notice;
 };
 
 // The file of `commandLinePath`, VANTOR_CONFIG or the user's own file (see locateConfig); with

@@ -5,6 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -286,11 +287,16 @@ std::optional<QString> ScreenSession::start()
         problem_ = QString::fromStdString(*configProblem);
         return std::nullopt;
     }
-    if (const std::string note = p.settings->problemNote(); !note.empty()) {
+    // What start-up set aside (an unusable settings file, the embedded service's unreadable state),
+    // shown once in the notice.
+    QStringList notes;
+    for (const std::string& note : {p.settings->problemNote(), loaded.notice}) {
+        if (note.empty()) continue;
         QString shown = QString::fromStdString(note);
         shown[0] = shown[0].toUpper();
-        p.model->setNotice(shown + QLatin1Char('.'));
+        notes << shown + QLatin1Char('.');
     }
+    if (!notes.isEmpty()) p.model->setNotice(notes.join(QLatin1Char(' ')));
 
     p.platform = std::make_unique<platform::Platform>(
         platform::Platform{p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn,

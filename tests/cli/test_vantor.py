@@ -6,6 +6,7 @@ import http.server
 import io
 import json
 import os
+import shutil
 import re
 import stat
 import subprocess
@@ -196,6 +197,34 @@ class SignInAndRender(CliTest):
                 self.assertTrue(address.startswith(service.settings["AUTH_URL"] + "?"), address)
                 self.assertCollage(result, self.box.path("team.png"), 289 + 190)
         self.assertTrue(any("local-service" in f for f in self.box.files("data")), self.box.files("data"))
+
+    def test_an_unreadable_state_of_the_embedded_service_is_set_aside_once(self):
+        # A state file that is not one (garbage, or a folder in its place) is kept aside under a
+        # name that says so; the service starts afresh; the user is told once.
+        state = os.path.join(self.box.dirs["data"], "vantor", "local-service-state.json")
+        for kind in ("garbage", "folder"):
+            with self.subTest(kind):
+                result = run(self.box, "render", "--list", "10", "--out", "first.png")
+                self.assertCollage(result, self.box.path("first.png"))
+                os.remove(state)
+                if kind == "folder":
+                    os.mkdir(state)
+                else:
+                    with open(state, "wb") as f:
+                        f.write(b"\x00{ not a state file")
+                result = run(self.box, "render", "--list", "10", "--out", "aside.png")
+                self.assertCollage(result, self.box.path("aside.png"))
+                aside = [f for f in os.listdir(os.path.dirname(state)) if ".unreadable-" in f]
+                self.assertEqual(len(aside), 1, aside)
+                self.assertIn(os.path.join(os.path.dirname(state), aside[0]), text(result))
+                self.assertTrue(os.path.isfile(state))
+                result = run(self.box, "render", "--list", "10", "--out", "again.png")
+                self.assertCollage(result, self.box.path("again.png"))
+                self.assertNotIn("unreadable", text(result))
+                self.assertNotIn("could not be read", text(result))
+                shutil.rmtree(os.path.join(os.path.dirname(state), aside[0]), ignore_errors=True)
+                if os.path.exists(os.path.join(os.path.dirname(state), aside[0])):
+                    os.remove(os.path.join(os.path.dirname(state), aside[0]))
 
     def test_runs_at_once_on_the_embedded_default_lose_no_sign_in(self):
         # Four users' runs start together, each with its own keychain, on one local service state file:

@@ -1,5 +1,7 @@
 #include "oauth/Authority.h"
 
+#include "vantor/service/Service.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,7 +98,7 @@ Authority::Authority(AuthoritySettings settings) : settings_(std::move(settings)
     }
     FileLock lock(settings_.stateFile);
     auto state = readStateFile();
-    if (!state) throw std::runtime_error(settings_.stateFile.string() + ": not a state file of this service");
+    if (!state) throw UnreadableStateFile(settings_.stateFile.string() + ": not a state file of this service");
     adoptGrants(std::move(state->grants));
     addressKey_ = std::move(state->addressKey);
     if (addressKey_.empty()) {
@@ -413,10 +415,14 @@ BearerResult Authority::checkBearer(const std::string& authorizationHeader) cons
 std::optional<Authority::State> Authority::readStateFile() const
 {
     State state;
+    std::error_code ec;
+    const auto type = std::filesystem::status(settings_.stateFile, ec).type();
+    if (type == std::filesystem::file_type::not_found) return state;       // first start, or removed: no grants
+    if (type != std::filesystem::file_type::regular) return std::nullopt;  // a folder, say
     std::ifstream in(settings_.stateFile);
     if (!in) {
         if (std::filesystem::exists(settings_.stateFile)) return std::nullopt;
-        return state;  // first start, or removed: no grants
+        return state;
     }
     try {
         const auto doc = nlohmann::json::parse(in);
@@ -433,7 +439,7 @@ std::optional<Authority::State> Authority::readStateFile() const
         }
         if (const auto key = fromHex(doc.value("address_key", std::string())); key && key->size() == 32)
             state.addressKey = *key;
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const std::exception& e) {  // not JSON of ours, or not readable (std::ios_base::failure)
         if (settings_.warn)
             settings_.warn(settings_.stateFile.string() + ": not a state file of this service: " + e.what());
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,6 +70,13 @@ struct Options {
     std::function<void(const std::string&)> log;
     // The clock of code and token expiry; empty: the system clock. Tests move it forward.
     std::function<std::chrono::system_clock::time_point()> clock;
+};
+
+// What start() throws when the state file cannot be read: not a state file of this service, or
+// not a file at all (a folder in its place).
+class UnreadableStateFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // One running instance of the service; start() binds and serves on its own threads.

@@ -69,6 +69,9 @@ SCENARIOS = {
     "100 progressive JPEGs declaring 4096 x 4096": ("plain", lambda i: PROGRESSIVE_4096, False),
     "100 PNGs of 2048 x 2048": ("plain", lambda i: PNG_2048, False),
     "names with ESC, CR, U+202E and others": ("steering", lambda i: SMALL, False),
+    "ids with ESC, CR LF, U+202E, 10,000 characters": ("steering-ids", lambda i: SMALL, False),
+    "people reply of 4 MiB of [": ("brackets", lambda i: SMALL, False),
+    "people reply of 10^6 items": ("million", lambda i: SMALL, False),
     "people reply trickles (a byte per 10-20 s)": ("trickle", lambda i: SMALL, False),
     "people reply trickles from its status line": ("trickle-head", lambda i: SMALL, False),
     "first 3 photos trickle (a byte per 10-20 s)": ("plain", lambda i: None if i < 3 else SMALL, False),
@@ -135,7 +138,15 @@ def serve(people_items, scenario, token_url):
                     if mode == "steering":
                         items = [dict(p, displayName=STEERING[i % len(STEERING)] + p["displayName"] +
                                       STEERING[(i + 1) % len(STEERING)]) for i, p in enumerate(items)]
-                    data = reply_bytes(200, "application/json", json.dumps({"items": items}).encode())
+                    if mode == "steering-ids":
+                        items = [dict(p, id=("x" * 10000 if i == 3 else STEERING[i % len(STEERING)] + p["id"]))
+                                 for i, p in enumerate(items)]
+                    body = json.dumps({"items": items}).encode()
+                    if mode == "brackets":  # within the app's 4 MiB cap for a reply
+                        body = b"[" * (4 * 1024 * 1024 - 1)
+                    if mode == "million":
+                        body = b'{"items":[' + b",".join([b"{}"] * 10 ** 6) + b"]}"
+                    data = reply_bytes(200, "application/json", body)
                     if mode.startswith("trickle"):
                         return self.trickle(data, mode == "trickle-head")
                     self.wfile.write(data)
@@ -229,7 +240,8 @@ def main():
             out = box.path("hostile.png")
             if os.path.exists(out):
                 os.remove(out)
-            code, wall, peak, shared, err = measured([harness.VANTOR, "render", "--list", "100", "--share", "2",
+            share = "1" if SCENARIOS[scenario][0] == "steering-ids" else "2"
+            code, wall, peak, shared, err = measured([harness.VANTOR, "render", "--list", "100", "--share", share,
                                                       "--config", config, "--out", out], env, box.root)
             stop.set()
             if args.keep and os.path.exists(out):

@@ -153,7 +153,8 @@ Item {
             text: tiles.shown ? tiles.shown.label : ""
             color: "#FFFFFF"
             font.family: "NexaLight"
-            font.pixelSize: 16 * tiles.u
+            // Readable beside a phone's collage, and in proportion beside a desktop's.
+            font.pixelSize: Math.max(16 * tiles.u, Math.min(28 * tiles.u, tiles.width / 30))
             elide: Text.ElideRight
         }
     }

@@ -336,43 +336,82 @@ void QtHttp::start(Transfer& t)
 
     CURL* easy = curl_easy_init();
     t.easy = easy;
+    if (easy == nullptr) {
+        failSoon(t, "the request could not be set up: libcurl has no handle to spare");
+        return;
+    }
+    // Every step of the set-up is checked: a request libcurl could not take fails at once, with its
+    // cause, instead of going out half made (or not at all, to end later as a time-out).
+    std::string problem;
+    const auto set = [&](CURLoption option, auto value) {
+        const CURLcode code = curl_easy_setopt(easy, option, value);
+        if (code != CURLE_OK && problem.empty())
+            problem = std::string("the request could not be set up: ") + curl_easy_strerror(code);
+    };
+    const auto append = [&](const char* line) {
+        curl_slist* longer = curl_slist_append(t.headerList, line);
+        if (longer == nullptr) {
+            if (problem.empty()) problem = "the request could not be set up: no memory for its headers";
+            return;
+        }
+        t.headerList = longer;
+    };
     const QByteArray address = t.url.toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, by the rules above
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");           // as before: no proxy from the environment
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Curl::header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Curl::body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    set(CURLOPT_URL, address.constData());
+    set(CURLOPT_PRIVATE, &t);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);  // followed here, by the rules above
+    set(CURLOPT_PROXY, "");           // as before: no proxy from the environment
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_TCP_NODELAY, 1L);
+    set(CURLOPT_ERRORBUFFER, t.errorText);
+    set(CURLOPT_HEADERFUNCTION, &Curl::header);
+    set(CURLOPT_HEADERDATA, &t);
+    set(CURLOPT_WRITEFUNCTION, &Curl::body);
+    set(CURLOPT_WRITEDATA, &t);
 
     for (const auto& [name, value] : t.request.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
         std::string line = name + (value.empty() ? ";" : ": ");
         line += value;
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
+        append(line.c_str());
     }
     if (t.request.method == HttpRequest::Method::PostForm) {
         t.form = encodeForm(t.request.form).toStdString();
-        t.headerList = curl_slist_append(t.headerList, "Content-Type: application/x-www-form-urlencoded");
-        t.headerList = curl_slist_append(t.headerList, "Expect:");  // the body goes at once, no 100-continue
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.form.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.form.c_str());
+        append("Content-Type: application/x-www-form-urlencoded");
+        append("Expect:");  // the body goes at once, no 100-continue
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.form.size()));
+        set(CURLOPT_POSTFIELDS, t.form.c_str());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
-    curl_multi_add_handle(multi_, easy);  // libcurl starts it from its timer: after send() returns
+    set(CURLOPT_HTTPHEADER, t.headerList);
+    if (problem.empty()) {
+        if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK)
+            problem = std::string("the request could not be started: ") + curl_multi_strerror(added);
+    }
+    if (!problem.empty()) {
+        failSoon(t, std::move(problem));
+        return;
+    }
+    // libcurl starts it from its timer: after send() returns.
     armWatchdog();
+}
+
+void QtHttp::failSoon(Transfer& t, std::string error)
+{
+    // Answered as its own event, never inside the call that asked.
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, transfer = &t, error = std::move(error)]() mutable {
+            if (live_.contains(transfer)) fail(*transfer, HttpResponse::Outcome::NetworkFailure, std::move(error));
+        },
+        Qt::QueuedConnection);
 }
 
 // Lets libcurl act on a socket (or on its time-out), then answers every request

@@ -66,6 +66,8 @@ private:
     void armWatchdog();
     void checkTimes();
     void failLater(std::function<void(platform::HttpResponse)> done, std::string error);
+    // A live transfer that could not be set up fails with `error`, as an event of its own.
+    void failSoon(Transfer& transfer, std::string error);
 
     QtHttpOptions options_;
     void* multi_ = nullptr;                   // the CURLM handle

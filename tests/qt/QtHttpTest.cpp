@@ -285,6 +285,26 @@ TEST(QtHttp, CompressedRepliesAreUnpackedAndTheCapCountsTheUnpackedBytes)
     EXPECT_NE(refused.error.find("larger than 4194304"), std::string::npos) << refused.error;
 }
 
+// A request libcurl refuses to take (an address past its 8 MB limit on any one text) fails at
+// once, saying so, instead of later as something else.
+TEST(QtHttp, ARequestThatCannotBeSetUpFailsAtOnceWithItsCause)
+{
+    LoopbackServer server;
+    int seen = 0;
+    server.server.Get("/people", [&](const httplib::Request&, httplib::Response& res) {
+        ++seen;
+        res.set_content("ok", "text/plain");
+    });
+    QtHttp http;
+    const HttpResponse response = get(http, server.url("/people?q=") + std::string(9 * 1024 * 1024, 'a'));
+    EXPECT_EQ(response.outcome, Outcome::NetworkFailure);
+    EXPECT_NE(response.error.find("could not be set up"), std::string::npos) << response.error.substr(0, 200);
+    EXPECT_EQ(response.error.find("timed out"), std::string::npos) << response.error.substr(0, 200);
+    // The client goes on serving requests that can be made.
+    EXPECT_EQ(get(http, server.url("/people")).status, 200);
+    EXPECT_EQ(seen, 1);
+}
+
 TEST(QtHttp, AHeaderThatWouldEndItsLineIsNeverSent)
 {
     LoopbackServer server;

@@ -13,7 +13,7 @@ import glob
 import unittest
 import xml.etree.ElementTree as ET
 
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
 from harness import Sandbox  # noqa: E402
@@ -166,6 +166,29 @@ class Completion(unittest.TestCase):
                     expected = set(values.split("|"))
                 with self.subTest(command=name, option=option):
                     self.assertEqual(complete(f"{name} {option} "), expected)
+
+
+class Icons(unittest.TestCase):
+    def test_the_committed_icons_are_what_the_art_generator_draws_now(self):
+        # The icon is the splash's mark: a change of the mark must be drawn into the icons again.
+        sys.path.insert(0, os.path.join(SOURCE, "tools"))
+        import make_art  # noqa: E402
+        fresh = tempfile.mkdtemp(prefix="vantor-icons-")
+        try:
+            make_art.write_icons(fresh)
+            committed = os.path.join(SOURCE, "assets", "icons", "hicolor")
+            svg = os.path.join("scalable", "apps", f"{APP_ID}.svg")
+            with open(os.path.join(fresh, svg)) as a, open(os.path.join(committed, svg)) as b:
+                self.assertEqual(a.read(), b.read(), "run tools/make_art.py")
+            for n in make_art.ICON_SIZES:
+                png = os.path.join(f"{n}x{n}", "apps", f"{APP_ID}.png")
+                with self.subTest(size=n), Image.open(os.path.join(fresh, png)) as drawn, \
+                        Image.open(os.path.join(committed, png)) as kept:
+                    self.assertEqual(drawn.size, kept.size)
+                    difference = ImageStat.Stat(ImageChops.difference(drawn.convert("RGBA"), kept.convert("RGBA")))
+                    self.assertLess(max(difference.mean), 1.0, "run tools/make_art.py")
+        finally:
+            shutil.rmtree(fresh, ignore_errors=True)
 
 
 class Installed(unittest.TestCase):

@@ -26,3 +26,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTOR_QEMU_AARCH64} -L /usr/aarch64-linux-g
 # Debian's amd64 Qt packages; its libraries and CMake packages are arm64 (qt6-base-dev:arm64 ...).
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+
+# Debian's name of the architecture, for the package (packaging/CMakeLists.txt).
+set(VANTOR_DEBIAN_ARCH arm64)

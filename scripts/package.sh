@@ -16,7 +16,7 @@ if [ "$arch" != "$host" ]; then
   [ "$arch" = arm64 ] || { echo "package.sh: only $host and arm64 are built here, not $arch" >&2; exit 2; }
   bash scripts/install-arm64-deps.sh
   build=build-package-arm64
-  configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DVANTOR_DEBIAN_ARCH=arm64)
+  configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
   # dpkg-buildflags, and dpkg-shlibdeps under cpack, answer for the target's architecture.
   export DEB_HOST_ARCH=arm64
 fi

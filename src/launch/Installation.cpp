@@ -2,35 +2,15 @@
 
 #include <system_error>
 
+#include <vantor/service/Installation.h>
+
 namespace vantor::launch {
 
 namespace {
 
-// "a/b/c" ends with "b/c": compared folder by folder, never by characters ("xbin" is not "bin").
-bool endsWith(const std::filesystem::path& folder, const std::filesystem::path& tail)
-{
-    auto f = folder.end();
-    auto t = tail.end();
-    while (t != tail.begin()) {
-        if (f == folder.begin()) return false;
-        --f;
-        --t;
-        if (*f != *t) return false;
-    }
-    return true;
-}
-
-std::filesystem::path stripped(std::filesystem::path folder, const std::filesystem::path& tail)
-{
-    for (auto part = tail.begin(); part != tail.end(); ++part) folder = folder.parent_path();
-    return folder;
-}
-
 bool inBuildTree(const std::filesystem::path& program)
 {
-    const std::filesystem::path tree(VANTOR_BUILD_TREE);
-    const auto relative = program.lexically_relative(tree);
-    return !relative.empty() && *relative.begin() != "..";
+    return service::inFolder(program, VANTOR_BUILD_TREE);
 }
 
 }  // namespace
@@ -43,11 +23,7 @@ const InstallLayout& installLayout()
 
 std::optional<std::filesystem::path> installPrefix(const std::filesystem::path& program, const InstallLayout& layout)
 {
-    const auto folder = program.lexically_normal().parent_path();
-    for (const auto* tail : {&layout.bin, &layout.libexec}) {
-        if (!tail->empty() && endsWith(folder, *tail)) return stripped(folder, *tail);
-    }
-    return std::nullopt;
+    return service::installPrefix(program, {layout.bin, layout.libexec});
 }
 
 std::filesystem::path runningProgram()

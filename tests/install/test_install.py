@@ -282,7 +282,10 @@ class Installed(unittest.TestCase):
                 stripped = os.path.join(self.scratch, "stripped")
                 subprocess.run(["objcopy", "--strip-debug", self.path(program), stripped], check=True)
                 strings = run(["strings", "-n", "6", stripped]).stdout
-                own = [s for s in strings.splitlines() if SOURCE + "/" in s and os.path.abspath(BUILD) not in s]
+                # A file of the checkout: its top folders, not the build tree (which may lie inside it).
+                tops = "|".join(re.escape(n) for n in sorted(os.listdir(SOURCE))
+                                if not n.startswith((".", "build")) and n != os.path.basename(os.path.abspath(BUILD)))
+                own = re.findall(rf"{re.escape(SOURCE)}/(?:{tops})\b\S*", strings)
                 self.assertEqual(own, [])
 
     def test_the_moved_command_frames_a_folder_with_the_installed_face_detector(self):

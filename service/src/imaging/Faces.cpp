@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <vantor/service/Installation.h>
+
 namespace vantor::service {
 
 namespace {
@@ -19,17 +21,6 @@ using OpenFn = void* (*)(const char*);
 using LargestFn = int (*)(void*, const unsigned char*, int, int, int, int, int*);
 using CloseFn = void (*)(void*);
 
-// "a/b/c" ends with "b/c", folder by folder.
-bool endsWith(const std::filesystem::path& folder, const std::filesystem::path& tail)
-{
-    auto f = folder.end();
-    for (auto t = tail.end(); t != tail.begin();) {
-        if (f == folder.begin()) return false;
-        if (*--f != *--t) return false;
-    }
-    return true;
-}
-
 // The plugin of the running program's own installation, as the app finds its other parts: an
 // installed program (in <prefix>/bin or <prefix>/libexec/vantor) takes
 // <prefix>/<libdir>/vantor/vantor-faces.so, a program of the build tree the built one, and
@@ -39,16 +30,11 @@ std::filesystem::path pluginPath()
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
-    const auto folder = self.lexically_normal().parent_path();
-    for (const std::filesystem::path tail : {VANTOR_INSTALL_BINDIR, VANTOR_INSTALL_LIBEXECDIR}) {
-        if (!endsWith(folder, tail)) continue;
-        std::filesystem::path prefix = folder;
-        for (auto part = tail.begin(); part != tail.end(); ++part) prefix = prefix.parent_path();
-        return prefix / VANTOR_FACES_PLUGIN_INSTALLED;
+    if (const auto prefix = installPrefix(self, {VANTOR_INSTALL_BINDIR, VANTOR_INSTALL_LIBEXECDIR})) {
+        return *prefix / VANTOR_FACES_PLUGIN_INSTALLED;
     }
 #ifdef VANTOR_FACES_PLUGIN_BUILT
-    const auto relative = self.lexically_normal().lexically_relative(VANTOR_BUILD_TREE);
-    if (!relative.empty() && *relative.begin() != "..") return VANTOR_FACES_PLUGIN_BUILT;
+    if (inFolder(self, VANTOR_BUILD_TREE)) return VANTOR_FACES_PLUGIN_BUILT;
 #endif
     return {};
 }

@@ -8,12 +8,18 @@ source "$(dirname "$0")/install-missing.sh"
 PACKAGES=(
   g++-aarch64-linux-gnu qemu-user
   libhwy-dev:arm64 libgtest-dev:arm64 libpng-dev:arm64
-  # the whole app for the arm64 package (scripts/package.sh arm64): Qt, the keychain, the HTTP
-  # client, the service's and the codecs' libraries; Qt's build-time programs are the amd64 ones
-  qt6-base-dev:arm64 qt6-declarative-dev:arm64 qt6-webengine-dev:arm64 qtkeychain-qt6-dev:arm64
-  libcurl4-openssl-dev:arm64 libboost-dev:arm64 libfreetype-dev:arm64 libssl-dev:arm64
-  libturbojpeg0-dev:arm64 libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64
 )
+# The whole app, for the arm64 package (VANTOR_ARM64_APP=1, as scripts/package.sh arm64 asks):
+# Qt, the keychain, the HTTP client, the service's and the codecs' libraries; Qt's build-time
+# programs are the amd64 ones. OpenCV's arm64 -dev packages cannot sit beside the amd64 ones, so
+# the arm64 package has no face plugin and crops folder photos at their centre.
+if [ "${VANTOR_ARM64_APP:-0}" = 1 ]; then
+  PACKAGES+=(
+    qt6-base-dev:arm64 qt6-declarative-dev:arm64 qt6-webengine-dev:arm64 qtkeychain-qt6-dev:arm64
+    libcurl4-openssl-dev:arm64 libboost-dev:arm64 libfreetype-dev:arm64 libssl-dev:arm64
+    libturbojpeg0-dev:arm64 libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64
+  )
+fi
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64
 fi

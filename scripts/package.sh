@@ -14,7 +14,7 @@ configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH
 build=build-package
 if [ "$arch" != "$host" ]; then
   [ "$arch" = arm64 ] || { echo "package.sh: only $host and arm64 are built here, not $arch" >&2; exit 2; }
-  bash scripts/install-arm64-deps.sh
+  VANTOR_ARM64_APP=1 bash scripts/install-arm64-deps.sh
   build=build-package-arm64
   configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
   # dpkg-buildflags, and dpkg-shlibdeps under cpack, answer for the target's architecture.

@@ -5,7 +5,7 @@
 # logic's tests once more built alone with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # service's tests with ThreadSanitizer, clang-tidy's performance checks, every fuzz target for a
 # few seconds, and the logic and the collage module built for 64-bit ARM and tested under qemu-user;
-# last the Debian packages for amd64 and arm64 (scripts/package.sh).
+# last the Debian package for amd64 (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The system's own tools (Debian's python3 with its packages) before anything a user put first.
@@ -73,10 +73,8 @@ for bytes in 16 32 256; do
     build-arm64/tests/collage/vantor_collage_tests --gtest_filter='Compiled/KernelTarget.*' --gtest_brief=1
 done
 
-# The Debian packages, each from a Release build with Debian's hardening flags, checked by lintian:
-# vantor_1.3.0_amd64.deb, then vantor_1.3.0_arm64.deb from the whole app cross-built for aarch64
-# (about 3 and 5 minutes on two cores); the arm64 command line renders a collage under qemu-user.
+# The Debian package, from a Release build with Debian's hardening flags, checked by lintian
+# (about 3.5 minutes on two cores). The arm64 package (scripts/package.sh arm64: the whole app
+# cross-built, about 4 minutes more and its Qt to install) does not fit CI's 30 minutes beside it.
 JOBS="$jobs" bash scripts/package.sh
-JOBS="$jobs" bash scripts/package.sh arm64
-qemu-aarch64 build-package-arm64/src/cli/vantor render --list 10 --out "$scratch/arm64.png"
 echo "All tests passed."

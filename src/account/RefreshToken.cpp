@@ -11,22 +11,17 @@ constexpr std::string_view kPlainKey = "refresh";
 RefreshToken::RefreshToken(platform::SettingsStore& settings, platform::SecretStore& secrets, std::string entry)
     : settings_(settings), secrets_(secrets), entry_(std::move(entry))
 {
-    // A token left in the plain store belongs to the default configuration: it moves into that
-    // configuration's keychain entry, and the plain copy goes at once, whatever the keychain
-    // answers, since a credential must not stay in the clear.
+    // A token left in the plain store moves into the keychain entry of the configuration in use,
+    // where it serves as the stored sign-in from then on; the plain copy goes at once, whatever
+    // the keychain answers, since a credential must not stay in the clear.
     if (std::optional<std::string> plain = settings_.read(kPlainKey); plain && !plain->empty()) {
-        const bool ours = entry_ == core::kDefaultSignInEntry;
-        secrets_.write(core::kDefaultSignInEntry, *plain,
-                       alive_.guard([this, ours](const platform::SecretResult& result) {
-                           if (ours) writeAnswered(result);
-                       }));
+        secrets_.write(entry_, *plain,
+                       alive_.guard([this](const platform::SecretResult& result) { writeAnswered(result); }));
         settings_.remove(kPlainKey);
         settings_.flush();
-        if (ours) {
-            known_ = true;
-            token_ = *plain;
-            return;
-        }
+        known_ = true;
+        token_ = *plain;
+        return;
     } else if (plain) {
         settings_.remove(kPlainKey);
         settings_.flush();

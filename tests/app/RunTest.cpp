@@ -478,9 +478,9 @@ TEST(Run, EveryAccountHasItsOwnStoredSignIn)
     EXPECT_EQ(again.p.secrets.values.at("refresh"), "1/default-account");
 }
 
-// A token of the plain store is the default configuration's: it moves there whatever the
-// configuration of this launch.
-TEST(Run, APlainRefreshTokenMovesToTheDefaultEntryUnderAnyConfiguration)
+// A token of the plain store moves to the entry of the configuration in use (a --config one too),
+// and serves as its stored sign-in: the next press refreshes it instead of signing in again.
+TEST(Run, APlainRefreshTokenMovesToTheEntryOfTheConfigurationInUse)
 {
     core::AppConfig team = testConfig();
     team.signInEntry.clear();
@@ -488,11 +488,14 @@ TEST(Run, APlainRefreshTokenMovesToTheDefaultEntryUnderAnyConfiguration)
     h.p.settings.values["refresh"] = "1/plain";
     h.launch();
     EXPECT_EQ(h.p.settings.flushed.count("refresh"), 0u);
-    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/plain");
+    EXPECT_EQ(h.p.secrets.values.at(core::signInEntry(team)), "1/plain");
+    EXPECT_EQ(h.p.secrets.values.count("refresh"), 0u);
     h.app->listPressed(10);
     h.run();
-    EXPECT_TRUE(h.p.signIn.isOpen);
-    EXPECT_TRUE(h.p.http.sent.empty());
+    EXPECT_FALSE(h.p.signIn.isOpen);
+    ASSERT_EQ(h.p.http.sent.size(), 1u);
+    EXPECT_EQ(h.p.http.sent[0].request.url, team.TOKEN_URL);
+    EXPECT_EQ(formValue(h.p.http.sent[0].request, "refresh_token"), "1/plain");
 }
 
 TEST(Run, AKeychainThatCannotKeepTheTokenIsToldOnceAfterTheCollage)

@@ -9,7 +9,9 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+    # Another apt-get (an upgrade in the background, a second build) holds dpkg's lock for a
+    # while: wait for it rather than fail.
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
   fi
 }

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iostream>
 
-#include <vantor/service/Service.h>
-
 #include "app/App.h"
 #include "core/Config.h"
 #include "core/Controls.h"
@@ -19,18 +17,9 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalSignIn.h"
 #include "cli/WatchedSecrets.h"
-#include "launch/Art.h"
+#include "launch/Assembly.h"
 #include "launch/ConfigFile.h"
 #include "launch/LocalService.h"
-#include "launch/Paths.h"
-#include "launch/StartUp.h"
-#include "qt/QtEventLoop.h"
-#include "qt/QtHttp.h"
-#include "qt/QtImageLoader.h"
-#include "qt/QtRefreshLock.h"
-#include "qt/QtRandom.h"
-#include "qt/QtSecretStore.h"
-#include "qt/QtSettingsStore.h"
 
 namespace vantor::cli {
 
@@ -68,27 +57,18 @@ struct Notices final : platform::RunListener {
 
 struct Session::Parts {
     Terminal terminal{stderr};
-    qt::QtEventLoop loop;
-    std::shared_ptr<service::Service> local;  // the embedded service, when no configuration exists
+    launch::Assembly assembly;  // the configuration, the Qt ports, the app (made last, ended first)
+    qt::QtEventLoop& loop = assembly.loop();
     HeadlessScreen screen;
     HeadlessEffects effects{loop};
-    std::unique_ptr<qt::QtSettingsStore> settings;
-    std::unique_ptr<qt::QtSecretStore> keychain;
     std::unique_ptr<WatchedSecrets> secrets;
-    std::unique_ptr<qt::QtHttp> http;
     std::unique_ptr<SignInOnlyHttp> signInOnly;  // login: the run stops at the sign-in
-    std::unique_ptr<qt::QtImageLoader> images;
-    std::unique_ptr<qt::QtRefreshLock> refreshLock;
-    std::unique_ptr<platform::SignInView> signIn;
+    std::unique_ptr<TerminalSignIn> terminalSignIn;
     NoGallery gallery;
     std::unique_ptr<TextShareSheet> shareSheet;
     NoRatingPrompt rating;
     PrintingBrowser browser;
-    qt::QtRandom random;
     Notices notices;
-    std::unique_ptr<platform::Platform> platform;
-    std::shared_ptr<collage::Compositor> compositor;  // the app's, kept to prepare the style's art
-    std::unique_ptr<app::App> app;
 
     std::string refreshKey;        // the keychain entry of this configuration's sign-in
     bool stagesDone = false;       // the runtime's start-up stages have run
@@ -100,13 +80,7 @@ struct Session::Parts {
     std::optional<int> exitCode;
     std::optional<int> shareExit;
 
-    ~Parts()
-    {
-        app.reset();  // the logic goes before the ports it uses
-        images.reset();
-        http.reset();
-        if (local) local->stop();
-    }
+    ~Parts() { assembly.endApp(); }  // the logic goes before the ports it uses, the terminal's too
 };
 
 Session::Session(Args args) : args_(std::move(args)), parts_(std::make_unique<Parts>()) {}
@@ -122,7 +96,6 @@ std::optional<int> Session::start()
     if (args_.config) given = QString::fromStdString(*args_.config);
     launch::Configuration loaded =
         launch::loadConfiguration(given, args_.people ? std::filesystem::path(*args_.people) : std::filesystem::path());
-    p.local = std::move(loaded.local);
     if (!loaded.notice.empty()) p.terminal.note("vantor: " + loaded.notice);
     if (!loaded.config) {
         p.terminal.note("vantor: " + loaded.error);
@@ -130,27 +103,25 @@ std::optional<int> Session::start()
     }
     const core::AppConfig config = *loaded.config;
     p.refreshKey = core::signInEntry(config);
+    const bool setAside = !loaded.notice.empty();
 
-    p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
-    if (const std::string note = p.settings->problemNote(); !note.empty()) p.terminal.note("vantor: " + note);
-    p.keychain = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
-    p.secrets = std::make_unique<WatchedSecrets>(*p.keychain, p.loop);
+    p.assembly.open(std::move(loaded));
+    if (const std::string note = p.assembly.settings().problemNote(); !note.empty()) p.terminal.note("vantor: " + note);
+    p.secrets = std::make_unique<WatchedSecrets>(p.assembly.keychain(), p.loop);
     // The keychain's round trip for the stored token is the slow part of the start-up: it is
     // asked before anything else is made, and the rest (the network client, the app and its
     // start-up stages, the style's art) happens meanwhile.
-    if (!loaded.notice.empty()) {
+    if (setAside) {
         // The service's sign-ins were set aside with its state: the kept one is no use any more,
         // so this run signs in anew (the embedded service consents by itself) and keeps the new.
         p.secrets->hide(parts_->refreshKey);
     } else if (args_.command != Args::Command::Login) {
         p.secrets->prefetch(parts_->refreshKey);
     }
-    p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
-    p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
-    p.refreshLock = std::make_unique<qt::QtRefreshLock>(launch::refreshLockPath());
-    platform::Http* http = p.http.get();
+    p.assembly.connect();
+    platform::Http* http = nullptr;  // the assembly's own network client
     if (args_.command == Args::Command::Login) {
-        p.signInOnly = std::make_unique<SignInOnlyHttp>(*p.http, config.PEOPLE_URL);
+        p.signInOnly = std::make_unique<SignInOnlyHttp>(p.assembly.http(), config.PEOPLE_URL);
         p.signInOnly->onPeopleHeld = [this] {
             // The sign-in is done and its refresh token on its way to the keychain; a provider
             // that gave none leaves nothing to keep.
@@ -163,15 +134,20 @@ std::optional<int> Session::start()
         };
         http = p.signInOnly.get();
     }
-    if (p.local)
-        p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
-    else
-        p.signIn = std::make_unique<TerminalSignIn>(p.loop);
+    // The embedded service consents by itself; a provider's sign-in is the terminal's.
+    if (!p.assembly.local()) p.terminalSignIn = std::make_unique<TerminalSignIn>(p.loop);
     p.shareSheet = std::make_unique<TextShareSheet>(
         [this](const platform::ShareRequest& request) { parts_->shareExit = writeShareText(request.message); });
-    p.platform = std::make_unique<platform::Platform>(
-        platform::Platform{p.loop, p.screen, p.effects, *p.settings, *p.secrets, *http, *p.images, *p.signIn, p.gallery,
-                           *p.shareSheet, p.rating, p.browser, p.random, p.notices, *p.refreshLock});
+    p.assembly.assemble(launch::FrontEndPorts{.screen = p.screen,
+                                              .effects = p.effects,
+                                              .gallery = p.gallery,
+                                              .shareSheet = *p.shareSheet,
+                                              .rating = p.rating,
+                                              .browser = p.browser,
+                                              .runs = p.notices,
+                                              .signIn = p.terminalSignIn.get(),
+                                              .secrets = p.secrets.get(),
+                                              .http = http});
 
     // The message window goes to standard error as it is played in; progress as a bar or lines.
     p.notices.onMessageShown = [this](platform::Message message) {
@@ -222,33 +198,27 @@ std::optional<int> Session::start()
             }
         };
     }
-    p.loop.post([this, config] { buildApp(config); });
+    buildApp(config);
     return std::nullopt;
 }
 
 void Session::buildApp(const core::AppConfig& config)
 {
     Parts& p = *parts_;
-    // The art is decoded when the collage is composed: the chosen style's two pictures, not
-    // the catalogue's 22. A build without its art still makes a collage.
-    auto compositor = std::make_shared<collage::Compositor>(
-        launch::artSource([&p](const std::string& problem) { p.terminal.note("vantor: " + problem); }));
-    p.compositor = compositor;
-    p.app = std::make_unique<app::App>(*p.platform, config, compositor);
-    p.effects.setListener(p.app.get());
-
-    // The runtime's start-up stages, each its own event, in the screen's order.
-    launch::postStartUpStages(p.loop, *p.app, [this] {
-        Parts& parts = *parts_;
-        parts.stagesDone = true;
-        // The style is known now (given, or the one kept in the settings): its two pictures are
-        // decoded while the keychain answers rather than when the collage is composed.
-        if (args_.command == Args::Command::Render && !parts.refreshAnswered) {
-            const int style = args_.style.value_or(parts.app->state().theStyle);
-            parts.compositor->prepareArt(style, args_.list);
-        }
-        afterStartUp();
-    });
+    p.assembly.start(
+        config, [&p](const std::string& problem) { p.terminal.note("vantor: " + problem); },
+        [&p](app::App& app) { p.effects.setListener(&app); },
+        [this] {
+            Parts& parts = *parts_;
+            parts.stagesDone = true;
+            // The style is known now (given, or the one kept in the settings): its two pictures are
+            // decoded while the keychain answers rather than when the collage is composed.
+            if (args_.command == Args::Command::Render && !parts.refreshAnswered) {
+                const int style = args_.style.value_or(parts.assembly.app()->state().theStyle);
+                parts.assembly.compositor().prepareArt(style, args_.list);
+            }
+            afterStartUp();
+        });
 }
 
 void Session::afterStartUp()
@@ -263,7 +233,7 @@ void Session::afterStartUp()
         // Chosen as the user's presses would choose them, so they persist.
         if (args_.style) press(core::seriesControl(core::kStyleSeries, *args_.style));
         if (args_.layout) press(core::seriesControl(core::kGridSeries, *args_.layout));
-        if (args_.scale != 1) parts_->loop.post([this] { parts_->app->useScale(args_.scale); });
+        if (args_.scale != 1) parts_->loop.post([this] { parts_->assembly.app()->useScale(args_.scale); });
         for (const core::ListEntry& entry : core::listEntries())
             if (entry.size == args_.list) press(entry.control);
         break;
@@ -276,9 +246,9 @@ void Session::afterStartUp()
 void Session::press(std::string control)
 {
     parts_->loop.post([this, control = std::move(control)] {
-        parts_->app->press(control);
-        parts_->app->release(control);
-        parts_->app->click(control);
+        parts_->assembly.app()->press(control);
+        parts_->assembly.app()->release(control);
+        parts_->assembly.app()->click(control);
     });
 }
 
@@ -332,7 +302,7 @@ bool Session::worthShowing(platform::Message message) const
         return false;
     // The embedded service consents by itself, so a sign-in that was not kept costs the user
     // nothing: the next run signs in again just as silently.
-    if (parts_->local && message == Message::SignInNotSaved) return false;
+    if (parts_->assembly.local() && message == Message::SignInNotSaved) return false;
     return true;
 }
 
@@ -363,7 +333,7 @@ void Session::exitWhenSettled()
 int Session::writeCollage()
 {
     Parts& p = *parts_;
-    const auto& canvas = p.app->state().shownCollage;
+    const auto& canvas = p.assembly.app()->state().shownCollage;
     const CollageFile file = *chooseCollageFile(args_.out).file;
     if (auto problem = writeBytes(file, encodeCollage(canvas, file.format))) {
         p.terminal.note("vantor: could not write the collage: " + *problem);

@@ -90,6 +90,16 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath, c
     return result;
 }
 
+Configuration serviceConfiguration(std::shared_ptr<service::Service> local)
+{
+    Configuration result;
+    ConfigLoad own = configFromPairs(local->appConfig());
+    result.config = std::move(own.config);
+    result.error = std::move(own.error);
+    result.local = std::move(local);
+    return result;
+}
+
 void LocalConsent::open(const platform::Viewport&, std::function<void(const std::string& title)> onTitle)
 {
     dispose();

@@ -39,6 +39,10 @@ struct Configuration {
 Configuration loadConfiguration(const std::optional<QString>& commandLinePath,
                                 const std::filesystem::path& peopleDir = {});
 
+// The configuration of a local service the caller started (a test's, a benchmark's): its own
+// settings, with the same checks as a file, and the service used as the embedded one is.
+Configuration serviceConfiguration(std::shared_ptr<service::Service> local);
+
 // The sign-in view with the embedded service: the user's own service, so it consents on the
 // user's behalf without showing a page. Titles arrive later, as events.
 class LocalConsent final : public platform::SignInView {

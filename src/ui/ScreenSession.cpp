@@ -21,22 +21,12 @@
 #include "core/Config.h"
 #include "core/Controls.h"
 #include "core/Messages.h"
-#include "launch/Art.h"
-#include "launch/ConfigFile.h"
+#include "launch/Assembly.h"
 #include "launch/Installation.h"
 #include "launch/LocalService.h"
-#include "launch/Paths.h"
-#include "launch/StartUp.h"
 #include "qt/QtBrowser.h"
-#include "qt/QtEventLoop.h"
 #include "qt/QtGallery.h"
-#include "qt/QtHttp.h"
-#include "qt/QtImageLoader.h"
-#include "qt/QtRefreshLock.h"
-#include "qt/QtRandom.h"
 #include "qt/QtRatingPrompt.h"
-#include "qt/QtSecretStore.h"
-#include "qt/QtSettingsStore.h"
 #include "qt/QtShareSheet.h"
 #include "ui/Presentation.h"
 #include "ui/QmlEffects.h"
@@ -124,27 +114,19 @@ struct ScreenRuns final : platform::RunListener {
 };
 
 struct ScreenSession::Parts {
-    qt::QtEventLoop loop;
-    std::shared_ptr<service::Service> local;
+    launch::Assembly assembly;  // the configuration, the Qt ports, the app (made last, ended first)
+    qt::QtEventLoop& loop = assembly.loop();
     core::AppConfig config;
     ScreenRuns runs;
     std::unique_ptr<ScreenModel> model;
     std::unique_ptr<QmlEffects> effects;
-    std::unique_ptr<qt::QtSettingsStore> settings;
-    std::unique_ptr<qt::QtSecretStore> secrets;
-    std::unique_ptr<qt::QtHttp> http;
-    std::unique_ptr<qt::QtImageLoader> images;
-    std::unique_ptr<qt::QtRefreshLock> refreshLock;
-    std::unique_ptr<platform::SignInView> signIn;
+    std::unique_ptr<webview::WebSignInView> webSignIn;  // a provider's pages (or the embedded service's, when asked)
     std::unique_ptr<qt::QtGallery> gallery;
     std::unique_ptr<qt::QtShareSheet> shareSheet;
     qt::QtBrowser browser;
     std::unique_ptr<qt::QtRatingPrompt> rating;
-    qt::QtRandom random;
-    std::unique_ptr<platform::Platform> platform;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
-    std::unique_ptr<app::App> app;
     std::function<void()> onStarted;
     QString peopleFolder;  // the people the collages show: this folder's; empty: the demo people
     // A chosen folder is read on a thread of its own (a folder of camera photos takes seconds),
@@ -156,12 +138,9 @@ struct ScreenSession::Parts {
     {
         if (reading.joinable()) reading.join();
         if (model) model->setApp(nullptr);
-        app.reset();     // the logic goes before the ports it uses
-        signIn.reset();  // a sign-in page still up goes while its QML engine is there
+        assembly.endApp();  // the logic goes before the ports it uses
+        webSignIn.reset();  // a sign-in page still up goes while its QML engine is there
         engine.reset();
-        images.reset();
-        http.reset();
-        if (local) local->stop();
     }
 };
 
@@ -174,15 +153,9 @@ std::optional<QString> ScreenSession::start()
     Parts& p = *parts_;
 
     // The configuration: a file if there is one, else the embedded local service.
-    launch::Configuration loaded;
-    if (options_.localService) {
-        launch::ConfigLoad own = launch::configFromPairs(options_.localService->appConfig());
-        loaded.config = own.config;
-        loaded.error = own.error;
-        loaded.local = options_.localService;
-    } else {
-        loaded = launch::loadConfiguration(options_.configFile, options_.peopleFolder.toStdString());
-    }
+    launch::Configuration loaded =
+        options_.localService ? launch::serviceConfiguration(options_.localService)
+                              : launch::loadConfiguration(options_.configFile, options_.peopleFolder.toStdString());
     // A configuration that cannot be used still opens the screen, which says why: a user who
     // started the app from a launcher sees no standard error.
     std::optional<std::string> configProblem;
@@ -192,29 +165,23 @@ std::optional<QString> ScreenSession::start()
         configProblem = *problem;
     } else {
         p.config = *loaded.config;
-        p.local = std::move(loaded.local);
     }
+    if (configProblem) loaded.local.reset();
+    const std::string setAsideNotice = loaded.notice;
+    const std::string storeUrl = loaded.storeUrl;
 
     // The ports.
-    p.settings = std::make_unique<qt::QtSettingsStore>(launch::settingsFilePath());
-    p.secrets = std::make_unique<qt::QtSecretStore>(QString::fromLatin1(launch::kKeychainService));
-    p.http = std::make_unique<qt::QtHttp>(qt::httpOptionsFromEnvironment());
-    p.images = std::make_unique<qt::QtImageLoader>(*p.http, p.http->options().replyDeadline);
-    p.refreshLock = std::make_unique<qt::QtRefreshLock>(launch::refreshLockPath());
+    p.assembly.open(std::move(loaded));
+    p.assembly.connect();
+    service::Service* local = p.assembly.local();
     // The sign-in: the embedded service is the user's own and consents by itself (unless the web
     // view is asked for); a configured provider shows its pages in the sign-in helper, a process
     // of its own that starts only when a sign-in opens a page and ends with the sign-in.
-    webview::WebSignInView* webSignIn = nullptr;
-    if (p.local && !options_.webSignIn) {
-        p.signIn = std::make_unique<launch::LocalConsent>(p.loop, *p.local);
-    } else {
-        auto view = std::make_unique<webview::WebSignInView>(p.loop, nullptr, signInHelper());
-        webSignIn = view.get();
-        p.signIn = std::move(view);
-    }
+    if (!local || options_.webSignIn)
+        p.webSignIn = std::make_unique<webview::WebSignInView>(p.loop, nullptr, signInHelper());
     p.gallery = std::make_unique<qt::QtGallery>(options_.galleryFolder);
     p.shareSheet = std::make_unique<qt::QtShareSheet>();
-    p.rating = std::make_unique<qt::QtRatingPrompt>(*p.settings, p.browser, loaded.storeUrl);
+    p.rating = std::make_unique<qt::QtRatingPrompt>(p.assembly.settings(), p.browser, storeUrl);
 
     // The screen: its model first, then the QML that binds to it.
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -231,14 +198,15 @@ std::optional<QString> ScreenSession::start()
         QStringLiteral("qrc:/") + QString::fromLatin1(splash.file.data(), static_cast<qsizetype>(splash.file.size())));
     p.model = std::make_unique<ScreenModel>(modelOptions);
     p.runs.model = p.model.get();
-    p.model->setDescribeCollage(
-        [&p] { return QStringLiteral("Collage of your Top %1").arg(p.app ? p.app->state().maxPerson : 0); });
+    p.model->setDescribeCollage([&p] {
+        return QStringLiteral("Collage of your Top %1").arg(p.assembly.app() ? p.assembly.app()->state().maxPerson : 0);
+    });
     p.effects = std::make_unique<QmlEffects>(p.loop);
     // The people of a folder: the embedded service serves them, so the choice is offered with it only.
-    if (p.local) {
+    if (local) {
         p.peopleFolder = options_.peopleFolder;
         if (p.peopleFolder.isEmpty()) {
-            if (const auto kept = p.settings->read(kPeopleFolderSetting))
+            if (const auto kept = p.assembly.settings().read(kPeopleFolderSetting))
                 p.peopleFolder = QString::fromStdString(*kept);
         }
         for (const char* control : {kPeopleFolderControl, kDemoPeopleControl})
@@ -249,7 +217,7 @@ std::optional<QString> ScreenSession::start()
         // The kept folder is read while the screen comes up; what cannot be used is told at the
         // first press, which reads it again.
         if (options_.peopleFolder.isEmpty() && !p.peopleFolder.isEmpty()) {
-            p.reading = std::jthread([local = p.local, folder = p.peopleFolder.toStdString()] {
+            p.reading = std::jthread([local = p.assembly.configuration().local, folder = p.peopleFolder.toStdString()] {
                 try {
                     local->usePeople(folder);
                 } catch (const std::exception&) {
@@ -270,7 +238,7 @@ std::optional<QString> ScreenSession::start()
     const auto missing = p.effects->attach(p.window);
     if (!missing.empty())
         return QStringLiteral("the screen lacks the effect ") + QString::fromStdString(missing.front());
-    if (webSignIn) {
+    if (webview::WebSignInView* webSignIn = p.webSignIn.get()) {
         // The helper's window covers the stage, the top-most host item; the logic counts the stage in units.
         auto* host = p.window->findChild<QQuickItem*>(QStringLiteral("signInHost"));
         if (!host) return QStringLiteral("the screen has no place for the sign-in page");
@@ -290,7 +258,7 @@ std::optional<QString> ScreenSession::start()
     // What start-up set aside (an unusable settings file, the embedded service's unreadable state),
     // shown once in the notice.
     QStringList notes;
-    for (const std::string& note : {p.settings->problemNote(), loaded.notice}) {
+    for (const std::string& note : {p.assembly.settings().problemNote(), setAsideNotice}) {
         if (note.empty()) continue;
         QString shown = QString::fromStdString(note);
         shown[0] = shown[0].toUpper();
@@ -298,38 +266,35 @@ std::optional<QString> ScreenSession::start()
     }
     if (!notes.isEmpty()) p.model->setNotice(notes.join(QLatin1Char(' ')));
 
-    p.platform = std::make_unique<platform::Platform>(
-        platform::Platform{p.loop, *p.model, *p.effects, *p.settings, *p.secrets, *p.http, *p.images, *p.signIn,
-                           *p.gallery, *p.shareSheet, *p.rating, p.browser, p.random, p.runs, *p.refreshLock});
+    p.assembly.assemble(launch::FrontEndPorts{.screen = *p.model,
+                                              .effects = *p.effects,
+                                              .gallery = *p.gallery,
+                                              .shareSheet = *p.shareSheet,
+                                              .rating = *p.rating,
+                                              .browser = p.browser,
+                                              .runs = p.runs,
+                                              .signIn = p.webSignIn.get()});
     // The logic comes up as an event, once the screen is loaded and on its way to the first frame.
-    p.loop.post([this] { buildApp(); });
+    p.assembly.start(
+        p.config, [](const std::string& problem) { std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str()); },
+        [&p](app::App& app) { p.model->setApp(&app); },
+        [&p] {
+            p.model->setStarted();
+            if (p.onStarted) p.onStarted();
+        });
     return std::nullopt;
-}
-
-void ScreenSession::buildApp()
-{
-    Parts& p = *parts_;
-    // The art is decoded when a collage is composed: the chosen style's two pictures only.
-    auto compositor = std::make_shared<collage::Compositor>(launch::artSource(
-        [](const std::string& problem) { std::fprintf(stderr, "vantor-screen: %s\n", problem.c_str()); }));
-    p.app = std::make_unique<app::App>(*p.platform, p.config, std::move(compositor));
-    p.model->setApp(p.app.get());
-    // The runtime's start-up stages, each its own event, as the command line runs them.
-    launch::postStartUpStages(p.loop, *p.app, [&p] {
-        p.model->setStarted();
-        if (p.onStarted) p.onStarted();
-    });
 }
 
 bool ScreenSession::readPeople()
 {
     Parts& p = *parts_;
     // A run in progress keeps the people it started with; the logic ignores the tap anyway.
-    if (!p.local || (p.app && !p.app->state().isThisEnabled)) return true;
+    if (!p.assembly.local() || (p.assembly.app() && !p.assembly.app()->state().isThisEnabled)) return true;
     try {
         // Read again at every run, so photos added or renamed since show now.
         // Changed people are downloaded anew; the same ones are composed again, as the demo's are.
-        if (p.local->usePeople(p.peopleFolder.toStdString()) && p.app) p.app->peopleSourceChanged();
+        if (p.assembly.local()->usePeople(p.peopleFolder.toStdString()) && p.assembly.app())
+            p.assembly.app()->peopleSourceChanged();
         return true;
     } catch (const std::exception& e) {
         p.model->setNotice(
@@ -341,17 +306,17 @@ bool ScreenSession::readPeople()
 void ScreenSession::choosePeople(const QString& folder)
 {
     Parts& p = *parts_;
-    if (!p.local) return;
+    if (!p.assembly.local()) return;
     const unsigned series = ++p.readSeries;
     // A run in progress keeps the people it started with: the folder is read at the next press.
-    if (p.app && !p.app->state().isThisEnabled) {
+    if (p.assembly.app() && !p.assembly.app()->state().isThisEnabled) {
         peopleRead(folder, series, {}, false);
         return;
     }
     // Read now, off the screen's thread, so that a folder that cannot be used is told at once and
     // the choice stays as it was; the press of a list entry meanwhile waits for this read.
     if (p.reading.joinable()) p.reading.join();
-    p.reading = std::jthread([this, local = p.local, folder, series] {
+    p.reading = std::jthread([this, local = p.assembly.configuration().local, folder, series] {
         std::string problem;
         bool changed = false;
         try {
@@ -375,14 +340,14 @@ void ScreenSession::peopleRead(const QString& folder, unsigned series, const std
         return;
     }
     p.peopleFolder = folder;
-    if (changed && p.app) p.app->peopleSourceChanged();
+    if (changed && p.assembly.app()) p.assembly.app()->peopleSourceChanged();
     showPeopleChoice(*p.model, folder);
     // Kept like the style.
     if (folder.isEmpty())
-        p.settings->remove(kPeopleFolderSetting);
+        p.assembly.settings().remove(kPeopleFolderSetting);
     else
-        p.settings->write(kPeopleFolderSetting, folder.toStdString());
-    p.settings->flush();
+        p.assembly.settings().write(kPeopleFolderSetting, folder.toStdString());
+    p.assembly.settings().flush();
 }
 
 QQuickWindow* ScreenSession::window() const
@@ -399,7 +364,7 @@ QmlEffects& ScreenSession::effects() const
 }
 app::App* ScreenSession::app() const
 {
-    return parts_->app.get();
+    return parts_->assembly.app();
 }
 qt::QtGallery& ScreenSession::gallery() const
 {
@@ -424,7 +389,8 @@ const core::AppConfig& ScreenSession::config() const
 
 platform::SignInView& ScreenSession::signInView() const
 {
-    return *parts_->signIn;
+    Parts& p = *parts_;
+    return p.webSignIn ? *p.webSignIn : p.assembly.signInView();
 }
 
 void ScreenSession::setOnStarted(std::function<void()> onStarted)

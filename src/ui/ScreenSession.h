@@ -76,7 +76,6 @@ public:
 
 private:
     struct Parts;
-    void buildApp();
     void choosePeople(const QString& folder);
     void peopleRead(const QString& folder, unsigned series, const std::string& problem, bool changed);
     bool readPeople();

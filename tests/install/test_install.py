@@ -25,6 +25,8 @@ VANTOR = os.environ.get("VANTOR_BIN", "vantor")
 SERVICE = os.environ.get("VANTOR_SERVICE_BIN", "vantor-service")
 APP_ID = "org.vantorplus.Vantor"
 PACKAGING = os.path.join(SOURCE, "packaging")
+# The manual of vantor and the completion as the build fills them in from the app's tables.
+FILLED = os.path.join(BUILD, "packaging", "staged")
 TIMEOUT = 120
 
 
@@ -62,9 +64,16 @@ def options_of_help(text):
     return set().union(*(options_in(line) for line in re.findall(r"(?m)^ {2}(-[^ ].*?)(?: {2,}|$)", text)))
 
 
+def packaging_file(name):
+    """A file of packaging/ as the install takes it: filled in by the build when it is a template."""
+    if os.path.exists(os.path.join(PACKAGING, name + ".in")):
+        return os.path.join(FILLED, name)
+    return os.path.join(PACKAGING, name)
+
+
 def entries(page):
     """The options a manual gives an entry of its own: those on the line after a .TP."""
-    text = roff_text(os.path.join(PACKAGING, page))
+    text = roff_text(packaging_file(page))
     return set().union(*(options_in(line) for line in re.findall(r"(?m)^\.TP\n(.*)$", text)))
 
 
@@ -94,7 +103,7 @@ class Manuals(unittest.TestCase):
         for name, args, page in helps():
             with self.subTest(command=name):
                 helped = help_text(args)
-                manual = roff_text(os.path.join(PACKAGING, page))
+                manual = roff_text(packaging_file(page))
                 self.assertEqual(options_of_help(helped) - entries(page), set(),
                                  f"options of `{name} --help` without an entry in {page}")
                 if name == "vantor":
@@ -115,7 +124,7 @@ class Manuals(unittest.TestCase):
     def test_the_manuals_format_without_a_warning(self):
         for page in ("vantor.1", "vantor-service.1.in"):
             with self.subTest(page=page):
-                out = run(["man", "--warnings=all", "-l", os.path.join(PACKAGING, page)],
+                out = run(["man", "--warnings=all", "-l", packaging_file(page)],
                           env={**os.environ, "MANWIDTH": "80", "MAN_KEEP_FORMATTING": "0"})
                 self.assertEqual(out.returncode, 0, out.stderr)
                 self.assertEqual(out.stderr.strip(), "")
@@ -127,7 +136,7 @@ class Manuals(unittest.TestCase):
 def complete(line):
     """What the completion offers for `line` (the cursor at its end), run in bash itself."""
     words = line.split(" ")
-    script = (f"source {os.path.join(PACKAGING, 'vantor.bash')}\n"
+    script = (f"source {packaging_file('vantor.bash')}\n"
               f"COMP_WORDS=({' '.join(repr(w) for w in words)}); COMP_CWORD={len(words) - 1}\n"
               f"complete -p {words[0]} >/dev/null || exit 3\n"
               f"f=$(complete -p {words[0]} | sed -E 's/.*-F ([^ ]+).*/\\1/'); $f\n"

@@ -4,8 +4,11 @@
     tools/make_art.py            # (Debian's python3 with python3-pil) writes assets/art/*.png,
                                  # assets/splash/*.png and assets/icons/hicolor/ (SVG, 48 to 256 px)
 
-Every picture is drawn at three times its size and scaled down, so edges and
-type are smooth, and saved opaque (RGB): the compositor copies art without
+The art is drawn for each of the collage's scales: "name.png" at 1x (411 pixels
+wide), "name@2x.png" and "name@3x.png" at two and three times every length and
+type size, drawn afresh rather than enlarged, so a 2x or 3x collage has art as
+sharp as its photos. Every picture is drawn at three times its size and scaled
+down, so edges and type are smooth, and saved opaque (RGB): the compositor copies art without
 blending, so a transparent pixel would show whatever colour it hides.
 Output is deterministic: textures come from seeded random numbers.
 
@@ -27,6 +30,9 @@ ART = os.path.join(ROOT, "assets", "art")
 SPLASH = os.path.join(ROOT, "assets", "splash")
 ICONS = os.path.join(ROOT, "assets", "icons", "hicolor")
 S = 3  # supersampling factor
+ART_SCALES = (1, 2, 3)  # the collage's scales: each picture is drawn for each, "name@2x.png" beside "name.png"
+K = 1  # the scale being drawn: picture units are K pixels of the picture
+U = S * K  # pixels of the supersampled drawing per picture unit
 WIDTH = 411
 LIST_SIZES = (10, 25, 50, 100)
 
@@ -47,11 +53,26 @@ INK = (24, 24, 28)
 
 
 def font(face, size):
-    return ImageFont.truetype(FONT_FILES[face], int(round(size * S)))
+    return ImageFont.truetype(FONT_FILES[face], int(round(size * U)))
+
+
+def draw_at(scale):
+    """Draws what follows for a collage at `scale`: every length and type size times it."""
+    global K, U
+    K, U = scale, S * scale
+
+
+def dot(draw, x, y, fill):
+    """One grain of a texture at (x, y) picture units: a pixel of the supersampled drawing at
+    scale 1, K x K of them at scale K, so a texture looks the same at every scale."""
+    if K == 1:
+        draw.point((x * S, y * S), fill=fill)
+    else:
+        draw.rectangle((x * U, y * U, x * U + K - 1, y * U + K - 1), fill=fill)
 
 
 def canvas(width, height, colour):
-    return Image.new("RGB", (width * S, height * S), colour)
+    return Image.new("RGB", (width * U, height * U), colour)
 
 
 def save(image, folder, name):
@@ -64,14 +85,14 @@ def text(draw, xy, words, face, size, fill, anchor="mm", spacing=0.0, max_width=
     """Draws text at (x, y) in picture pixels; shrinks it to max_width if given."""
     while True:
         f = font(face, size)
-        width = draw.textlength(words, font=f) + spacing * S * max(0, len(words) - 1)
-        if max_width is None or width <= max_width * S or size < 6:
+        width = draw.textlength(words, font=f) + spacing * U * max(0, len(words) - 1)
+        if max_width is None or width <= max_width * U or size < 6:
             break
         size *= 0.95
-    x, y = xy[0] * S, xy[1] * S
+    x, y = xy[0] * U, xy[1] * U
     if spacing == 0:
         draw.text((x, y), words, font=f, fill=fill, anchor=anchor)
-        return width / S
+        return width / U
     # letter-spaced: place each glyph
     if anchor[0] == "m":
         x -= width / 2
@@ -79,8 +100,8 @@ def text(draw, xy, words, face, size, fill, anchor="mm", spacing=0.0, max_width=
         x -= width
     for ch in words:
         draw.text((x, y), ch, font=f, fill=fill, anchor="l" + anchor[1])
-        x += draw.textlength(ch, font=f) + spacing * S
-    return width / S
+        x += draw.textlength(ch, font=f) + spacing * U
+    return width / U
 
 
 def vertical_gradient(image, top, bottom, box=None):
@@ -93,7 +114,7 @@ def vertical_gradient(image, top, bottom, box=None):
 
 
 def poly(points):
-    return [(x * S, y * S) for x, y in points]
+    return [(x * U, y * U) for x, y in points]
 
 
 # --- styles 1 and 2: the classic banner --------------------------------------
@@ -125,7 +146,7 @@ def banner_header(list_size):
     for i in range(14):
         x = -10 + i * 31
         shade = 22 + rng.randint(0, 10)
-        draw.rounded_rectangle(poly([(x, 8), (x + 26, 34)]), radius=4 * S, fill=(shade, shade + 14, shade + 36))
+        draw.rounded_rectangle(poly([(x, 8), (x + 26, 34)]), radius=4 * U, fill=(shade, shade + 14, shade + 36))
     text(draw, (WIDTH / 2, 22), "MY GOOGLE+ PEOPLE", "medium", 13, (170, 200, 235), spacing=3)
     ribbon(draw, WIDTH / 2, 72, 118, 27, ACCENT, (0, 104, 180))
     text(draw, (WIDTH / 2, 71), f"TOP {list_size}", "bold", 38, (255, 255, 255), spacing=2, max_width=220)
@@ -178,7 +199,7 @@ def pencil_line(draw, points, rng, width=1.6, passes=2, wobble=1.2, colour=INK):
                 path.append((x0 + (x1 - x0) * t + rng.uniform(-wobble, wobble),
                              y0 + (y1 - y0) * t + rng.uniform(-wobble, wobble)))
         path.append((points[-1][0] + rng.uniform(-wobble, wobble), points[-1][1] + rng.uniform(-wobble, wobble)))
-        draw.line(poly(path), fill=colour, width=int(width * S), joint="curve")
+        draw.line(poly(path), fill=colour, width=int(width * S) * K, joint="curve")  # as thick as at scale 1
 
 
 def paper(width, height, seed):
@@ -188,7 +209,7 @@ def paper(width, height, seed):
     for _ in range(width * height // 6):  # grain
         x, y = rng.uniform(0, width), rng.uniform(0, height)
         g = rng.randint(222, 240)
-        draw.point((x * S, y * S), fill=(g, g, g - 2))
+        dot(draw, x, y, (g, g, g - 2))
     return image
 
 
@@ -211,7 +232,7 @@ def drawn_header(list_size):
     pencil_line(draw, [(8, 58), (7, 4)], rng)
     words = f"My Top {list_size}"
     text(draw, (WIDTH / 2, 27), words, "sketch", 30, INK)
-    width = draw.textlength(words, font=font("sketch", 30)) / S
+    width = draw.textlength(words, font=font("sketch", 30)) / U
     pencil_line(draw, [(WIDTH / 2 - width / 2 - 4, 46), (WIDTH / 2 + width / 2 + 6, 44)], rng, width=1.4, wobble=0.8)
     for cx in (40, WIDTH - 40):
         star(draw, cx, 30, 11, rng)
@@ -250,20 +271,21 @@ def parchment(width, height, seed):
         x, y, r = rng.uniform(0, width), rng.uniform(0, height), rng.uniform(18, 45)
         d = rng.randint(-16, -6)
         draw.ellipse(poly([(x - r, y - r * 0.6), (x + r, y + r * 0.6)]), fill=(198 + d, 174 + d, 128 + d))
-    image = image.filter(ImageFilter.GaussianBlur(8 * S))
+    image = image.filter(ImageFilter.GaussianBlur(8 * U))
     draw = ImageDraw.Draw(image)
     for _ in range(width * height // 3):  # grain
         x, y = rng.uniform(0, width), rng.uniform(0, height)
         d = rng.randint(-20, 8)
-        draw.point((x * S, y * S), fill=(190 + d, 166 + d, 120 + d))
-    image = image.filter(ImageFilter.GaussianBlur(0.5 * S))
+        dot(draw, x, y, (190 + d, 166 + d, 120 + d))
+    image = image.filter(ImageFilter.GaussianBlur(0.5 * U))
     # darker, worn edges
     shade = Image.new("L", image.size, 0)
     sd = ImageDraw.Draw(shade)
     for i in range(16):
-        sd.rectangle([i * S, i * S, image.size[0] - 1 - i * S, image.size[1] - 1 - i * S], outline=200 - i * 12)
+        sd.rectangle([i * U, i * U, image.size[0] - 1 - i * U, image.size[1] - 1 - i * U], outline=200 - i * 12,
+                     width=K)
     dark = Image.new("RGB", image.size, (96, 70, 40))
-    return Image.composite(dark, image, shade.filter(ImageFilter.GaussianBlur(4 * S)))
+    return Image.composite(dark, image, shade.filter(ImageFilter.GaussianBlur(4 * U)))
 
 
 def wanted_header():
@@ -271,9 +293,9 @@ def wanted_header():
     draw = ImageDraw.Draw(image)
     brown = (58, 34, 18)
     for y in (10, 14):
-        draw.line(poly([(16, y), (WIDTH - 16, y)]), fill=brown, width=S if y == 14 else 2 * S)
+        draw.line(poly([(16, y), (WIDTH - 16, y)]), fill=brown, width=U if y == 14 else 2 * U)
     text(draw, (WIDTH / 2, 66), "WANTED", "slab", 84, brown, spacing=2, max_width=370)
-    draw.line(poly([(30, 114), (WIDTH - 30, 114)]), fill=brown, width=2 * S)
+    draw.line(poly([(30, 114), (WIDTH - 30, 114)]), fill=brown, width=2 * U)
     text(draw, (WIDTH / 2, 131), "FOR BEING AWESOME ON GOOGLE+", "slab-regular", 15, brown, spacing=1.5)
     for x in (8, WIDTH - 8):  # nail heads in the corners
         draw.ellipse(poly([(x - 3, 3), (x + 3, 9)]), fill=(60, 50, 40))
@@ -285,11 +307,11 @@ def wanted_footer(list_size):
     draw = ImageDraw.Draw(image)
     brown = (58, 34, 18)
     text(draw, (WIDTH / 2, 30), f"THE TOP {list_size} MOST WANTED", "slab", 24, brown, spacing=1, max_width=380)
-    draw.line(poly([(40, 52), (WIDTH - 40, 52)]), fill=brown, width=S)
+    draw.line(poly([(40, 52), (WIDTH - 40, 52)]), fill=brown, width=U)
     text(draw, (WIDTH / 2, 84), "REWARD", "slab", 40, brown, spacing=4)
     text(draw, (WIDTH / 2, 118), f"${list_size * 1000:,}".replace(",", " "), "slab-regular", 22, brown, spacing=2)
     for y in (136, 140):
-        draw.line(poly([(16, y), (WIDTH - 16, y)]), fill=brown, width=S if y == 136 else 2 * S)
+        draw.line(poly([(16, y), (WIDTH - 16, y)]), fill=brown, width=U if y == 136 else 2 * U)
     text(draw, (WIDTH - 20, 126), "Vantor+", "slab-regular", 10, brown, anchor="rm")
     return image
 
@@ -304,7 +326,7 @@ def crown(draw, cx, top, scale, colour):
     def p(x, y):
         return (cx + x * scale, top + y * scale)
     # band and base
-    draw.rounded_rectangle(poly([p(-30, 40), p(30, 48)]), radius=int(1.5 * S * scale), fill=colour)
+    draw.rounded_rectangle(poly([p(-30, 40), p(30, 48)]), radius=int(1.5 * U * scale), fill=colour)
     draw.rectangle(poly([p(-27, 34), p(27, 40)]), fill=colour)
     # arches rising to five points
     outline = [p(-27, 34), p(-31, 14), p(-20, 26), p(-14, 8), p(-6, 24), p(0, 4), p(6, 24), p(14, 8),
@@ -440,7 +462,13 @@ def splash(width, height):
     return image
 
 
-def main():
+def art_name(name, scale):
+    """The file name of a picture drawn for `scale`: "header10.png", "header10@2x.png", ..."""
+    return name if scale == 1 else f"{name}@{scale}x"
+
+
+def draw_art():
+    """The 22 pictures of the styles, by name, drawn at the current scale."""
     pictures = {}
     for n in LIST_SIZES:
         pictures[f"header{n}"] = banner_header(n)
@@ -453,13 +481,22 @@ def main():
     pictures["wanted"] = wanted_header()
     pictures["keepcalm"] = keepcalm_header()
     pictures["keepcalmfoot"] = keepcalm_footer()
-    for name, image in sorted(pictures.items()):
-        save(image, ART, name)
+    return pictures
+
+
+def main():
+    count = 0
+    for scale in ART_SCALES:
+        draw_at(scale)
+        for name, image in sorted(draw_art().items()):
+            save(image, ART, art_name(name, scale))
+            count += 1
+    draw_at(1)  # the splash and the icon have sizes of their own
     for w, h in SPLASH_SIZES:
         save(splash(w, h), SPLASH, f"splash-{w}x{h}")
     write_icons(ICONS)
-    print(f"wrote {len(pictures)} pictures to {ART}, {len(SPLASH_SIZES)} splash images to {SPLASH} "
-          f"and the icon at {len(ICON_SIZES)} sizes and as SVG to {ICONS}")
+    print(f"wrote {count} pictures ({len(ART_SCALES)} scales) to {ART}, {len(SPLASH_SIZES)} splash images to "
+          f"{SPLASH} and the icon at {len(ICON_SIZES)} sizes and as SVG to {ICONS}")
     return 0
 
 

@@ -215,7 +215,7 @@ void Session::buildApp(const core::AppConfig& config)
             // decoded while the keychain answers rather than when the collage is composed.
             if (args_.command == Args::Command::Render && !parts.refreshAnswered) {
                 const int style = args_.style.value_or(parts.assembly.app()->state().theStyle);
-                parts.assembly.compositor().prepareArt(style, args_.list);
+                parts.assembly.compositor().prepareArt(style, args_.list, args_.scale);
             }
             afterStartUp();
         });

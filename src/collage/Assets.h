@@ -8,10 +8,20 @@
 
 namespace vantor::collage {
 
-// The art catalogue picture `name` ("header10", see artCatalogue()), relative to assets/.
-inline std::string artFile(std::string_view name)
+// The art catalogue picture `name` ("header10", see artCatalogue()) as drawn for a collage at
+// `scale` (1 to kMaxScale): the name itself at 1, "header10@2x" at 2 and "header10@3x" at 3, each
+// drawn at that scale by tools/make_art.py rather than enlarged. The key of an ArtCatalog.
+inline std::string artKey(std::string_view name, int scale = 1)
 {
-    return "art/" + std::string(name) + ".png";
+    std::string key(name);
+    if (scale != 1) key += "@" + std::to_string(scale) + "x";
+    return key;
+}
+
+// The file of that picture, relative to assets/.
+inline std::string artFile(std::string_view name, int scale = 1)
+{
+    return "art/" + artKey(name, scale) + ".png";
 }
 
 // One splash image, for screens of its size.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collage/Assets.h"
 #include "collage/Filters.h"
 #include "collage/Layouts.h"
 #include "collage/Styles.h"
@@ -171,19 +172,23 @@ Image Compositor::artFor(const ArtRef& ref, int listSize, int scale)
 {
     if (ref.none()) return Image{};
     const std::string name = ref.nameFor(listSize);
-    auto it = art_.find(name);
-    if (it == art_.end() && source_) it = art_.emplace(name, source_(name)).first;  // kept, null or not: asked once
-    if (it == art_.end()) return Image{};
-    // The art is drawn for scale 1; a larger build gets it scaled to its bands.
-    if (scale == 1 || it->second.isNull()) return it->second;
-    return areaScaled(it->second, it->second.width() * scale, it->second.height() * scale);
+    const std::string key = artKey(name, scale);
+    auto it = art_.find(key);
+    if (it == art_.end() && source_)
+        it = art_.emplace(key, source_(name, scale)).first;  // kept, null or not: asked once
+    if (it != art_.end() && !it->second.isNull()) return it->second;
+    if (scale == 1) return Image{};
+    // No picture drawn for this scale: the scale 1 picture enlarged to the bands.
+    const Image one = artFor(ref, listSize, 1);
+    if (one.isNull()) return one;
+    return areaScaled(one, one.width() * scale, one.height() * scale);
 }
 
-void Compositor::prepareArt(int style, int listSize)
+void Compositor::prepareArt(int style, int listSize, int scale)
 {
     if (const Style* row = styleTable(style)) {
-        artFor(row->header, listSize);
-        artFor(row->footer, listSize);
+        artFor(row->header, listSize, scale);
+        artFor(row->footer, listSize, scale);
     }
 }
 

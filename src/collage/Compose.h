@@ -29,13 +29,14 @@ namespace vantor::collage {
 class Filter;
 struct ArtRef;
 
-// The header and footer art by catalogue name ("header10", "footer1", "thinfoot", ...).
+// The header and footer art by catalogue name and scale (`artKey`: "header10", "footer1",
+// "header10@2x", "thinfoot@3x", ...).
 using ArtCatalog = std::map<std::string, Image, std::less<>>;
 
-// Gives one picture of the catalogue by name (a null image where there is none):
-// a build asks for its style's two pictures when it first needs them, instead
+// Gives one picture of the catalogue by name as drawn for a scale (a null image where there is
+// none): a build asks for its style's two pictures at its scale when it first needs them, instead
 // of the whole catalogue being decoded before the first build.
-using ArtSource = std::function<Image(std::string_view name)>;
+using ArtSource = std::function<Image(std::string_view name, int scale)>;
 
 // One composition and what the frame records of it.
 struct Build {
@@ -70,7 +71,8 @@ public:
 
     // A style and a layout by number (their tables, collage/Styles.cpp and collage/Layouts.cpp);
     // listSize one of kListSizes; scale 1 to kMaxScale: every length of the tables (the canvas
-    // width, the bands, the slots and their origins) times `scale`, the art scaled to match.
+    // width, the bands, the slots and their origins) times `scale`, the art the pictures drawn for
+    // that scale (a catalogue without them has its scale 1 pictures enlarged by area averaging).
     // `photos` normally holds at least `listSize` entries (buildIt fills it to
     // 100); a missing index is drawn as a placeholder tile. Out-of-range
     // arguments give a Build with a null canvas.
@@ -87,11 +89,11 @@ public:
     // in `imageFilters` but not run (for measuring the drawing alone).
     Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize, int scale = 1);
 
-    // Asks the source now for the two pictures a build of `style` at `listSize` will use, so a
-    // caller with idle time (waiting on the keychain) spares the build their decoding.
-    void prepareArt(int style, int listSize);
+    // Asks the source now for the two pictures a build of `style` at `listSize` and `scale` will
+    // use, so a caller with idle time (waiting on the keychain) spares the build their decoding.
+    void prepareArt(int style, int listSize, int scale = 1);
 
-    const ArtCatalog& art() const { return art_; }  // the pictures decoded so far
+    const ArtCatalog& art() const { return art_; }  // the pictures decoded so far, by artKey
 
     // One of the four filters by name, or nullptr.
     Filter* filter(std::string_view name);

@@ -38,6 +38,31 @@ def text(process):
     return process.stderr.decode(errors="replace")
 
 
+def steepest_edges(image):
+    """How steep a picture's edges are: the grey difference between neighbouring pixels (across
+    and down) that 99.5 % of all neighbours stay within."""
+    grey = image.convert("L")
+    w, h = grey.size
+    counts = [0] * 256
+    for d in (ImageChops.difference(grey.crop((1, 0, w, h)), grey.crop((0, 0, w - 1, h))),
+              ImageChops.difference(grey.crop((0, 1, w, h)), grey.crop((0, 0, w, h - 1)))):
+        counts = [a + b for a, b in zip(counts, d.histogram())]
+    total, seen = sum(counts), 0
+    for step, count in enumerate(counts):
+        seen += count
+        if seen >= 0.995 * total:
+            return step
+    return 255
+
+
+def detail_within(image, scale):
+    """The mean difference of a picture from its own scale x scale squares' means: what it holds
+    finer than a pixel of the picture `scale` times smaller."""
+    w, h = image.size
+    squares = image.resize((w // scale, h // scale), Image.BOX).resize((w, h), Image.NEAREST)
+    return sum(ImageStat.Stat(ImageChops.difference(image, squares)).mean) / 3
+
+
 class CliTest(unittest.TestCase):
     keyring = True
 
@@ -437,6 +462,30 @@ class Scale(CliTest):
         result = run(self.box, "render", "--scale", "4")
         self.assertEqual(result.returncode, 2)
         self.assertIn("--scale takes 1, 2 or 3", text(result))
+
+    def test_the_art_of_a_larger_scale_is_drawn_at_that_scale_not_enlarged(self):
+        """The header band of a 2x and a 3x collage against the 1x one's enlarged: the same art
+        (shrunk back it is the 1x band), with edges as steep as the 1x one's (an enlargement
+        spreads each edge over `scale` pixels) and detail inside each 1x pixel (the app's old
+        enlargement by area averaging made every scale x scale square one colour)."""
+        service = self.service()
+        self.login(service)
+        for style, header in ((1, 130), (9, 150)):
+            one, path = self.render(service, "--list", "10", "--layout", "3", "--style", str(style),
+                                    out="art%d-1.png" % style)
+            band = self.assertCollage(one, path).convert("RGB").crop((0, 0, 411, header))
+            for scale in (2, 3):
+                with self.subTest(style=style, scale=scale):
+                    result, path = self.render(service, "--list", "10", "--layout", "3", "--style", str(style),
+                                               "--scale", str(scale), out="art%d-%d.png" % (style, scale))
+                    self.assertEqual(result.returncode, 0, text(result))
+                    drawn = open_png(path).convert("RGB").crop((0, 0, 411 * scale, header * scale))
+                    enlarged = band.resize(drawn.size, Image.BICUBIC)
+                    back = drawn.resize(band.size, Image.BOX)
+                    self.assertLess(sum(ImageStat.Stat(ImageChops.difference(back, band)).mean) / 3, 6)
+                    self.assertGreater(steepest_edges(drawn), 1.4 * steepest_edges(enlarged))
+                    self.assertGreater(detail_within(drawn, scale), 0.5)
+                    self.assertEqual(detail_within(band.resize(drawn.size, Image.NEAREST), scale), 0)
 
 
 class HiddenPeople(CliTest):

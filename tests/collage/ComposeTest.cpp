@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Tiles.h"
+#include "collage/Assets.h"
 #include "collage/Compose.h"
 #include "collage/Filters.h"
 #include "collage/Layouts.h"
@@ -128,18 +129,39 @@ TEST_F(ComposeTest, ALargerScaleScalesEveryLengthOfTheTables)
                 EXPECT_EQ(drawn.footerSize, kStyles[style - 1].footer * scale);
             }
         }
-    // Real art is enlarged, each of its pixels to a scale x scale square.
-    ArtCatalog striped = solidArt();
-    Image header = Image::filled(411, 130, false, 0);
+}
+
+// A build at a scale draws the pictures drawn for that scale, pixel for pixel; a catalogue without
+// them has its scale 1 picture enlarged, each of its pixels to a scale x scale square.
+TEST_F(ComposeTest, ALargerScaleDrawsTheArtOfItsScaleElseEnlargesTheArt)
+{
+    auto striped = [](int width, int height, Pixel seed) {
+        Image art = Image::filled(width, height, false, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                art.setPixel(x, y, 0xFF000000u | static_cast<Pixel>(x * 7919 + y * 104729 + seed));
+        return art;
+    };
+    ArtCatalog catalogue = solidArt();
+    const Image header = striped(411, 130, 0);
+    const Image header3 = striped(411 * 3, 130 * 3, 17);
+    catalogue["header10"] = header;
+    catalogue["header10@3x"] = header3;
+    catalogue.erase("header10@2x");
+    Compositor withArt(catalogue);
+    const Build three = withArt.compose(solidTiles(3, 3), 1, 3, 10, 3);
+    ASSERT_EQ(three.theHeader.width(), 411 * 3);
+    for (int y = 0; y < 130 * 3; ++y)
+        for (int x = 0; x < 411 * 3; ++x) ASSERT_EQ(three.canvas.pixel(x, y), header3.pixel(x, y)) << x << "," << y;
+    const Build two = withArt.compose(solidTiles(3, 2), 1, 3, 10, 2);
+    ASSERT_EQ(two.theHeader.width(), 411 * 2);
+    for (int y = 0; y < 130 * 2; ++y)
+        for (int x = 0; x < 411 * 2; ++x)
+            ASSERT_EQ(two.canvas.pixel(x, y), header.pixel(x / 2, y / 2)) << x << "," << y;
+    // The scale 1 build is untouched by the larger pictures.
+    const Build one = withArt.compose(solidTiles(3), 1, 3, 10);
     for (int y = 0; y < 130; ++y)
-        for (int x = 0; x < 411; ++x) header.setPixel(x, y, 0xFF000000u | static_cast<Pixel>(x * 7919 + y * 104729));
-    striped["header10"] = header;
-    Compositor withArt(striped);
-    const Build big = withArt.compose(solidTiles(3, 3), 1, 3, 10, 3);
-    ASSERT_EQ(big.theHeader.width(), 411 * 3);
-    for (int y = 0; y < 130 * 3; y += 7)
-        for (int x = 0; x < 411 * 3; x += 5)
-            ASSERT_EQ(big.canvas.pixel(x, y), header.pixel(x / 3, y / 3)) << x << "," << y;
+        for (int x = 0; x < 411; ++x) ASSERT_EQ(one.canvas.pixel(x, y), header.pixel(x, y)) << x << "," << y;
 }
 
 // The filtered styles draw the same way before their filters run; their
@@ -364,9 +386,9 @@ TEST_F(ComposeTest, AnArtSourceIsAskedForTheStylesPicturesOnlyAndOnce)
 {
     const ArtCatalog all = solidArt();
     std::vector<std::string> asked;
-    Compositor lazy([&](std::string_view name) {
-        asked.emplace_back(name);
-        const auto it = all.find(name);
+    Compositor lazy([&](std::string_view name, int scale) {
+        asked.push_back(artKey(name, scale));
+        const auto it = all.find(artKey(name, scale));
         return it == all.end() ? Image{} : it->second;
     });
     const std::vector<Image> tiles = solidTiles(100);
@@ -378,6 +400,10 @@ TEST_F(ComposeTest, AnArtSourceIsAskedForTheStylesPicturesOnlyAndOnce)
     EXPECT_EQ(asked.size(), 2u);
     lazy.compose(tiles, 7, 1, 100);
     EXPECT_EQ(asked, (std::vector<std::string>{"header25", "footer1", "drawn100", "drawnfoot"}));
+    lazy.compose(solidTiles(1, 3), 7, 1, 100, 3);  // another scale, its own pictures
+    lazy.compose(solidTiles(1, 3), 7, 1, 100, 3);
+    EXPECT_EQ(asked, (std::vector<std::string>{"header25", "footer1", "drawn100", "drawnfoot", "drawn100@3x",
+                                               "drawnfoot@3x"}));
 
     const Build eager = compositor.compose(tiles, 1, 1, 25);
     ASSERT_EQ(first.canvas.width(), eager.canvas.width());
@@ -393,9 +419,9 @@ TEST_F(ComposeTest, PreparedArtIsAskedAheadAndNotAgain)
 {
     const ArtCatalog all = solidArt();
     std::vector<std::string> asked;
-    Compositor lazy([&](std::string_view name) {
-        asked.emplace_back(name);
-        const auto it = all.find(name);
+    Compositor lazy([&](std::string_view name, int scale) {
+        asked.push_back(artKey(name, scale));
+        const auto it = all.find(artKey(name, scale));
         return it == all.end() ? Image{} : it->second;
     });
     lazy.prepareArt(7, 50);
@@ -407,6 +433,11 @@ TEST_F(ComposeTest, PreparedArtIsAskedAheadAndNotAgain)
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(build.theHeader.pixel(0, 0), all.at("drawn50").pixel(0, 0));
     EXPECT_EQ(build.theFooter.pixel(0, 0), all.at("drawnfoot").pixel(0, 0));
+    lazy.prepareArt(9, 25, 2);
+    EXPECT_EQ(asked, (std::vector<std::string>{"drawn50", "drawnfoot", "wanted@2x", "wantedfoot25@2x"}));
+    const Build two = lazy.compose(solidTiles(2, 2), 9, 2, 25, 2);
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(two.theHeader.width(), 411 * 2);
 }
 
 TEST_F(ComposeTest, ArgumentsOutOfRangeGiveANullCanvas)

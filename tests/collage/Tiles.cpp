@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "collage/Assets.h"
+#include "collage/Layouts.h"
 #include "collage/Styles.h"
 
 namespace vantor::collage::testing {
@@ -84,10 +86,12 @@ Pixel artColour(const std::string& name)
 ArtCatalog solidArt()
 {
     ArtCatalog art;
-    for (const ArtPicture& picture : artCatalogue()) {
-        const std::string name(picture.name);
-        art.emplace(name, Image::filled(picture.width, picture.height, false, artColour(name)));
-    }
+    for (int scale = 1; scale <= kMaxScale; ++scale)
+        for (const ArtPicture& picture : artCatalogue()) {
+            const std::string name(picture.name);
+            art.emplace(artKey(name, scale),
+                        Image::filled(picture.width * scale, picture.height * scale, false, artColour(name)));
+        }
     return art;
 }
 

@@ -21,7 +21,8 @@ std::vector<Image> solidTiles(int layout, int scale = 1);
 // 100 face-like avatar tiles of a layout at their requested sides, for pictures a person looks at.
 std::vector<Image> avatarTiles(int layout);
 
-// Every catalogue picture at its expected size, one solid colour each.
+// Every catalogue picture at every scale (collage::artKey) at its expected size, one solid colour
+// each name, the same at every scale.
 ArtCatalog solidArt();
 Pixel artColour(const std::string& name);
 

@@ -326,6 +326,15 @@ class Installed(unittest.TestCase):
             self.assertEqual(out.returncode, 0, out.stderr)
             with Image.open(os.path.join(elsewhere, "top10.png")) as collage:
                 self.assertEqual(collage.width, 411)
+            # The art drawn for the larger scales is in the installed programs too: no picture is
+            # reported missing (the build would enlarge the 1x one).
+            out = run([self.path("bin/vantor"), "render", "--list", "10", "--scale", "3", "--out", "top10x3.png"],
+                      env=box.env, cwd=elsewhere)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertNotIn("art catalogue", out.stderr)
+            self.assertNotIn("@3x: missing", out.stderr)
+            with Image.open(os.path.join(elsewhere, "top10x3.png")) as collage:
+                self.assertEqual(collage.width, 411 * 3)
             out = run([self.path("bin/vantor-service"), "--help"], env=box.env, cwd=elsewhere)
             self.assertEqual(out.returncode, 0, out.stderr)
             self.assertIn("--people", out.stdout)

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "collage/Assets.h"
+#include "collage/Layouts.h"
 #include "collage/Styles.h"
 #include "launch/Art.h"
 
@@ -14,14 +16,15 @@ TEST(Art, EveryPictureOfTheCatalogueIsEmbeddedAtItsSize)
 {
     const ArtLoad load = loadArt();
     for (const std::string& problem : load.problems) ADD_FAILURE() << problem;
-    ASSERT_EQ(load.art.size(), collage::artCatalogue().size());
-    for (const collage::ArtPicture& picture : collage::artCatalogue()) {
-        SCOPED_TRACE(std::string(picture.name));
-        const auto it = load.art.find(picture.name);
-        ASSERT_NE(it, load.art.end());
-        EXPECT_EQ(it->second.width(), picture.width);
-        EXPECT_EQ(it->second.height(), picture.height);
-    }
+    ASSERT_EQ(load.art.size(), collage::artCatalogue().size() * collage::kMaxScale);
+    for (int scale = 1; scale <= collage::kMaxScale; ++scale)
+        for (const collage::ArtPicture& picture : collage::artCatalogue()) {
+            SCOPED_TRACE(collage::artKey(picture.name, scale));
+            const auto it = load.art.find(collage::artKey(picture.name, scale));
+            ASSERT_NE(it, load.art.end());
+            EXPECT_EQ(it->second.width(), picture.width * scale);
+            EXPECT_EQ(it->second.height(), picture.height * scale);
+        }
     // Decoded pixels, not just the right size: the same as the file in assets/.
     const QImage source =
         QImage(QStringLiteral(VANTOR_ASSETS "/art/header25.png")).convertToFormat(QImage::Format_ARGB32);
@@ -49,7 +52,7 @@ TEST(Art, MissingOrMisfitPicturesAreNamed)
 
     const ArtLoad load = loadArt(dir.path());
     EXPECT_TRUE(load.art.empty());
-    ASSERT_EQ(load.problems.size(), catalogue.size());
+    ASSERT_EQ(load.problems.size(), catalogue.size() * collage::kMaxScale);
     EXPECT_NE(load.problems[0].find("expected " + std::to_string(catalogue[0].width)), std::string::npos)
         << load.problems[0];
     EXPECT_NE(load.problems[1].find("undecodable"), std::string::npos) << load.problems[1];
@@ -62,21 +65,26 @@ TEST(Art, TheSourceDecodesOnePictureAtATime)
     std::vector<std::string> problems;
     const collage::ArtSource source = artSource([&](const std::string& problem) { problems.push_back(problem); });
     const ArtLoad all = loadArt();
-    const collage::Image one = source("drawn50");
-    ASSERT_FALSE(one.isNull());
-    const collage::Image& same = all.art.at("drawn50");
-    ASSERT_EQ(one.width(), same.width());
-    for (int y = 0; y < one.height(); ++y)
-        for (int x = 0; x < one.width(); ++x) ASSERT_EQ(one.pixel(x, y), same.pixel(x, y)) << x << "," << y;
+    for (int scale = 1; scale <= collage::kMaxScale; ++scale) {
+        const collage::Image one = source("drawn50", scale);
+        ASSERT_FALSE(one.isNull());
+        const collage::Image& same = all.art.at(collage::artKey("drawn50", scale));
+        ASSERT_EQ(one.width(), 411 * scale);
+        ASSERT_EQ(one.width(), same.width());
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) ASSERT_EQ(one.pixel(x, y), same.pixel(x, y)) << x << "," << y;
+    }
     EXPECT_TRUE(problems.empty());
 
-    EXPECT_TRUE(source("header1000").isNull());
+    EXPECT_TRUE(source("header1000", 1).isNull());
+    EXPECT_TRUE(source("header10", collage::kMaxScale + 1).isNull());
     QTemporaryDir dir;
-    EXPECT_TRUE(
-        artSource([&](const std::string& problem) { problems.push_back(problem); }, dir.path())("thinfoot").isNull());
-    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(artSource([&](const std::string& problem) { problems.push_back(problem); }, dir.path())("thinfoot", 2)
+                    .isNull());
+    ASSERT_EQ(problems.size(), 3u);
     EXPECT_NE(problems[0].find("header1000: not in the art catalogue"), std::string::npos) << problems[0];
-    EXPECT_NE(problems[1].find("thinfoot: missing"), std::string::npos) << problems[1];
+    EXPECT_NE(problems[1].find("header10@4x: not in the art catalogue"), std::string::npos) << problems[1];
+    EXPECT_NE(problems[2].find("thinfoot@2x: missing"), std::string::npos) << problems[2];
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const launch::ConfigLoad load = launch::parseConfig(fuzz::text(data, size));
     if (load.config) {
-        fuzz::check(!core::validateConfig(*load.config), "an accepted configuration is valid");
+        // One that names no provider gives only the pages, for the embedded service's provider.
+        fuzz::check(!(load.provider ? core::validateConfig(*load.config) : core::validatePages(*load.config)),
+                    "an accepted configuration is valid");
     } else {
         fuzz::check(!load.error.empty(), "a refused configuration says why");
     }

@@ -31,7 +31,8 @@ int runHiddenCommand(const Args& args)
             note("vantor: " + loaded.error);
             return 1;
         }
-        key = core::hiddenPeopleKey(*loaded.config);
+        // A file of pages only keeps the embedded service as its provider, and its key.
+        if (loaded.provider) key = core::hiddenPeopleKey(*loaded.config);
     }
 
     qt::QtSettingsStore settings(launch::settingsFilePath());

@@ -14,6 +14,8 @@ struct AppConfig {
     std::string TOKEN_URL;
     std::string LOGIN_SCOPE;
     std::string PEOPLE_URL;
+    // The two web pages: http(s) addresses, or pages installed with the app (file:///...); empty:
+    // none, and the entry that opens it does nothing.
     std::string MAKER_URL;
     std::string TIPS_URL;
 

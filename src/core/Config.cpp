@@ -63,6 +63,14 @@ bool isLoopbackIPv4(std::string_view host)
 
 }  // namespace
 
+bool isFilePage(std::string_view url)
+{
+    // "file://" with an empty host and an absolute path; printable ASCII (the path percent-encoded).
+    constexpr std::string_view kScheme = "file:///";
+    if (url.size() <= kScheme.size() || lower(url.substr(0, kScheme.size())) != kScheme) return false;
+    return std::all_of(url.begin(), url.end(), [](char ch) { return ch > 0x20 && ch < 0x7F && ch != '\\'; });
+}
+
 bool isLoopbackHost(std::string_view host)
 {
     std::string h = lower(host);
@@ -92,14 +100,25 @@ std::optional<std::string> valueProblem(std::string_view setting, std::string_vi
     return std::nullopt;
 }
 
-std::optional<std::string> validateConfig(const AppConfig& config)
+namespace {
+
+// The checks of validateConfig, on every setting or on the web pages only.
+std::optional<std::string> validate(const AppConfig& config, bool pagesOnly)
 {
+    const auto checked = [pagesOnly](const Setting& setting) {
+        return !pagesOnly || setting.kind == SettingKind::WebPage;
+    };
     for (const Setting& setting : kSettings) {
+        if (!checked(setting)) continue;
+        // A web page may be left out: its entry then opens nothing.
+        if (setting.kind == SettingKind::WebPage && (config.*setting.field).empty()) continue;
         if (auto problem = valueProblem(setting.name, config.*setting.field)) return problem;
     }
     for (const Setting& setting : kSettings) {
+        if (!checked(setting)) continue;
         const std::string name(setting.name);
-        const std::optional<Address> address = parseAddress(config.*setting.field);
+        const std::string& value = config.*setting.field;
+        const std::optional<Address> address = parseAddress(value);
         const bool web = address && (address->scheme == "https" || address->scheme == "http");
         switch (setting.kind) {
         case SettingKind::Text: break;
@@ -115,11 +134,23 @@ std::optional<std::string> validateConfig(const AppConfig& config)
             }
             break;
         case SettingKind::WebPage:  // opened in the system browser
-            if (!web) return name + " must be an http or https address";
-            break;
+            if (value.empty() || web || isFilePage(value)) break;
+            return name + " must be an http or https address, or a page on this machine (file:///...)";
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> validateConfig(const AppConfig& config)
+{
+    return validate(config, false);
+}
+
+std::optional<std::string> validatePages(const AppConfig& config)
+{
+    return validate(config, true);
 }
 
 }  // namespace vantor::core

@@ -13,10 +13,18 @@ namespace vantor::core {
 std::optional<std::string> valueProblem(std::string_view setting, std::string_view value);
 
 // None when the configuration is usable; otherwise a message that names the key at fault.
-// Every key must be present; AUTH_URL, TOKEN_URL and PEOPLE_URL carry secrets and must be
+// Every key but the two web pages must be present; AUTH_URL, TOKEN_URL and PEOPLE_URL carry secrets and must be
 // https, except on a loopback host (127.0.0.0/8, ::1, localhost), where http is allowed;
-// MAKER_URL and TIPS_URL must be http or https web addresses.
+// MAKER_URL and TIPS_URL, when given, must be http or https web addresses or pages on this
+// machine (isFilePage); either may be empty (its entry opens nothing).
 std::optional<std::string> validateConfig(const AppConfig& config);
+
+// The same checks on MAKER_URL and TIPS_URL alone (a configuration that names no provider).
+std::optional<std::string> validatePages(const AppConfig& config);
+
+// A page on this machine, e.g. one installed with the app: "file:///" and an absolute path,
+// printable ASCII (a file name outside it percent-encoded). Never something to hand to others.
+bool isFilePage(std::string_view url);
 
 // The rule of every address the app sends something to or fetches from (the endpoints, and the
 // photo addresses of the people reply): https, or http on a loopback host; printable ASCII

@@ -16,9 +16,15 @@ namespace {
 
 using Key = core::Setting;
 
-// The one optional key: the app's page in a store, which "Rate Now" opens; without it the
-// rating prompt does not offer that choice.
+// The key of the app's page in a store, which "Rate Now" opens; without it "Rate Now" opens the
+// app's page in the desktop's software centre.
 constexpr std::string_view kStoreUrlKey = "STORE_URL";
+
+// The provider's keys, which come together or not at all; the web pages are each optional.
+bool providerKey(const Key& key)
+{
+    return key.kind != core::SettingKind::WebPage;
+}
 
 bool knownKey(std::string_view name)
 {
@@ -43,9 +49,13 @@ std::string_view trim(std::string_view text)
 
 std::string allKeyNames()
 {
-    std::string names;
-    for (const Key& key : core::kSettings) names += (names.empty() ? "" : ", ") + std::string(key.name);
-    return names + ", and optionally " + std::string(kStoreUrlKey);
+    std::string provider;
+    std::string pages;
+    for (const Key& key : core::kSettings) {
+        std::string& names = providerKey(key) ? provider : pages;
+        names += (names.empty() ? "" : ", ") + std::string(key.name);
+    }
+    return provider + ", and optionally " + pages + ", " + std::string(kStoreUrlKey);
 }
 
 ConfigLoad failure(std::string error)
@@ -85,14 +95,28 @@ ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>
         config.*(findKey(name)->field) = value;
     }
     std::string missing;
-    for (const Key& key : core::kSettings)
-        if (!seen[std::string(key.name)]) missing += (missing.empty() ? "" : ", ") + std::string(key.name);
-    if (!missing.empty())
-        return failure("missing " + std::string(missing.find(',') == std::string::npos ? "key " : "keys ") + missing);
-    if (auto problem = core::validateConfig(config)) return failure(*problem);
+    bool anyProvider = false;
+    for (const Key& key : core::kSettings) {
+        if (!providerKey(key)) continue;
+        if (seen[std::string(key.name)])
+            anyProvider = true;
+        else
+            missing += (missing.empty() ? "" : ", ") + std::string(key.name);
+    }
     ConfigLoad load;
-    load.config = std::move(config);
     load.storeUrl = std::move(storeUrl);
+    if (!anyProvider) {
+        // No provider: the embedded service's keys stand in (loadConfiguration).
+        if (auto problem = core::validatePages(config)) return failure(*problem);
+        load.provider = false;
+        load.config = std::move(config);
+        return load;
+    }
+    if (!missing.empty())
+        return failure("missing " + std::string(missing.find(',') == std::string::npos ? "key " : "keys ") + missing +
+                       " (a provider is named by all six of its keys; with none of them the embedded service serves)");
+    if (auto problem = core::validateConfig(config)) return failure(*problem);
+    load.config = std::move(config);
     return load;
 }
 

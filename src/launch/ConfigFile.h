@@ -29,28 +29,30 @@ ConfigSource locateConfig(const std::optional<QString>& commandLinePath);
 
 // A configuration, or the message that says what is wrong with it.
 struct ConfigLoad {
+    // With `provider`, every setting the file gives; without, only the two web pages (maybe
+    // empty), and the embedded service stands in for the provider (loadConfiguration).
     std::optional<core::AppConfig> config;
+    bool provider = true;  // the file names a provider (its six keys); false: none of them
     std::string error;     // set when there is no config; names the key or line at fault
     std::string storeUrl;  // the optional STORE_URL (https), the app's store page; empty: none
 };
 
-// Reads the configuration file: one KEY=value a line with the eight keys
-// (APP_ID, APP_SECRET, AUTH_URL, TOKEN_URL, LOGIN_SCOPE, PEOPLE_URL, MAKER_URL,
-// TIPS_URL); blank lines, lines starting with '#' or ';' and [section] lines
-// are skipped; space around keys and values is trimmed, and a value may be
-// wrapped in double quotes. Every key must be given exactly once, with a value;
-// unknown keys are refused (a misspelt key would otherwise go unnoticed). One
-// more key is optional: STORE_URL, the app's page in a store (https), which the
-// rating prompt's "Rate Now" opens. The
-// result passes core::validateConfig (https except on loopback, ...).
-// Error messages start with the file's path.
+// Reads the configuration file: one KEY=value a line; blank lines, lines starting with '#' or
+// ';' and [section] lines are skipped; space around keys and values is trimmed, and a value may
+// be wrapped in double quotes. The provider's six keys (APP_ID, APP_SECRET, AUTH_URL,
+// TOKEN_URL, LOGIN_SCOPE, PEOPLE_URL) come all together or not at all: with none of them the
+// embedded service is the provider. The pages are optional: MAKER_URL and TIPS_URL (without
+// them, the pages installed with the app) and STORE_URL, the app's page in a store (https),
+// which the rating prompt's "Rate Now" opens. Every key at most once, with a value; unknown keys
+// are refused (a misspelt key would otherwise go unnoticed). The result passes
+// core::validateConfig (https except on loopback, ...). Error messages start with the file's path.
 ConfigLoad loadConfigFile(const QString& path);
 
 // The same rules on text already read.
 ConfigLoad parseConfig(std::string_view text);
 
-// The eight settings from key/value pairs (e.g. the embedded service's
-// appConfig()), with the same checks as a file.
+// The settings from key/value pairs (e.g. the embedded service's appConfig()), with the same
+// checks as a file.
 ConfigLoad configFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 }  // namespace vantor::launch

@@ -2,6 +2,10 @@
 
 #include <system_error>
 
+#include <QFile>
+#include <QString>
+#include <QUrl>
+
 #include <vantor/service/Installation.h>
 
 namespace vantor::launch {
@@ -49,6 +53,16 @@ std::filesystem::path dataDir()
     if (auto prefix = installPrefix(self, installLayout())) return *prefix / installLayout().data;
     if (inBuildTree(self)) return std::filesystem::path(VANTOR_BUILD_TREE) / installLayout().data;
     return {};
+}
+
+std::string installedPage(std::string_view name)
+{
+    const std::filesystem::path data = dataDir();
+    if (data.empty()) return {};
+    const std::filesystem::path page = data / "pages" / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(page, error)) return {};
+    return QUrl::fromLocalFile(QFile::decodeName(page.c_str())).toString(QUrl::FullyEncoded).toStdString();
 }
 
 }  // namespace vantor::launch

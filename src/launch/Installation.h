@@ -5,6 +5,7 @@
 // tree's programs and its copy of the data. Nothing is read from the source tree.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vantor::launch {
@@ -34,5 +35,13 @@ std::filesystem::path helperProgram(std::string_view name, const std::filesystem
 // The app's read-only data: the installed share/vantor folder, or the build tree's copy of it
 // (vantor_data_files in CMake puts a file in both); empty for a program copied somewhere by hand.
 std::filesystem::path dataDir();
+
+// The pages installed with the app (assets/pages), in dataDir()'s "pages" folder.
+inline constexpr std::string_view kMakerPage = "maker.html";
+inline constexpr std::string_view kTipsPage = "tips.html";
+
+// The address of installed page `name` ("file:///.../share/vantor/pages/maker.html", the path
+// percent-encoded); empty when it is not there.
+std::string installedPage(std::string_view name);
 
 }  // namespace vantor::launch

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/AppConfig.h"
+#include "launch/ConfigFile.h"
 #include "platform/EventLoop.h"
 #include "platform/SignInView.h"
 
@@ -36,12 +37,24 @@ struct Configuration {
 // a sign-in kept in the keychain still works at the next launch. Stop `local` after the app
 // that uses it is gone. With `peopleDir`, the embedded service always, serving that folder's
 // people (read now: a folder that cannot be used is the error).
+// A file that names no provider (only pages) runs with the embedded service too, and keeps its
+// pages. A page that no file names is the one installed with the app (useInstalledPages).
 Configuration loadConfiguration(const std::optional<QString>& commandLinePath,
                                 const std::filesystem::path& peopleDir = {});
 
-// The configuration of a local service the caller started (a test's, a benchmark's): its own
-// settings, with the same checks as a file, and the service used as the embedded one is.
+// The configuration of a local service the caller started (a test's, a benchmark's): its
+// provider settings, with the same checks as a file, and the installed pages (embeddedConfig);
+// the service is used as the embedded one is.
 Configuration serviceConfiguration(std::shared_ptr<service::Service> local);
+
+// The configuration of a running embedded service, with the pages of `file` (a configuration
+// that names no provider) or, where it names none, the installed pages; never the service's own
+// pages, which end with the app.
+ConfigLoad embeddedConfig(const service::Service& local, const ConfigLoad* file = nullptr);
+
+// The pages installed with the app, opened from disk, for MAKER_URL and TIPS_URL where they are
+// empty (left empty when the page is not installed: the entry then opens nothing).
+void useInstalledPages(core::AppConfig& config);
 
 // The sign-in view with the embedded service: the user's own service, so it consents on the
 // user's behalf without showing a page. Titles arrive later, as events.

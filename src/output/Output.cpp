@@ -92,12 +92,18 @@ void Output::rateButton_clickHandler()
 
 void Output::appButton_clickHandler()
 {
-    c_.platform.browser.open(c_.config.MAKER_URL);
+    openPage(c_.config.MAKER_URL);
 }
 
 void Output::tipsButton_clickHandler()
 {
-    c_.platform.browser.open(c_.config.TIPS_URL);
+    openPage(c_.config.TIPS_URL);
+}
+
+void Output::openPage(const std::string& url)
+{
+    // A page the configuration does not give (nor the installation) leaves the entry doing nothing.
+    if (!url.empty()) c_.platform.browser.open(url);
 }
 
 }  // namespace vantor::output

@@ -30,6 +30,7 @@ public:
     void tipsButton_clickHandler();
 
 private:
+    void openPage(const std::string& url);
     core::Context c_;
     core::MessageWindow& window_;
     std::function<void()> openSharePanel_;

@@ -202,7 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, Config,
     ::testing::Values(
         ConfigCase{"AppIdEmpty", "APP_ID", "", false}, ConfigCase{"AppSecretEmpty", "APP_SECRET", "", false},
-        ConfigCase{"LoginScopeEmpty", "LOGIN_SCOPE", "", false}, ConfigCase{"TipsUrlEmpty", "TIPS_URL", "", false},
+        ConfigCase{"LoginScopeEmpty", "LOGIN_SCOPE", "", false}, ConfigCase{"TipsUrlEmpty", "TIPS_URL", "", true},
+        ConfigCase{"TipsUrlInstalledPage", "TIPS_URL", "file:///usr/share/vantor/pages/tips.html", true},
+        ConfigCase{"TipsUrlFileWithoutPath", "TIPS_URL", "file:///", false},
+        ConfigCase{"TipsUrlFileOfAHost", "TIPS_URL", "file://host/tips.html", false},
         ConfigCase{"AppSecretWithSpace", "APP_SECRET", "with space", false},
         ConfigCase{"AuthUrlHttps", "AUTH_URL", "https://accounts.google.com/o/oauth2/auth", true},
         ConfigCase{"AuthUrlPlainHttpRemote", "AUTH_URL", "http://accounts.google.com/o/oauth2/auth", false},

@@ -223,6 +223,23 @@ class SignInAndRender(CliTest):
                 self.assertCollage(result, self.box.path("team.png"), 289 + 190)
         self.assertTrue(any("local-service" in f for f in self.box.files("data")), self.box.files("data"))
 
+    def test_a_configuration_of_the_pages_alone_keeps_the_embedded_provider(self):
+        # MAKER_URL (and TIPS_URL, STORE_URL) without a provider: the embedded service serves, and
+        # the share text's trailer names the configured page.
+        pages = self.box.path("pages.conf")
+        write_config(pages, {"MAKER_URL": "https://maker.example.com/vantor",
+                             "STORE_URL": "https://store.example.com/apps/vantor"})
+        result = run(self.box, "render", "--config", pages, "--list", "10", "--share", "3", "--out", "pages.png")
+        self.assertCollage(result, self.box.path("pages.png"), 289 + 190)
+        self.assertTrue(result.stdout.endswith(b"Android and Windows at https://maker.example.com/vantor! "
+                                               b"#Vantor+ #Halvern #MyTop10"), result.stdout)
+        # A provider half given is still refused, and says how a provider is named.
+        write_config(pages, {"APP_ID": "x", "MAKER_URL": "https://maker.example.com/vantor"})
+        result = run(self.box, "render", "--config", pages, "--list", "10", "--out", "half.png")
+        self.assertEqual(result.returncode, 1, text(result))
+        self.assertIn("missing keys APP_SECRET", text(result))
+        self.assertIn("with none of them the embedded service serves", text(result))
+
     def test_an_unreadable_state_of_the_embedded_service_is_set_aside_once(self):
         # A state file that is not one (garbage, or a folder in its place) is kept aside under a
         # name that says so; the service starts afresh; the user is told once.

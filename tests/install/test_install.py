@@ -10,6 +10,7 @@ import sys
 import tempfile
 import contextlib
 import glob
+import html.parser
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -28,6 +29,40 @@ PACKAGING = os.path.join(SOURCE, "packaging")
 # The manual of vantor and the completion as the build fills them in from the app's tables.
 FILLED = os.path.join(BUILD, "packaging", "staged")
 TIMEOUT = 120
+
+
+class PageParser(html.parser.HTMLParser):
+    """What a test asks of an installed page: its language, title, elements, links and sources."""
+
+    VOID = {"meta", "link", "img", "br", "hr", "input"}
+
+    def __init__(self):
+        super().__init__()
+        self.lang, self.title, self.links, self.sources = None, "", [], []
+        self.open, self.seen = [], []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        self.seen.append(tag)
+        if tag == "html":
+            self.lang = attrs.get("lang")
+        if tag == "a" and "href" in attrs:
+            self.links.append(attrs["href"])
+        if "src" in attrs or (tag == "link" and "href" in attrs):
+            self.sources.append(attrs.get("src") or attrs.get("href"))
+        if tag not in self.VOID:
+            self.open.append(tag)
+
+    def handle_endtag(self, tag):
+        if self.open and self.open[-1] == tag:
+            self.open.pop()
+
+    def handle_data(self, data):
+        if self.open and self.open[-1] == "title":
+            self.title += data
+
+    def count(self, tag):
+        return self.seen.count(tag)
 
 
 @contextlib.contextmanager
@@ -232,11 +267,33 @@ class Installed(unittest.TestCase):
             ("share/bash-completion/completions/vantor-service", False),
             ("lib/systemd/user/vantor-service.service", False),
             ("share/doc/vantor/copyright", False), ("share/doc/vantor/changelog.gz", False),
+            ("share/vantor/pages/maker.html", False), ("share/vantor/pages/tips.html", False),
         ] + [(f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png", False) for n in (48, 64, 128, 256)]
         for relative, executable in expected:
             with self.subTest(file=relative):
                 self.assertTrue(os.path.isfile(self.path(relative)))
                 self.assertEqual(os.access(self.path(relative), os.X_OK), executable)
+
+    def test_the_installed_pages_are_whole_and_open_without_a_network(self):
+        # The pages the More menu opens from disk: a language, a title, one heading, the page's
+        # structure for a screen reader, and nothing fetched from elsewhere.
+        for name, title in (("maker.html", "About Vantor+"), ("tips.html", "Vantor+ Tips")):
+            with self.subTest(page=name):
+                page = PageParser()
+                with open(self.path("share/vantor/pages", name), encoding="utf-8") as f:
+                    page.feed(f.read())
+                page.close()
+                self.assertEqual(page.open, [], "every element is closed")
+                self.assertEqual(page.lang, "en")
+                self.assertEqual(page.title, title)
+                self.assertEqual(page.count("h1"), 1)
+                for landmark in ("header", "main", "footer"):
+                    self.assertEqual(page.count(landmark), 1, landmark)
+                self.assertTrue(page.links, "it links the other page")
+                for link in page.links:
+                    self.assertNotRegex(link, r"^[a-z]+:", "nothing outside the installed pages")
+                    self.assertTrue(os.path.isfile(self.path("share/vantor/pages", link)), link)
+                self.assertEqual(page.sources, [], "nothing is fetched")
 
     def test_the_icons_are_square_at_their_sizes(self):
         for n in (48, 64, 128, 256):

@@ -8,6 +8,10 @@
 
 #include "TestSupport.h"
 #include "launch/ConfigFile.h"
+#include "launch/Installation.h"
+#include "launch/LocalService.h"
+#include "core/Config.h"
+#include <QUrl>
 #include "qt/QtHttp.h"
 #include "launch/Paths.h"
 #include "vantor/service/Service.h"
@@ -85,9 +89,12 @@ TEST(ConfigFile, EveryFaultIsRefusedWithAMessageNamingTheKeyOrLine)
         {"a missing key", replaced(kGood, "TOKEN_URL=https://accounts.example.com/o/oauth2/token\n", ""),
          "missing key TOKEN_URL"},
         {"two missing keys",
-         replaced(replaced(kGood, "MAKER_URL=https://maker.example.com/\n", ""), "APP_ID=", "# APP_ID="),
-         "missing keys APP_ID, MAKER_URL"},
-        {"nothing at all", "# only a comment\n", "missing keys APP_ID, APP_SECRET, AUTH_URL"},
+         replaced(replaced(kGood, "PEOPLE_URL=https://www.example.com/plus/v1/people/me/people/visible\n", ""),
+                  "APP_ID=", "# APP_ID="),
+         "missing keys APP_ID, PEOPLE_URL (a provider is named by all six of its keys"},
+        {"one key of a provider beside the pages", "APP_ID=x\nMAKER_URL=https://maker.example.com/\n",
+         "missing keys APP_SECRET, AUTH_URL, TOKEN_URL, LOGIN_SCOPE, PEOPLE_URL"},
+        {"a page alone that is not a web address", "TIPS_URL=javascript:alert(1)\n", "TIPS_URL must be an http"},
         {"a misspelt key", replaced(kGood, "TIPS_URL=", "TIPS_ULR="), "line 8: unknown key TIPS_ULR"},
         {"a key given twice", kGood + "APP_ID=other\n", "line 9: APP_ID is given again (first on line 1)"},
         {"a line without =", replaced(kGood, "MAKER_URL=", "MAKER_URL "), "line 7: expected KEY=value"},
@@ -115,6 +122,77 @@ TEST(ConfigFile, EveryFaultIsRefusedWithAMessageNamingTheKeyOrLine)
                           "TOKEN_URL=https://accounts.example.com", "TOKEN_URL=http://localhost:8080"),
                  "PEOPLE_URL=https://www.example.com", "PEOPLE_URL=http://[::1]:8080");
     EXPECT_TRUE(parseConfig(local).config.has_value()) << parseConfig(local).error;
+}
+
+// The pages may be given alone: the embedded service is then the provider. With a provider they
+// may be left out: the installed pages stand in (loadConfiguration).
+TEST(ConfigFile, ThePagesAreOptionalAndMayComeWithoutAProvider)
+{
+    const ConfigLoad pagesOnly =
+        parseConfig("MAKER_URL=https://maker.example.com/\nSTORE_URL=https://store.example.com/v\n");
+    ASSERT_TRUE(pagesOnly.config.has_value()) << pagesOnly.error;
+    EXPECT_FALSE(pagesOnly.provider);
+    EXPECT_EQ(pagesOnly.config->MAKER_URL, "https://maker.example.com/");
+    EXPECT_EQ(pagesOnly.config->TIPS_URL, "");
+    EXPECT_EQ(pagesOnly.storeUrl, "https://store.example.com/v");
+    const ConfigLoad nothing = parseConfig("# all defaults\n");
+    ASSERT_TRUE(nothing.config.has_value()) << nothing.error;
+    EXPECT_FALSE(nothing.provider);
+
+    const ConfigLoad providerOnly = parseConfig(replaced(replaced(kGood, "MAKER_URL=https://maker.example.com/\n", ""),
+                                                         "TIPS_URL=https://maker.example.com/tips#top\n", ""));
+    ASSERT_TRUE(providerOnly.config.has_value()) << providerOnly.error;
+    EXPECT_TRUE(providerOnly.provider);
+    EXPECT_EQ(providerOnly.config->MAKER_URL, "");
+    EXPECT_FALSE(core::validateConfig(*providerOnly.config)) << "the pages are optional";
+    EXPECT_TRUE(parseConfig(kGood).provider);
+}
+
+// A file of pages alone runs with the embedded service and keeps its pages; a page it does not
+// give is the installed one, from disk; the embedded service's own pages (on its loopback
+// address, gone with the app) are never used.
+TEST(ConfigFile, AFileOfPagesAloneRunsWithTheEmbeddedServiceAndTheInstalledPages)
+{
+    QTemporaryDir home;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString installed = QStringLiteral(VANTOR_BUILD_TREE "/share/vantor/pages/");
+    const std::string tipsPage = QUrl::fromLocalFile(installed + "tips.html").toString().toStdString();
+    const std::string makerPage = QUrl::fromLocalFile(installed + "maker.html").toString().toStdString();
+    EXPECT_EQ(installedPage(kTipsPage), tipsPage);
+    EXPECT_EQ(installedPage("absent.html"), "");
+
+    const QString path = home.path() + "/pages.conf";
+    put(path, "MAKER_URL=https://maker.example.com/vantor\n");
+    Configuration pages = loadConfiguration(path);
+    ASSERT_TRUE(pages.config.has_value()) << pages.error;
+    ASSERT_TRUE(pages.local) << "the embedded service is the provider";
+    EXPECT_EQ(pages.config->TOKEN_URL.rfind(pages.local->baseUrl(), 0), 0u);
+    EXPECT_EQ(pages.config->MAKER_URL, "https://maker.example.com/vantor");
+    EXPECT_EQ(pages.config->TIPS_URL, tipsPage);
+    EXPECT_EQ(pages.config->signInEntry, std::string(core::kDefaultSignInEntry)) << "the embedded service's sign-in";
+    EXPECT_FALSE(core::validateConfig(*pages.config));
+    pages.local->stop();
+
+    Configuration embedded = loadConfiguration(home.path() + "/empty.conf");
+    EXPECT_FALSE(embedded.config) << "a named file that does not exist is an error";
+    put(home.path() + "/empty.conf", "");
+    embedded = loadConfiguration(home.path() + "/empty.conf");
+    ASSERT_TRUE(embedded.config.has_value()) << embedded.error;
+    ASSERT_TRUE(embedded.local);
+    EXPECT_EQ(embedded.config->MAKER_URL, makerPage);
+    EXPECT_EQ(embedded.config->TIPS_URL, tipsPage);
+    EXPECT_EQ(embedded.storeUrl, "");
+    embedded.local->stop();
+
+    // A provider's file without pages opens the installed ones.
+    put(path, replaced(kGood, "TIPS_URL=https://maker.example.com/tips#top\n", ""));
+    const Configuration provider = loadConfiguration(path);
+    ASSERT_TRUE(provider.config.has_value()) << provider.error;
+    EXPECT_FALSE(provider.local);
+    EXPECT_EQ(provider.config->MAKER_URL, "https://maker.example.com/");
+    EXPECT_EQ(provider.config->TIPS_URL, tipsPage);
+    savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
 }
 
 TEST(ConfigFile, FileErrorsNameTheFile)

@@ -266,6 +266,21 @@ TEST(MoreMenu, RateAndTheWebPagesShowNoMessageOfTheirOwn)
     EXPECT_EQ(h.p.effects.count("tipIn"), tipIns);
 }
 
+// A page that neither the configuration nor the installation gives: its entry opens nothing
+// (an empty address would make the desktop open whatever it makes of one).
+TEST(MoreMenu, APageNotGivenOpensNothing)
+{
+    core::AppConfig config = testConfig();
+    config.MAKER_URL.clear();
+    config.TIPS_URL = "file:///usr/share/vantor/pages/tips.html";
+    Harness h(config);
+    h.launch();
+    h.settle();
+    h.app->click("appButton");
+    h.app->click("tipsButton");
+    EXPECT_EQ(h.p.browser.opened, (std::vector<std::string>{"file:///usr/share/vantor/pages/tips.html"}));
+}
+
 TEST(MoreMenu, AboutWaitsForTheMenuToClose)
 {
     Harness h;

@@ -1,5 +1,7 @@
 // The More menu's platform services on the real screen: the rating prompt and the browser.
 #include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <map>
 
@@ -21,11 +23,13 @@ public slots:
 
 using MoreMenu = ScreenFixture;
 
-TEST_F(MoreMenu, MakerAndTipsOpenInTheBrowser)
+// Without a configuration the two pages are the ones installed with the app, opened from disk:
+// they are there after the app has ended, and name no address of the embedded service.
+TEST_F(MoreMenu, MakerAndTipsOpenTheInstalledPagesFromDisk)
 {
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
     dismissWelcome();
     for (const char* entry : {"appButton", "tipsButton"}) {
         click("moreButton");
@@ -35,11 +39,72 @@ TEST_F(MoreMenu, MakerAndTipsOpenInTheBrowser)
         EXPECT_FALSE(control("moreGroup").visible()) << entry;
         EXPECT_FALSE(control("tipWindow").visible()) << entry << " shows no message of its own";
     }
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     ASSERT_EQ(recorder.opened.size(), 2);
-    EXPECT_EQ(recorder.opened[0], QUrl(QString::fromStdString(session->config().MAKER_URL)));
-    EXPECT_EQ(recorder.opened[1], QUrl(QString::fromStdString(session->config().TIPS_URL)));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    const struct {
+        const char* file;
+        const char* title;
+    } pages[] = {{"maker.html", "<title>About Vantor+</title>"}, {"tips.html", "<title>Vantor+ Tips</title>"}};
+    const QString installed = QStringLiteral(VANTOR_BUILD_TREE "/share/vantor/pages/");
+    for (int i = 0; i < 2; ++i) {
+        const QUrl& opened = recorder.opened[i];
+        ASSERT_TRUE(opened.isLocalFile()) << opened.toString().toStdString();
+        EXPECT_EQ(opened.toLocalFile(), installed + QString::fromLatin1(pages[i].file));
+        QFile page(opened.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened.toLocalFile().toStdString();
+        const QByteArray html = page.readAll();
+        EXPECT_TRUE(html.startsWith("<!DOCTYPE html>\n<html lang=\"en\">"));
+        EXPECT_TRUE(html.contains(pages[i].title)) << pages[i].file;
+    }
+    // The service's own pages (gone with the app) are no longer what the entries open.
+    EXPECT_EQ(session->config().MAKER_URL.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(session->config().TIPS_URL.find("127.0.0.1"), std::string::npos);
+}
+
+// A configuration of the pages alone: the embedded service is the provider all the same, and
+// the entries, the share text's trailer and "Rate Now" use the configured addresses.
+class PagesOnly : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        configFile = folder.path() + QStringLiteral("/vantor.conf");
+        QFile file(*configFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("MAKER_URL=https://maker.example.com/vantor\nTIPS_URL=https://maker.example.com/tips\n"
+                   "STORE_URL=https://store.example.com/apps/vantor\n");
+        file.close();
+        startScreen();
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(PagesOnly, TheEmbeddedServiceServesAndThePagesAreTheConfiguredOnes)
+{
+    UrlRecorder recorder;
+    for (const char* scheme : {"file", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    dismissWelcome();
+    makeCollage("top10");
+    for (const char* entry : {"appButton", "tipsButton", "rateButton"}) {
+        click("moreButton");
+        settle();
+        click(entry);
+        settle();
+    }
+    ASSERT_TRUE(session->rating().isOpen());
+    click("rateNow");
+    click("shareButton");
+    settle();
+    click("tag3");
+    settle();
+    for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ASSERT_EQ(recorder.opened.size(), 3);
+    EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("https://maker.example.com/vantor")));
+    EXPECT_EQ(recorder.opened[1], QUrl(QStringLiteral("https://maker.example.com/tips")));
+    EXPECT_EQ(recorder.opened[2], QUrl(QStringLiteral("https://store.example.com/apps/vantor")));
+    ASSERT_TRUE(app().state().theMessage);
+    EXPECT_NE(app().state().theMessage->find(" at https://maker.example.com/vantor! #Vantor+"), std::string::npos)
+        << *app().state().theMessage;
 }
 
 TEST_F(MoreMenu, RateAsksWithTheThreeChoicesEveryTimeAndRateNowOpensTheSoftwareCentre)

@@ -49,6 +49,7 @@ protected:
         ScreenOptions options;
         options.splashMinimumMs = splashMs;
         options.galleryFolder = galleryFolder.value_or(pictures.path() + QStringLiteral("/Vantor+"));
+        options.configFile = configFile;
         if (serviceOptions) {
             options.localService = std::make_shared<service::Service>(*serviceOptions);
             options.localService->start();
@@ -146,6 +147,8 @@ protected:
     std::optional<service::Options> serviceOptions;
     // Set before startScreen: where Save puts its pictures (else a folder in `pictures`).
     std::optional<QString> galleryFolder;
+    // Set before startScreen: the configuration file (else none, and the embedded service serves).
+    std::optional<QString> configFile;
     std::unique_ptr<ScreenSession> session;
 };
 

@@ -90,6 +90,10 @@ Session::~Session() = default;
 std::optional<int> Session::start()
 {
     Parts& p = *parts_;
+    // Only these commands run the app; the others never get here.
+    p.terminal.setCommand(args_.command == Args::Command::Login    ? "login"
+                          : args_.command == Args::Command::Logout ? "logout"
+                                                                   : "render");
 
     // The configuration: a file if there is one, else the embedded local service.
     std::optional<QString> given;
@@ -104,6 +108,7 @@ std::optional<int> Session::start()
     const core::AppConfig config = *loaded.config;
     p.refreshKey = core::signInEntry(config);
     const bool setAside = !loaded.notice.empty();
+    p.terminal.setTipsPage(config.TIPS_URL);
 
     p.assembly.open(std::move(loaded));
     if (const std::string note = p.assembly.settings().problemNote(); !note.empty()) p.terminal.note("vantor: " + note);

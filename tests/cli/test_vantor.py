@@ -775,6 +775,45 @@ class Failures(CliTest):
                 self.assertEndsWithMessage(result, *fragments)
                 self.assertGreater(len(text(result).strip()), 0)
 
+    def test_a_message_that_asks_for_the_screen_is_followed_by_what_to_type(self):
+        # The screen's text stays as it is; the next line says what to type instead.
+        def lines_after(result, header):
+            lines = text(result).splitlines()
+            at = lines.index(header)
+            return lines[at + 1:at + 3]
+
+        # The welcome of a first run: the lists at the top of the screen, and the tips' page.
+        result = run(self.box, "render", "--list", "10", "--out", "first.png")
+        self.assertEqual(result.returncode, 0, text(result))
+        said, hint = lines_after(result, "Welcome to Vantor+ 1.3")
+        self.assertTrue(said.startswith("  Click any list at the top of the screen"), said)
+        self.assertTrue(hint.startswith("  On the command line: `vantor render --list N` makes the collage of your "
+                                        "Top N (10, 25, 50 or 100); `vantor --help` lists the rest. The tips: file:///"),
+                        hint)
+        self.assertTrue(os.path.isfile(urllib.parse.unquote(hint.split("file://", 1)[1])), hint)
+
+        cases = [
+            ("no people", (FAULT_PEOPLE, "empty"), "No Followers Found!",
+             "sign out of Google from the 'More..' list", "run `vantor logout`, then `vantor render` again."),
+            ("server error", (FAULT_PEOPLE, "server-error"), "Google Is Having Trouble",
+             "by clicking any of the 'Top' buttons.", "run the same `vantor render` again."),
+        ]
+        for name, flags, header, screen_words, typed in cases:
+            with self.subTest(name):
+                service = self.signed_in_service(*flags)
+                result, _ = self.render(service)
+                self.assertEndsWithMessage(result, header)
+                said, hint = lines_after(result, header)
+                self.assertIn(screen_words, said, "the screen's text as it is")
+                self.assertEqual(hint, "  On the command line: " + typed)
+        # Signed out: a 'Top' button on the screen, a command here.
+        service = self.signed_in_service()
+        result = run(self.box, "logout", "--config", service.config)
+        self.assertEqual(result.returncode, 0, text(result))
+        said, hint = lines_after(result, "Signed Out")
+        self.assertIn("Click any of the 'Top' buttons to sign in again!", said)
+        self.assertEqual(hint, "  On the command line: `vantor login` (or the next `vantor render`) signs in again.")
+
     def test_refused_refresh_forgets_the_token(self):
         service = self.signed_in_service(FAULT_REFRESH, "invalid-grant")
         result, _ = self.render(service)

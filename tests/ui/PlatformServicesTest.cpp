@@ -26,7 +26,10 @@ protected:
         const QString mailer = bin.path() + QStringLiteral("/xdg-email");
         QFile script(mailer);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        // The record appears whole (written aside, then renamed), so its presence is the sign.
+        script.write(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.part\"\nmv \"$0.args.part\" "
+            "\"$0.args\"\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         savedPath = qgetenv("PATH");
@@ -62,8 +65,7 @@ TEST_F(ShareSheetServices, CopyTextCopyPictureAndEmailPassOnWhatTheSheetShows)
     ASSERT_TRUE(sheet.canEmail());
     click("email");
     const QString record = bin.path() + QStringLiteral("/xdg-email.args");
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(record) && QFileInfo(record).size() > 0; }, 10000));
-    settle(200);  // the stand-in has finished writing
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(record); }, 10000));
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(args.readAll());
@@ -83,8 +85,7 @@ TEST_F(ShareSheetServices, CopyTextCopyPictureAndEmailPassOnWhatTheSheetShows)
     ASSERT_FALSE(first.isEmpty());
     QFile::remove(record);
     click("email");
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(record) && QFileInfo(record).size() > 0; }, 10000));
-    settle(200);
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(record); }, 10000));
     QFile again(record);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     const QString second = QString::fromUtf8(again.readAll()).mid(expected.size()).trimmed();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "qt/QtHttp.h"
 

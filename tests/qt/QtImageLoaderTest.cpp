@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "qt/QtHttp.h"
 #include "qt/QtImageLoader.h"

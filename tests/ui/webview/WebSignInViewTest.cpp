@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QWindow>
 
+#include "LoopbackServer.h"
 #include "WebViewTestSupport.h"
 #include "qt/QtHttp.h"
 

@@ -45,10 +45,10 @@ void Assembly::assemble(const FrontEndPorts& ports)
         consent_ = std::make_unique<LocalConsent>(loop_, *configuration_.local);
         signIn = consent_.get();
     }
-    platform_ = std::make_unique<platform::Platform>(platform::Platform{
-        loop_, ports.screen, ports.effects, *settings_, ports.secrets ? *ports.secrets : *keychain_,
-        ports.http ? *ports.http : *http_, *images_, *signIn, ports.gallery, ports.shareSheet, ports.rating,
-        ports.browser, random_, ports.runs, *refreshLock_});
+    platform_ = std::make_unique<platform::Platform>(
+        platform::Platform{loop_, ports.screen, ports.effects, *settings_, ports.secrets ? *ports.secrets : *keychain_,
+                           ports.http ? *ports.http : *http_, *images_, *signIn, ports.gallery, ports.shareSheet,
+                           ports.rating, ports.browser, random_, ports.runs, *refreshLock_});
 }
 
 void Assembly::start(const core::AppConfig& config, std::function<void(const std::string& problem)> onArtProblem,

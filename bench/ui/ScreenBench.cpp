@@ -135,8 +135,9 @@ int main(int argc, char** argv)
     std::printf("{\"main_entered_ms\": %.1f, \"start_begins_ms\": %.1f, \"start_returned_ms\": %.1f, "
                 "\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
                 "\"frames_during_run\": %d, \"render_ms_during_run\": %.1f, \"idle_rss_mb\": %.1f, "
-                "\"idle_pss_mb\": %.1f, \"idle_processes\": %d}\n",
+                "\"idle_pss_mb\": %.1f, \"idle_processes\": %d, \"scale\": %d}\n",
                 entered - launch, starting - launch, started - launch, firstFrame - launch, mainScreen - launch,
-                drawn - press, framesDuringRun, renderMs, idle.rssMb, idle.pssMb, idle.processes);
+                drawn - press, framesDuringRun, renderMs, idle.rssMb, idle.pssMb, idle.processes,
+                session.app()->state().theScale);
     return 0;
 }

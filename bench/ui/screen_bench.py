@@ -36,13 +36,13 @@ def screen_run(bench, platform, *args):
     return json.loads(out.stdout.decode().strip().splitlines()[-1])
 
 
-def cli_run(vantor):
-    """Wall time of the whole render, its press-to-collage part (from "Processing.." to
+def cli_run(vantor, scale=1):
+    """Wall time of the whole render at `scale`, its press-to-collage part (from "Processing.." to
     "Collage written") and its peak resident memory."""
     env = fresh_env("offscreen")
     out_file = os.path.join(env["HOME"], "collage.png")
     start = time.perf_counter()
-    proc = subprocess.Popen([vantor, "render", "--list", "100", "--out", out_file], env=env,
+    proc = subprocess.Popen([vantor, "render", "--list", "100", "--scale", str(scale), "--out", out_file], env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     marks = {}
     lines = []
@@ -81,18 +81,25 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--platform", default="offscreen")
     args = parser.parse_args()
-    screens, signed, clis, helps = [], [], [], []
+    screens, signed, clis, same, helps = [], [], [], [], []
     for _ in range(args.runs):  # interleaved, so all see the same machine
         screens.append(screen_run(args.bench, args.platform))
         signed.append(screen_run(args.bench, args.platform, "--sign-in-page"))
         clis.append(cli_run(args.vantor))
+        # The same collage as the screen's: a desktop screen builds at scale 2 (twice the pixels
+        # each way, and its photos at twice the side).
+        same.append(cli_run(args.vantor, screens[-1]["scale"]))
         helps.append(help_run(args.vantor))
     print("screen (%s), median of %d:" % (args.platform, args.runs))
     print("  launch to first frame        %7.1f ms   (goal: within 200 ms)" % median(screens, "first_frame_ms"))
     print("  launch to main screen        %7.1f ms   (the splash stays 2000 ms)" % median(screens, "main_screen_ms"))
     sp = median(screens, "press_to_collage_ms")
-    cp = median(clis, "press_to_collage_ms")
-    print("  press Top 100 to collage     %7.1f ms   command line: %.1f ms, ratio %.2f (goal: 1.25)" % (sp, cp, sp / cp))
+    scale = screens[0]["scale"]
+    cp = median(same, "press_to_collage_ms")
+    c1 = median(clis, "press_to_collage_ms")
+    print("  press Top 100 to collage     %7.1f ms   at scale %d; the command line's at scale %d: %.1f ms, ratio %.2f"
+          " (goal: 1.25)" % (sp, scale, scale, cp, sp / cp))
+    print("                                          (the command line's at scale 1: %.1f ms, ratio %.2f)" % (c1, sp / c1))
     print("    of which frames drawn      %7.1f ms   (%d frames; offscreen they are drawn on the app's own thread)"
           % (median(screens, "render_ms_during_run"), median(screens, "frames_during_run")))
     idle = median(screens, "idle_pss_mb")
@@ -103,6 +110,7 @@ def main():
           " goal: within 20 MB, no helper left)" % (after, after - idle, median(signed, "idle_processes")))
     print("command line, median of %d:" % args.runs)
     print("  vantor render --list 100     %7.1f ms   peak %.1f MB" % (median(clis, "wall_ms"), median(clis, "peak_rss_mb")))
+    print("    the same at --scale %d      %7.1f ms   peak %.1f MB" % (scale, median(same, "wall_ms"), median(same, "peak_rss_mb")))
     print("  vantor --help                %7.1f ms   peak %.1f MB" % (median(helps, "wall_ms"), median(helps, "peak_rss_mb")))
 
 

@@ -246,7 +246,7 @@ void SignInWindow::clickAt(QPointF at)
 // click an element of the page or an item of the window ("click-element ID", "click-item NAME"
 // -> "clicked X Y" in the window, or "clicked none"), press a key ("key Escape"), tell where
 // the window and an item are ("where NAME" -> "where X Y W H" on the desktop), and grab the
-// window ("shot PATH" -> "shot ok").
+// window ("shot PATH" -> "shot ok"); "window" -> "window WID", the window's native id.
 void SignInWindow::testCommand(const protocol::Line& line)
 {
     QQuickItem* webItem = web();
@@ -305,6 +305,8 @@ void SignInWindow::testCommand(const protocol::Line& line)
         const QRectF box =
             item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).translated(view_->position());
         send("where", QStringLiteral("%1 %2 %3 %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()));
+    } else if (line.word == "window") {
+        send("window", QString::number(view_->winId()));
     } else if (line.word == "shot") {
         // A few frames on, so that what the page last drew is on the window.
         auto frames = std::make_shared<int>(0);

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, folder.toLocal8Bit());
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, but on the desktop that desktop-session.sh starts when it says so.
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
     vantor::ui::webview::test::allowTestCommands();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -34,7 +34,8 @@ MARKS = {"start-up": "Processing..", "download": "Photos: 100%", "compose+write"
 
 def timed(argv, env, cwd, marks=None):
     """Wall time in seconds and peak resident memory in MB of one process; with `marks`, the
-    time at which each marked line of its standard error arrived is stored there."""
+    time at which each marked line of its standard error arrived is stored there, and the
+    collage's size ("1233 x 5133") under "size"."""
     start = time.perf_counter()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
@@ -45,6 +46,8 @@ def timed(argv, env, cwd, marks=None):
             for name, prefix in MARKS.items():
                 if lines[-1].startswith(prefix) and name not in marks:
                     marks[name] = time.perf_counter() - start
+            if lines[-1].startswith("Collage written") and "(" in lines[-1]:
+                marks["size"] = lines[-1].rsplit("(", 1)[1].split(")")[0]
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.perf_counter() - start
     err = "".join(lines)
@@ -73,13 +76,16 @@ def main():
         people = service.people()[:100]
         bases = [p["image"]["url"].replace("?sz=50", "", 1) for p in people]
         print("%d people; %d runs per figure; medians\n" % (len(people), args.runs))
-        print("%-9s %5s %12s %9s %9s %12s %8s %10s" % (
-            "layout", "scale", "render ms", "peak MB", "goal MB", "curl ms", "ratio", "goal ms"))
+        print("%-9s %5s %5s %12s %9s %9s %12s %8s %10s  %s" % (
+            "layout", "scale", "style", "render ms", "peak MB", "goal MB", "curl ms", "ratio", "goal ms", "collage"))
         phases = {}
-        cases = [(layout, scale) for layout in (1, 2, 3, 4) for scale in SCALES]
-        for layout, scale in cases:
+        # Every layout at every scale in the default style (1, the banner: 190 rows of art), then
+        # at 3x the Showcase without art (style 3: its body alone, 1233 x 4563) and the largest
+        # canvas of all (Big in style 10, whose bands are the tallest: 1233 x 6396).
+        cases = [(layout, scale, 1) for layout in (1, 2, 3, 4) for scale in SCALES] + [(2, 3, 3), (4, 3, 10)]
+        for layout, scale, style in cases:
             argv = [harness.VANTOR, "render", "--list", "100", "--layout", str(layout), "--scale", str(scale),
-                    "--config", service.config, "--out", box.path("bench.png")]
+                    "--style", str(style), "--config", service.config, "--out", box.path("bench.png")]
             urls = ["%s?sz=%d" % (base, scale * side(layout, i)) for i, base in enumerate(bases)]
             curl_config = box.path("curl-%d-%d.txt" % (layout, scale))
             with open(curl_config, "w") as f:
@@ -93,25 +99,26 @@ def main():
                 marks = {}
                 seconds, peak = timed(argv, box.env, box.root, marks)
                 marks["exit"] = seconds
-                phases.setdefault((layout, scale), []).append(marks)
+                phases.setdefault((layout, scale, style), []).append(marks)
                 renders.append(seconds * 1000)
                 peaks.append(peak)
                 curls.append(timed(curl, box.env, box.root)[0] * 1000)
             render_ms, curl_ms = statistics.median(renders), statistics.median(curls)
-            print("%-9s %4dx %12.1f %9.1f %9d %12.1f %8.2f %10.1f" % (
-                NAMES[layout], scale, render_ms, max(peaks), MEMORY_GOAL[scale], curl_ms, render_ms / curl_ms,
-                1.5 * curl_ms + 50))
+            print("%-9s %4dx %5d %12.1f %9.1f %9d %12.1f %8.2f %10.1f  %s" % (
+                NAMES[layout], scale, style, render_ms, max(peaks), MEMORY_GOAL[scale], curl_ms, render_ms / curl_ms,
+                1.5 * curl_ms + 50, phases[(layout, scale, style)][-1].get("size", "?")))
         helps = [timed([harness.VANTOR, "--help"], box.env, box.root)[0] * 1000 for _ in range(args.runs)]
-        print("%-9s %12.1f" % ("--help", statistics.median(helps)))
+        print("%-21s %12.1f" % ("--help", statistics.median(helps)))
         print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms; peak memory under its goal")
         print("\nWhere a render's time goes (medians, ms): start-up to the first message, the people and")
         print("the 100 photos, composing and writing the PNG, and the exit")
-        print("%-9s %5s %10s %10s %14s %8s" % ("layout", "scale", "start-up", "download", "compose+write", "exit"))
-        for (layout, scale), runs in phases.items():
+        print("%-9s %5s %5s %10s %10s %14s %8s" % (
+            "layout", "scale", "style", "start-up", "download", "compose+write", "exit"))
+        for (layout, scale, style), runs in phases.items():
             def median_of(name, before):
                 return statistics.median((r[name] - (r[before] if before else 0)) * 1000 for r in runs)
-            print("%-9s %4dx %10.1f %10.1f %14.1f %8.1f" % (
-                NAMES[layout], scale, median_of("start-up", None), median_of("download", "start-up"),
+            print("%-9s %4dx %5d %10.1f %10.1f %14.1f %8.1f" % (
+                NAMES[layout], scale, style, median_of("start-up", None), median_of("download", "start-up"),
                 median_of("compose+write", "download"), median_of("exit", "compose+write")))
     finally:
         box.close()

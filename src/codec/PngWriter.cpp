@@ -1,11 +1,16 @@
 #include "codec/PngWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace vantor::codec {
 
@@ -147,36 +152,164 @@ std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<c
     return png;
 }
 
+namespace {
+
+// Rows first to last - 1 of `image` as filtered scanlines, each led by its filter type byte, into
+// `out` (last - first rows of rowBytes + 1). Paeth reads the row above `first` itself.
+void scanlines(const collage::Image& image, PngFilter filter, int first, int last, std::uint8_t* out)
+{
+    const bool alpha = image.hasAlpha();
+    const std::size_t bpp = alpha ? 4 : 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * bpp;
+    Bytes current(rowBytes), prior(rowBytes, 0);
+    if (filter == PngFilter::Paeth && first > 0) unpackRow(image.row(first - 1), image.width(), alpha, prior.data());
+    for (int y = first; y < last; ++y) {
+        std::uint8_t* line = out + static_cast<std::size_t>(y - first) * (rowBytes + 1);
+        line[0] = static_cast<std::uint8_t>(filter);
+        if (filter == PngFilter::None) {
+            unpackRow(image.row(y), image.width(), alpha, line + 1);  // no other row needed
+            continue;
+        }
+        unpackRow(image.row(y), image.width(), alpha, current.data());
+        paethRow(current.data(), prior.data(), rowBytes, bpp, line + 1);
+        std::swap(current, prior);
+    }
+}
+
+// The whole picture's scanlines in one buffer, compressed as one stream by libdeflate.
+std::optional<Bytes> compressWhole(const collage::Image& image, PngFilter filter)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3);
+    // Every byte is written by scanlines, so the buffer is left uninitialised.
+    const std::size_t rawSize = static_cast<std::size_t>(image.height()) * (rowBytes + 1);
+    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawSize]);
+    scanlines(image, filter, 0, image.height(), raw.get());
+    return deflate(raw.get(), rawSize);
+}
+
+// One band of rows of a segmented compression: its raw DEFLATE data, ending on a byte boundary
+// (zlib's sync flush) unless it is the last band, and the Adler-32 of its scanlines.
+struct Band {
+    std::unique_ptr<std::uint8_t[]> deflated;  // of the bound's size: only its first `size` bytes written
+    std::size_t size = 0;
+    std::uint32_t adler = 1;
+    std::size_t rawSize = 0;
+    bool ok = false;
+};
+
+// Ends a zlib stream that initialised.
+struct StreamEnd {
+    z_stream* stream;
+    explicit StreamEnd(z_stream* s) : stream(s) {}
+    StreamEnd(const StreamEnd&) = delete;
+    StreamEnd& operator=(const StreamEnd&) = delete;
+    ~StreamEnd() { deflateEnd(stream); }
+};
+
+// Compresses rows first to last - 1, primed with the 32 KiB of scanlines before them (made again
+// here from the rows above, so no band waits for another).
+Band compressBand(const collage::Image& image, PngFilter filter, int first, int last, bool final)
+{
+    Band band;
+    const std::size_t lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
+    constexpr std::size_t kWindow = 32768;
+    const int primeRows = std::min(first, static_cast<int>((kWindow + lineBytes - 1) / lineBytes));
+    const std::size_t primeBytes = static_cast<std::size_t>(primeRows) * lineBytes;
+    band.rawSize = static_cast<std::size_t>(last - first) * lineBytes;
+    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[primeBytes + band.rawSize]);
+    scanlines(image, filter, first - primeRows, last, raw.get());
+    const std::uint8_t* own = raw.get() + primeBytes;
+    band.adler = static_cast<std::uint32_t>(libdeflate_adler32(1, own, band.rawSize));
+
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+    const StreamEnd end{&stream};
+    if (primeBytes > 0) {
+        const std::size_t prime = std::min(primeBytes, kWindow);
+        if (deflateSetDictionary(&stream, own - prime, static_cast<uInt>(prime)) != Z_OK) return band;
+    }
+    // The bound of a whole stream, plus the flush's empty stored block; left uninitialised, so the
+    // pages zlib does not reach are never touched.
+    const std::size_t bound = deflateBound(&stream, static_cast<uLong>(band.rawSize)) + 16;
+    band.deflated.reset(new std::uint8_t[bound]);
+    stream.next_in = const_cast<std::uint8_t*>(own);  // zlib's interface; it does not write the input
+    stream.avail_in = static_cast<uInt>(band.rawSize);
+    stream.next_out = band.deflated.get();
+    stream.avail_out = static_cast<uInt>(bound);
+    const int status = ::deflate(&stream, final ? Z_FINISH : Z_SYNC_FLUSH);
+    if (final ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0)) return band;
+    band.size = bound - stream.avail_out;
+    band.ok = true;
+    return band;
+}
+
+// The picture cut into bands of about kBandBytes of scanlines, compressed at once on up to
+// `threads` threads and joined into one zlib stream (as pigz joins its blocks). The bands, and so
+// the bytes written, depend on the picture alone, never on the number of threads.
+std::optional<Bytes> compressBands(const collage::Image& image, PngFilter filter, unsigned threads)
+{
+    const std::size_t lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
+    const int rowsPerBand = std::max(1, static_cast<int>(kBandBytes / lineBytes));
+    const int count = (image.height() + rowsPerBand - 1) / rowsPerBand;
+    std::vector<Band> bands(static_cast<std::size_t>(count));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int b = next++; b < count; b = next++) {
+            const int first = b * rowsPerBand;
+            const int last = std::min(image.height(), first + rowsPerBand);
+            try {
+                bands[static_cast<std::size_t>(b)] = compressBand(image, filter, first, last, b == count - 1);
+            } catch (const std::bad_alloc&) {
+                // left not ok: the whole encoding fails
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned helperCount = std::min(threads, static_cast<unsigned>(count)) - 1;
+    try {
+        for (unsigned i = 0; i < helperCount; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // fewer helpers: this thread does the rest
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+
+    Bytes out = {0x78, 0x01};  // zlib header: deflate, 32 KiB window, fastest level
+    std::uint32_t adler = 1;
+    std::size_t total = 2 + 4;
+    for (const Band& band : bands) total += band.size;
+    out.reserve(total);
+    for (Band& band : bands) {
+        if (!band.ok) return std::nullopt;
+        out.insert(out.end(), band.deflated.get(), band.deflated.get() + band.size);
+        band.deflated.reset();
+        adler = static_cast<std::uint32_t>(adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawSize)));
+    }
+    appendBigEndian(out, adler);
+    return out;
+}
+
+unsigned bandThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxBandThreads);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encodePng(const collage::Image& image)
+{
+    return encodePng(image, bandThreads());
+}
+
+std::vector<std::uint8_t> encodePng(const collage::Image& image, unsigned threads)
 {
     if (image.isNull()) return {};
     const PngFilter filter = chooseFilter(image);
-    const bool alpha = image.hasAlpha();
-    const int bpp = alpha ? 4 : 3;
-    const auto width = static_cast<std::size_t>(image.width());
-    const auto height = static_cast<std::size_t>(image.height());
-    const std::size_t rowBytes = width * static_cast<std::size_t>(bpp);
-
-    // The filtered scanlines, each led by its filter type byte. Every byte is
-    // written below, so the buffer is left uninitialised.
-    const std::size_t rawSize = height * (rowBytes + 1);
-    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawSize]);
-    Bytes current(rowBytes), prior(rowBytes, 0);
-    for (std::size_t y = 0; y < height; ++y) {
-        std::uint8_t* line = raw.get() + y * (rowBytes + 1);
-        line[0] = static_cast<std::uint8_t>(filter);
-        if (filter == PngFilter::None) {
-            unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, line + 1);  // no other row needed
-            continue;
-        }
-        unpackRow(image.row(static_cast<int>(y)), image.width(), alpha, current.data());
-        paethRow(current.data(), prior.data(), rowBytes, static_cast<std::size_t>(bpp), line + 1);
-        std::swap(current, prior);
-    }
-
-    const std::optional<Bytes> compressed = deflate(raw.get(), rawSize);
+    const std::size_t pixels = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+    const std::optional<Bytes> compressed =
+        pixels > kWholePixels ? compressBands(image, filter, std::max(1u, threads)) : compressWhole(image, filter);
     if (!compressed) return {};
-    return pngFile(image.width(), image.height(), alpha, *compressed);
+    return pngFile(image.width(), image.height(), image.hasAlpha(), *compressed);
 }
 
 }  // namespace vantor::codec

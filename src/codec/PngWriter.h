@@ -26,10 +26,26 @@ inline constexpr double kFlatShare = 0.75;
 // The filter for a picture: None when it is flat, Paeth otherwise.
 PngFilter chooseFilter(const collage::Image& image);
 
+// Pictures of up to this many pixels are compressed as one stream by libdeflate, on the calling
+// thread: every 1x collage (the largest, the Big layout's Top 100 in the Keep Calm style, is
+// 411 x 2132 = 876 252 pixels), so their files stay what they were byte for byte.
+inline constexpr std::size_t kWholePixels = 1'000'000;
+
+// A larger picture (a 2x or 3x collage: up to 1233 x 6396) is cut into bands of about this many
+// bytes of scanlines, compressed at zlib's fastest level on up to kMaxBandThreads threads at once
+// and joined into one stream, each band primed with the 32 KiB before it. For the 3x Big Top 100
+// (1233 x 5502) one stream by libdeflate took 60 ms; the bands 36 to 40 ms on a busy shared
+// machine, 14 of them on the calling thread, at 1.05 times the size (bench/qt, BM_VantorDefault
+// with VANTOR_BENCH_CANVAS). The threads end before the call returns.
+inline constexpr std::size_t kBandBytes = std::size_t{2} << 20;
+inline constexpr unsigned kMaxBandThreads = 8;
+
 // Encodes an image as an 8-bit PNG: RGB when it has no alpha, else RGBA
-// (non-premultiplied, as stored), in one IDAT.
-// Empty on a null image.
+// (non-premultiplied, as stored), in one IDAT, on up to as many threads as the processor has
+// cores (kMaxBandThreads at most). Empty on a null image or when memory runs out.
 std::vector<std::uint8_t> encodePng(const collage::Image& image);
+// The same on up to `threads` threads (at least the calling one): the same bytes for any number.
+std::vector<std::uint8_t> encodePng(const collage::Image& image, unsigned threads);
 
 // ---- The pieces of an encoding, shared with the benchmark's other encoders ----
 

@@ -44,6 +44,18 @@ int decodeFirstRowFilter(const std::vector<std::uint8_t>& png)
     return first;
 }
 
+// The whole IDAT stream inflated by zlib, which checks its Adler-32: its size, or -1 when it fails.
+long long inflatedSize(const std::vector<std::uint8_t>& png, std::size_t expected)
+{
+    const std::size_t idat = 8 + 25;
+    const std::uint32_t length = (std::uint32_t{png[idat]} << 24) | (std::uint32_t{png[idat + 1]} << 16) |
+                                 (std::uint32_t{png[idat + 2]} << 8) | png[idat + 3];
+    std::vector<std::uint8_t> out(expected + 1);
+    uLongf size = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &size, png.data() + idat + 8, length) != Z_OK) return -1;
+    return static_cast<long long>(size);
+}
+
 QImage decode(const std::vector<std::uint8_t>& png)
 {
     return QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
@@ -79,6 +91,43 @@ TEST(PngWriter, FlatAndPhotographicPicturesRoundTripToTheSamePixels)
             ASSERT_EQ(decoded.width(), s.width);
             ASSERT_EQ(decoded.height(), s.height);
             EXPECT_EQ(decoded.hasAlphaChannel(), s.alpha);
+            const QImage argb = decoded.convertToFormat(s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    ASSERT_EQ(argb.pixel(x, y), image.pixel(x, y) | (s.alpha ? 0u : 0xFF000000u))
+                        << "at " << x << "," << y;
+        }
+    }
+}
+
+// A picture larger than any 1x collage is compressed in bands on several threads and joined into
+// one stream: it decodes to the same pixels (zlib checks the joined Adler-32), whatever the number
+// of threads, which changes no byte; bands end within a row group, and the last band is short.
+TEST(PngWriter, ALargePictureIsCompressedInBandsToTheSamePixelsOnAnyNumberOfThreads)
+{
+    struct Shape {
+        int width, height;
+        bool alpha;
+    };
+    for (const Shape& s : {Shape{1100, 1000, false}, Shape{600, 1800, true}}) {
+        ASSERT_GT(static_cast<std::size_t>(s.width) * s.height, kWholePixels);
+        for (bool flat : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (flat ? "flat " : "photographic ") << s.width << "x" << s.height);
+            collage::Image image = pattern(s.width, s.height, s.alpha, s.width);
+            if (flat)
+                for (int y = 0; y < s.height; ++y)
+                    for (int x = 0; x < s.width; ++x)
+                        image.setPixel(x, y, (x / 100 + y / 90) % 2 ? 0xFF336699u : 0xFFF0E0D0u);
+            const std::vector<std::uint8_t> one = encodePng(image, 1);
+            EXPECT_EQ(encodePng(image, 4), one);
+            EXPECT_EQ(encodePng(image), one);
+            EXPECT_EQ(decodeFirstRowFilter(one), flat ? 0 : 4);
+            const std::size_t scanlines = static_cast<std::size_t>(s.height) * (s.width * (s.alpha ? 4u : 3u) + 1);
+            EXPECT_EQ(inflatedSize(one, scanlines), static_cast<long long>(scanlines));
+            const QImage decoded = decode(one);
+            ASSERT_FALSE(decoded.isNull());
+            ASSERT_EQ(decoded.width(), s.width);
+            ASSERT_EQ(decoded.height(), s.height);
             const QImage argb = decoded.convertToFormat(s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             for (int y = 0; y < s.height; ++y)
                 for (int x = 0; x < s.width; ++x)

@@ -179,7 +179,7 @@ Image Compositor::artFor(const ArtRef& ref, int listSize, int scale)
     if (it != art_.end() && !it->second.isNull()) return it->second;
     if (scale == 1) return Image{};
     // No picture drawn for this scale: the scale 1 picture enlarged to the bands.
-    const Image one = artFor(ref, listSize, 1);
+    Image one = artFor(ref, listSize, 1);
     if (one.isNull()) return one;
     return areaScaled(one, one.width() * scale, one.height() * scale);
 }

@@ -630,13 +630,14 @@ class PeopleFolder(CliTest):
         with open(os.path.join(malformed, "people.json"), "w") as f:
             f.write('[{"file": ')
         cases = [(self.box.path("absent"), "not a folder"), (empty, "no readable JPEG or PNG"),
-                 (malformed, "people.json: not valid JSON")]
+                 (malformed, "people.json: not valid JSON at line 1, column 11: unexpected end of input")]
         for folder, why in cases:
             with self.subTest(folder=folder):
                 result = run(self.box, "render", "--people", folder)
                 self.assertEqual(result.returncode, 1, text(result))
                 self.assertIn("vantor: the people folder cannot be used: ", text(result))
                 self.assertIn(why, text(result))
+                self.assertNotIn("json.exception", text(result))
                 self.assertNotIn("Photos", text(result))
                 self.assertFalse(os.path.exists(self.box.path("collage.png")))
         for args in (["render", "--people", empty, "--config", "x.conf"], ["render", "--people", ""],

@@ -99,6 +99,23 @@ std::vector<std::string> csvFields(const std::string& line)
     return fields;
 }
 
+// nlohmann's "[json.exception.parse_error.101] parse error at line 2, column 1: syntax error
+// while parsing value - unexpected end of input; ..." as a person reads it: "at line 2, column 1:
+// unexpected end of input; ...".
+std::string jsonProblem(const nlohmann::json::exception& e)
+{
+    std::string what = e.what();
+    if (const auto id = what.find("] "); what.rfind("[json.exception.", 0) == 0 && id != std::string::npos) {
+        what.erase(0, id + 2);
+    }
+    if (what.rfind("parse error ", 0) == 0) what.erase(0, 12);
+    if (const auto colon = what.find(": "), dash = what.find(" - "); colon != std::string::npos &&
+                                                                    dash != std::string::npos && colon < dash) {
+        what.erase(colon + 2, dash + 3 - (colon + 2));
+    }
+    return what;
+}
+
 }  // namespace
 
 std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::string& source)
@@ -107,7 +124,7 @@ std::vector<ListedPerson> parsePeopleJson(std::string_view text, const std::stri
     try {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(source + ": not valid JSON: " + e.what());
+        throw std::runtime_error(source + ": not valid JSON " + jsonProblem(e));
     }
     if (!doc.is_array()) throw std::runtime_error(source + ": expected an array of {\"file\", \"name\"}");
     std::vector<ListedPerson> out;

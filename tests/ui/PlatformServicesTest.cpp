@@ -1,6 +1,6 @@
 // The desktop's services behind the screen's Save and Share, with real clicks:
 // the clipboard, the mail program (a stand-in on PATH that records how it was
-// called) and a gallery that cannot be made.
+// called), a gallery that cannot be made and one on a full disk.
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 #include "ScreenTestSupport.h"
 #include "qt/QtGallery.h"
@@ -138,6 +143,87 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnusableGallery,
                          ::testing::Values(UnusableFolder{"pictures-is-a-file", "Pictures"},
                                            UnusableFolder{"folder-is-a-file", "Pictures/Vantor+"}),
                          [](const ::testing::TestParamInfo<UnusableFolder>& param) {
+                             std::string name = param.param.what;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A Pictures folder on a disk that is full, or fills up during the write: a real filesystem of a
+// few pages (tmpfs), mounted for this test in a mount namespace of the test's main thread, where
+// the screen and its gallery run, so nothing of it is seen outside the test. Save says the disk
+// is full and names the folder; no picture, whole or in part, is left.
+struct FullDisk {
+    const char* what;
+    bool filledBeforehand;  // else the picture itself does not fit
+};
+
+class FullDiskGallery : public ScreenFixture, public ::testing::WithParamInterface<FullDisk> {
+protected:
+    void SetUp() override
+    {
+        // A private copy of the mounts (and no propagation back), so the small disk stays ours.
+        if (::unshare(CLONE_NEWNS) != 0)
+            GTEST_SKIP() << "a mount namespace needs CAP_SYS_ADMIN (root, as CI runs): " << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        disk = pictures.path() + QStringLiteral("/Pictures");
+        ASSERT_TRUE(QDir().mkpath(disk));
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0)
+            << std::strerror(errno);
+        mounted = true;
+        if (GetParam().filledBeforehand) {
+            QFile filler(disk + QStringLiteral("/filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+            ASSERT_EQ(filler.error(), QFileDevice::ResourceError) << filler.errorString().toStdString();
+        }
+        galleryFolder = disk + QStringLiteral("/Vantor+");
+        startScreen();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        if (mounted) ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+    }
+
+    QString disk;
+    bool mounted = false;
+};
+
+TEST_P(FullDiskGallery, SaveSaysTheDiskIsFullAndLeavesNoPicture)
+{
+    dismissWelcome();
+    makeCollage("top100");
+    click("saveButton");
+    ASSERT_TRUE(messageShown());
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Not Saved"));
+    EXPECT_EQ(control("tipText").text(), QStringLiteral("The disk that holds the folder ") + *galleryFolder +
+                                             QStringLiteral(" is full, so your photo was not saved. Please make "
+                                                            "some room on it, then click Save again."));
+    EXPECT_TRUE(session->gallery().lastFile().isEmpty());
+    EXPECT_TRUE(session->gallery().lastProblem().contains(QStringLiteral("cannot write")))
+        << session->gallery().lastProblem().toStdString();
+    // Nothing of the picture stays behind: neither the claimed name nor a part written beside it.
+    const QStringList left = QDir(*galleryFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+    screenshot(QStringLiteral("photo-not-saved-disk-full-") + QString::fromLatin1(GetParam().what));
+
+    // With room made, the same Save is saved and says so.
+    click("tipWindow");
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    QFile::remove(disk + QStringLiteral("/filler"));
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT, "size=4m"), 0)
+        << std::strerror(errno);
+    click("saveButton");
+    ASSERT_TRUE(messageShown());
+    EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Saved"));
+    EXPECT_TRUE(QFileInfo(session->gallery().lastFile()).size() > 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskGallery,
+                         ::testing::Values(FullDisk{"full-beforehand", true}, FullDisk{"fills-while-writing", false}),
+                         [](const ::testing::TestParamInfo<FullDisk>& param) {
                              std::string name = param.param.what;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;

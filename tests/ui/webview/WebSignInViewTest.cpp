@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QWindow>
+#include <vector>
 
 #include "LoopbackServer.h"
 #include "WebViewTestSupport.h"
+#include "ui/webview/SignInProtocol.h"
+#include "ui/webview/EngineNoise.h"
 #include "qt/QtHttp.h"
 
 namespace vantor::ui::webview::test {
@@ -225,6 +229,83 @@ TEST(SignInHelper, EndsWhenTheAppDies)
     EXPECT_TRUE(runUntil([&] { return !processAlive(helper); })) << "the helper outlived the app";
     app.closeWriteChannel();  // and the `cat` ends with its input
     app.waitForFinished();
+}
+
+// What the helper writes to its standard error (the app's): no account of the engine's start, no
+// known harmless warning of Qt 6.4, no line of Chromium's about a page cut short when the
+// sign-in ends because the page went elsewhere.
+TEST(SignInHelper, ItsStandardErrorHoldsOnlyWhatAPersonShouldRead)
+{
+    qt::test::LoopbackServer server;
+    server.server.set_keep_alive_timeout(0);
+    server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>page</title>", "text/html");
+    });
+    server.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://192.0.2.1/o/oauth2/auth");
+    });
+    QProcess helper;
+    helper.start(QStringLiteral(VANTOR_SIGNIN_EXE), {});
+    ASSERT_TRUE(helper.waitForStarted());
+    QByteArray said;
+    const auto saw = [&](const QByteArray& line) {
+        return runUntil([&] {
+            said += helper.readAllStandardOutput();
+            return said.contains(line);
+        });
+    };
+    ASSERT_TRUE(saw("vantor-signin 1\n")) << said.toStdString();
+    helper.write(protocol::encode("place", QStringLiteral("0 0 400 600")));
+    helper.write(protocol::encode("load", QString::fromStdString(server.url("/page"))));
+    ASSERT_TRUE(saw("title page\n")) << said.toStdString();
+    QByteArray errors = helper.readAllStandardError();
+    // Sent to another machine: the sign-in ends while the engine is on its way there.
+    helper.write(protocol::encode("load", QString::fromStdString(server.url("/redirect"))));
+    ASSERT_TRUE(saw("ended failed\n")) << said.toStdString();
+    ASSERT_TRUE(runUntil([&] { return helper.state() == QProcess::NotRunning; }));
+    errors += helper.readAllStandardError();
+    std::vector<const char*> noise{"qt.webenginecontext",          "Init Parameters",
+                                   "Sandboxing disabled",          "neither a QObject",
+                                   "WebEngineContext used before", "No suitable graphics backend"};
+    // As root (tests, CI) the engine runs without a zygote, whose fork cut short was the ERROR
+    // line; a user's sandboxed engine keeps its zygote.
+    if (::geteuid() == 0) noise.push_back(":ERROR:");
+    for (const char* line : noise) EXPECT_FALSE(errors.contains(line)) << line << " in:\n" << errors.toStdString();
+}
+
+// Only the known lines are left out: the same words at another level, in another category, on a
+// display with OpenGL, or any other warning of the engine's, still reach the app.
+TEST(SignInHelper, LeavesOutOnlyTheKnownLines)
+{
+    const QString offscreen = QStringLiteral("offscreen");
+    const QString xcb = QStringLiteral("xcb");
+    const QString qmlType = QStringLiteral(
+        "QWebEngineLoadingInfo is neither a QObject, nor default- and copy-constructible. You should not use it as a "
+        "QML type.");
+    const QString noGl =
+        QStringLiteral("WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context creation failed.");
+    const struct {
+        QtMsgType type;
+        const char* category;
+        QString message;
+        QString platform;
+        bool left;
+    } cases[] = {
+        {QtWarningMsg, "default", qmlType, xcb, true},
+        {QtWarningMsg, "default", noGl, offscreen, true},
+        {QtWarningMsg, "default", QStringLiteral("No suitable graphics backend found\n"), offscreen, true},
+        {QtWarningMsg, "default", noGl, xcb, false},  // a desktop without OpenGL is worth telling
+        {QtWarningMsg, "default", QStringLiteral("No suitable graphics backend found"), xcb, false},
+        {QtCriticalMsg, "default", qmlType, xcb, false},
+        {QtWarningMsg, "qml", qmlType, xcb, false},
+        {QtWarningMsg, "default", QStringLiteral("QWebEngineProfile could not create its storage"), xcb, false},
+        {QtWarningMsg, "default", QStringLiteral("sign-in page: WebRTC could not be taken from the page"), offscreen,
+         false},
+        {QtFatalMsg, "default", noGl, offscreen, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isKnownEngineNoise(c.type, c.category, c.message, c.platform), c.left)
+            << c.category << " " << c.type << " " << c.message.toStdString() << " on " << c.platform.toStdString();
 }
 
 struct RefusedCase {

@@ -109,8 +109,8 @@ std::string jsonProblem(const nlohmann::json::exception& e)
         what.erase(0, id + 2);
     }
     if (what.rfind("parse error ", 0) == 0) what.erase(0, 12);
-    if (const auto colon = what.find(": "), dash = what.find(" - "); colon != std::string::npos &&
-                                                                    dash != std::string::npos && colon < dash) {
+    if (const auto colon = what.find(": "), dash = what.find(" - ");
+        colon != std::string::npos && dash != std::string::npos && colon < dash) {
         what.erase(colon + 2, dash + 3 - (colon + 2));
     }
     return what;

@@ -131,8 +131,9 @@ TEST_F(DesktopPlacement, TheHelpersWindowIsATransientDialogOverTheAppsStage)
         return std::abs(seen.red() - allowColour.red()) + std::abs(seen.green() - allowColour.green()) +
                    std::abs(seen.blue() - allowColour.blue()) <
                12;
-    })) << "the page is not drawn on the desktop: " << desktop.pixelColor(allow).name().toStdString() << " at "
-         << allow.x() << "," << allow.y() << ", not " << allowColour.name().toStdString();
+    })) << "the page is not drawn on the desktop: "
+        << desktop.pixelColor(allow).name().toStdString() << " at " << allow.x() << "," << allow.y() << ", not "
+        << allowColour.name().toStdString();
     EXPECT_TRUE(desktop.save(QStringLiteral(VANTOR_SHOT_DIR "/desktop-consent.png")));
 }
 

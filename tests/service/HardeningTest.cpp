@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <random>
 #include <regex>
 #include <thread>
@@ -372,6 +373,37 @@ TEST(Hardening, BodiesHeldForUnreadRepliesAreBounded)
         EXPECT_EQ(line, "HTTP/1.1 200");
     }
     server.stop();
+}
+
+// A reply made on another thread brings its connection back to the connection's own loop: the
+// thread that made it may keep its `send` for as long as it likes, and the in-memory exchange
+// still ends as soon as the reply is written (the connection's streams end with its loop, which
+// they must not outlive).
+TEST(Hardening, AReplyMadeElsewhereLeavesItsConnectionToItsLoop)
+{
+    HttpServer server;
+    std::promise<void> exchanged;
+    std::shared_future<void> done = exchanged.get_future().share();
+    std::vector<std::thread> makers;
+    std::atomic<int> heldUntilDone{0};
+    server.route("GET", "/later", [&](const HttpRequest&, HttpResponse& res) {
+        res.later = [&](std::function<void(HttpResponse)> send) {
+            makers.emplace_back([&, send = std::move(send)]() mutable {
+                HttpResponse made;
+                made.setContent("made", "text/plain");
+                send(std::move(made));
+                // The maker holds on to `send` until the exchange is over (or gives up).
+                if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) ++heldUntilDone;
+                send = nullptr;
+            });
+        };
+    });
+    const std::string reply = server.exchange("GET /later HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    exchanged.set_value();
+    for (auto& t : makers) t.join();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_NE(reply.find("made"), std::string::npos) << reply;
+    EXPECT_EQ(heldUntilDone, 1) << "the exchange waited for the maker to let go of its send";
 }
 
 // Every local user reaches the port: what another user can compute or guess gets nothing.

@@ -477,10 +477,21 @@ void HttpServer::Impl::respond(const std::shared_ptr<Connection<Stream>>& connec
     if (!response.later) return connection->reply(std::move(response));
     // Made elsewhere; the reply comes back to this connection's loop. The loop counts it as
     // work to do meanwhile, so that a loop run until it has nothing left waits for it.
+    // The connection goes to its loop with the reply, so the thread that made the reply never
+    // holds the last of it: it ends on its own loop (an in-memory connection's streams would
+    // otherwise outlive the loop of exchange(), which ends as soon as its work is done).
+    struct Pending {
+        asio::any_io_executor back;                // tracks the reply as the loop's work
+        std::shared_ptr<Connection<Stream>> held;  // declared last: let go of before `back`
+    };
+    auto pending = std::make_shared<Pending>(
+        Pending{asio::prefer(connection->executor(), asio::execution::outstanding_work.tracked), connection});
     auto later = std::move(response.later);
-    auto back = asio::prefer(connection->executor(), asio::execution::outstanding_work.tracked);
-    later([connection, back](HttpResponse made) {
-        asio::post(back, [connection, made = std::move(made)]() mutable { connection->reply(std::move(made)); });
+    later([pending](HttpResponse made) {
+        const auto back = std::move(pending->back);  // the posted reply is the loop's work from here
+        asio::post(back, [connection = std::move(pending->held), made = std::move(made)]() mutable {
+            connection->reply(std::move(made));
+        });
     });
 }
 

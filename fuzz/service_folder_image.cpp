@@ -15,12 +15,15 @@ namespace {
 
 // What the folder keeps as it is (People.cpp); bigger files are made small at start-up.
 constexpr std::size_t kKeptAsIsBytes = 1u << 20;
-// Pictures of more than a megapixel are left out: a few bytes can declare a PNG of 32
-// megapixels, which takes most of a second to decode and goes through the same code as one of
-// 1000 x 1000 (made small at start-up, halved, resampled). With them the fuzzer spent nearly all
-// its time decoding (about 300 inputs a second instead of 2,500). The service's bounds on the
-// largest pictures, and the start-up's making small of big ones, are tested in tests/service.
-constexpr long long kMaxFuzzedPixels = 1'000'000;
+// Pictures of more than a quarter megapixel are left out: a few bytes can declare a PNG of 32
+// megapixels, which takes most of a second to decode and goes through the same code as a small
+// one (made small at start-up, halved, resampled). With pictures up to a megapixel the fuzzer
+// still spent most of its time resampling (about 1,400 inputs a second). The service's bounds on
+// the largest pictures, and the start-up's making small of big ones, are tested in tests/service.
+constexpr long long kMaxFuzzedPixels = 512 * 512;
+// The side pictures are made small to at start-up here: the service's is the largest photo
+// (1024), which no picture within the bound above exceeds, so that step would never run.
+constexpr int kKeptSide = 256;
 constexpr int kSizes[] = {38, 50, 75, 200};
 
 }  // namespace
@@ -35,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!info) return 0;
     fuzz::check(info->width > 0 && info->height > 0, "an accepted header has a size");
     if (static_cast<long long>(info->width) * info->height > kMaxFuzzedPixels) return 0;
-    const auto kept = service::keptPicture(bytes, service::kMaxPhotoSide, kKeptAsIsBytes);
+    const auto kept = service::keptPicture(bytes, kKeptSide, kKeptAsIsBytes);
     if (!kept) return 0;
     if (*kept != bytes) {
         const auto small = service::probeImage(*kept);
-        fuzz::check(small && small->width == small->height && small->width <= service::kMaxPhotoSide,
-                    "a picture made small at start-up is a square no larger than the largest photo");
+        fuzz::check(small && small->width == small->height && small->width <= kKeptSide,
+                    "a picture made small at start-up is a square no larger than its side");
     }
 
     const int side = kSizes[size % std::size(kSizes)];

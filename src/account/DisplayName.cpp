@@ -55,7 +55,18 @@ Decoded decode(std::string_view text)
 
 enum class Treatment { Keep, Space, Replace };
 
-Treatment treatmentOf(char32_t point)
+// What a cleaned text may keep besides plain characters.
+enum class Marks {
+    Keep,     // the directional marks of right-to-left names
+    Replace,  // nothing directional at all (an identifier has no direction of its own)
+};
+
+bool isDirectionalMark(char32_t point)
+{
+    return point == 0x200E || point == 0x200F || point == 0x061C;
+}
+
+Treatment treatmentOf(char32_t point, Marks marks)
 {
     switch (point) {
     case U'\t':
@@ -71,13 +82,14 @@ Treatment treatmentOf(char32_t point)
     }
     if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return Treatment::Replace;
     if ((point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069)) return Treatment::Replace;
+    if (marks == Marks::Replace && isDirectionalMark(point)) return Treatment::Replace;
     return Treatment::Keep;
 }
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 // Cleaned as described for names, at most `maxCharacters` characters.
-std::string cleaned(std::string_view name, std::size_t maxCharacters)
+std::string cleaned(std::string_view name, std::size_t maxCharacters, Marks marks)
 {
     std::string clean;
     clean.reserve(std::min(name.size(), 4 * maxCharacters));
@@ -92,7 +104,7 @@ std::string cleaned(std::string_view name, std::size_t maxCharacters)
         }
         ++characters;
         const Decoded d = decode(name);
-        const Treatment treatment = d.point ? treatmentOf(*d.point) : Treatment::Replace;
+        const Treatment treatment = d.point ? treatmentOf(*d.point, marks) : Treatment::Replace;
         if (treatment == Treatment::Keep)
             clean.append(name.substr(0, d.length));
         else if (treatment == Treatment::Space)
@@ -118,13 +130,13 @@ bool isPlainToken(std::string_view id)
 
 std::string cleanDisplayName(std::string_view name)
 {
-    return cleaned(name, kMaxNameCharacters);
+    return cleaned(name, kMaxNameCharacters, Marks::Keep);
 }
 
 std::string cleanProfileId(std::string_view id)
 {
     if (isPlainToken(id)) return std::string(id);
-    return cleaned(id, kMaxIdCharacters);
+    return cleaned(id, kMaxIdCharacters, Marks::Replace);
 }
 
 }  // namespace vantor::account

@@ -19,7 +19,9 @@ std::string cleanDisplayName(std::string_view name);
 
 // A profile identifier as the share text shows it. An identifier of the people service is a
 // plain token (ASCII letters, digits, '-', '_' and '.', at most kMaxIdCharacters): it stays as
-// it is. Anything else is cleaned as a name is and cut at kMaxIdCharacters characters.
+// it is. Anything else is cleaned as a name is, its directional marks replaced too (an
+// identifier has no direction; a mark beside its digits would only change how they show), and
+// cut at kMaxIdCharacters characters.
 std::string cleanProfileId(std::string_view id);
 
 inline constexpr std::size_t kMaxNameCharacters = 200;

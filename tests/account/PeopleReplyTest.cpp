@@ -110,22 +110,23 @@ TEST(PeopleReplyLength, TheFirstHundredPeopleAreKept)
     EXPECT_EQ(people.back().displayName, "P99");
 }
 
-// Identifiers reach the share text: what is not a plain token is cleaned as a name is, and
-// neither is longer than its bound.
+// Identifiers reach the share text: what is not a plain token is cleaned as a name is (and
+// keeps no directional mark, which a name may), and neither is longer than its bound.
 TEST(PeopleReplyIds, AreCleanedAndBounded)
 {
     const std::string longLine(10000, 'x');
     const auto people = std::get<std::vector<Person>>(read(
-        R"({"items":[{"id":"\u001b[2J\u001b]0;owned\u0007"},{"id":"1\r\n2.) +forged"},{"id":"evil\u202egnp\u2066"},
+        R"({"items":[{"id":"\u001b[2J\u001b]0;owned\u0007"},{"id":"1\r\n2.) +forged"},{"id":"evil\u202egnp\u2066"},{"id":"\u200f160544\u200e\u061c"},
             {"id":")" +
         longLine + R"("},{"displayName":")" + longLine + R"(","id":"117493276123456789012"}]})"));
-    ASSERT_EQ(people.size(), 5u);
+    ASSERT_EQ(people.size(), 6u);
     EXPECT_EQ(people[0].id, FFFD "[2J" FFFD "]0;owned" FFFD);
     EXPECT_EQ(people[1].id, "1  2.) +forged");
     EXPECT_EQ(people[2].id, "evil" FFFD "gnp" FFFD);
-    EXPECT_EQ(people[3].id, std::string(kMaxIdCharacters - 1, 'x') + "\xE2\x80\xA6");
-    EXPECT_EQ(people[4].id, "117493276123456789012");
-    EXPECT_EQ(people[4].displayName, std::string(kMaxNameCharacters - 1, 'x') + "\xE2\x80\xA6");
+    EXPECT_EQ(people[3].id, FFFD "160544" FFFD FFFD);
+    EXPECT_EQ(people[4].id, std::string(kMaxIdCharacters - 1, 'x') + "\xE2\x80\xA6");
+    EXPECT_EQ(people[5].id, "117493276123456789012");
+    EXPECT_EQ(people[5].displayName, std::string(kMaxNameCharacters - 1, 'x') + "\xE2\x80\xA6");
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ PACKAGES=(
   python3 python3-requests-oauthlib python3-google-auth-oauthlib python3-pil curl
   # the hostile-client benchmark (bench/service/hostile_bench.py) reads the service's sockets with ss
   iproute2
+  # the hostile-feed benchmark (bench/render/hostile_bench.py) takes the app's peak memory from GNU time
+  time
   # fuzzing: clang with libFuzzer and the sanitizer runtimes, and the symbolizer for their reports
   clang libclang-rt-14-dev llvm
   # house style as tooling: clang-tidy's performance checks (scripts/tidy.sh), clang-format (scripts/format.sh)

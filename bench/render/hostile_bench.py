@@ -166,30 +166,28 @@ def serve(people_items, scenario, token_url):
 
 
 def measured(command, env, cwd):
-    """Runs the command: its exit code, wall time in s, peak resident memory in MiB, output and errors."""
+    """Runs the command: its exit code, wall time in s, peak resident memory in MiB, output and errors.
+    The peak is GNU time's of the command alone: a process forked from this one starts with this
+    script's resident size (several hundred MB with the big replies made), and Linux keeps that
+    peak across the exec, so wait4's figure would be this script's and not the app's."""
+    peak_file = os.path.join(cwd, "peak-kb.txt")
     start = time.perf_counter()
-    proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    streams = {}
-    readers = [threading.Thread(target=lambda n, f: streams.__setitem__(n, f.read()), args=(n, f))
-               for n, f in (("out", proc.stdout), ("err", proc.stderr))]
-    for r in readers:
-        r.start()
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, *command], env=env, cwd=cwd,
+                          stdin=subprocess.DEVNULL, capture_output=True)
     wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    for r in readers:
-        r.join()
-    proc.stdout.close()
-    proc.stderr.close()
-    return proc.returncode, wall, usage.ru_maxrss / 1024.0, streams["out"], streams["err"]
+    with open(peak_file) as f:
+        peak_kb = int(f.read().split()[-1])
+    os.remove(peak_file)
+    return proc.returncode, wall, peak_kb / 1024.0, proc.stdout, proc.stderr
 
 
-def steering_left(text):
+def steering_left(text, marks_too=False):
     """How many control characters (newlines and tabs aside) or bidirectional embeddings, overrides
-    and isolates the text kept. The directional marks (U+200E, U+200F) are meant to stay."""
+    and isolates the text kept, and with marks_too the directional marks (U+200E, U+200F, U+061C)
+    as well: a name may keep those (right-to-left names need them), an identifier may not."""
     return sum(1 for c in text if (c not in "\n\t" and unicodedata.category(c) == "Cc") or
-               "\u202a" <= c <= "\u202e" or "\u2066" <= c <= "\u2069")
+               "\u202a" <= c <= "\u202e" or "\u2066" <= c <= "\u2069" or
+               (marks_too and c in "\u200e\u200f\u061c"))
 
 
 def main():
@@ -253,7 +251,7 @@ def main():
             lines = [l for l in err.decode(errors="replace").replace("\r", "\n").splitlines() if l.strip()]
             print("%-44s %4d %7.1f %8.1f %7s %8d  %s" % (
                 scenario, code, wall, peak, "yes" if os.path.exists(out) else "no",
-                steering_left(text), lines[-1] if lines else ""), flush=True)
+                steering_left(text, share == "1"), lines[-1] if lines else ""), flush=True)
     finally:
         box.close()
 

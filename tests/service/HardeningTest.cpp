@@ -102,7 +102,7 @@ TEST(Hardening, FiveHundredSlowConnectionsLeaveOthersServed)
         slow.push_back(fd);
     }
     // A kept-alive client that the slow ones would otherwise have starved.
-    httplib::Client client("127.0.0.1", h.service().port());
+    Client client("127.0.0.1", h.service().port());
     client.set_connection_timeout(30);
     client.set_read_timeout(30);
     for (int round = 0; round < 3; ++round) {
@@ -477,7 +477,7 @@ TEST(Hardening, TheConsentFormCountsOnlyFromItsOwnPage)
         EXPECT_EQ(refused->status, 403);
         EXPECT_EQ(refused->body.find("Success"), std::string::npos);
     }
-    auto noOrigin = h.http().Post("/o/oauth2/approval", httplib::Params{{"request", reference}, {"decision", "allow"}});
+    auto noOrigin = h.http().Post("/o/oauth2/approval", Params{{"request", reference}, {"decision", "allow"}});
     EXPECT_EQ(noOrigin->status, 403);
     // The refused answers did not use the page up: its own form still works.
     auto allowed = h.approve(reference, "allow", "http://localhost:" + port);

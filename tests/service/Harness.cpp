@@ -1,6 +1,11 @@
 #include "Harness.h"
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <cstring>
 #include <random>
@@ -9,6 +14,78 @@
 #include "http/Url.h"
 
 namespace vantor::service::test {
+
+bool CaseBlind::operator()(const std::string& a, const std::string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string Reply::get_header_value(const std::string& name) const
+{
+    const auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+}
+
+struct Client::Impl {
+    httplib::Client client;
+    Impl(const std::string& host, int port) : client(host, port) {}
+
+    static Result of(const httplib::Result& result)
+    {
+        if (!result) return {};
+        Reply reply{result->status, result->body, {}};
+        for (const auto& [name, value] : result->headers) reply.headers.emplace(name, value);
+        return Result(std::move(reply));
+    }
+    static httplib::Headers headers(const Headers& from) { return {from.begin(), from.end()}; }
+    static httplib::Params params(const Params& from) { return {from.begin(), from.end()}; }
+};
+
+Client::Client(const std::string& host, int port) : impl_(std::make_unique<Impl>(host, port)) {}
+Client::~Client() = default;
+
+Result Client::Get(const std::string& path, const Headers& headers)
+{
+    return Impl::of(impl_->client.Get(path, Impl::headers(headers)));
+}
+
+Result Client::Post(const std::string& path, const Params& form)
+{
+    return Impl::of(impl_->client.Post(path, Impl::params(form)));
+}
+
+Result Client::Post(const std::string& path, const Headers& headers, const Params& form)
+{
+    return Impl::of(impl_->client.Post(path, Impl::headers(headers), Impl::params(form)));
+}
+
+Result Client::Post(const std::string& path, const std::string& body, const std::string& contentType)
+{
+    return Impl::of(impl_->client.Post(path, body, contentType));
+}
+
+void Client::set_keep_alive(bool on)
+{
+    impl_->client.set_keep_alive(on);
+}
+void Client::set_tcp_nodelay(bool on)
+{
+    impl_->client.set_tcp_nodelay(on);
+}
+void Client::set_interface(const std::string& address)
+{
+    impl_->client.set_interface(address);
+}
+void Client::set_connection_timeout(int seconds)
+{
+    impl_->client.set_connection_timeout(seconds);
+}
+void Client::set_read_timeout(int seconds)
+{
+    impl_->client.set_read_timeout(seconds);
+}
 
 TempDir::TempDir()
 {
@@ -35,7 +112,7 @@ Harness::Harness(Options options, bool withClock)
     };
     service_ = std::make_unique<Service>(std::move(options));
     service_->start();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", service_->port());
+    client_ = std::make_unique<Client>("127.0.0.1", service_->port());
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);  // as browsers and curl do: a POST's body is not held back for an ACK
 }
@@ -132,11 +209,10 @@ Decision Harness::decide(const std::string& authorizationUrl, bool allow)
     return {result->status, titleOf(result->body), result->body};
 }
 
-httplib::Result Harness::approve(const std::string& reference, const std::string& decision, const std::string& origin)
+Result Harness::approve(const std::string& reference, const std::string& decision, const std::string& origin)
 {
-    const httplib::Headers headers{{"Origin", origin.empty() ? service_->baseUrl() : origin}};
-    return client_->Post("/o/oauth2/approval", headers,
-                         httplib::Params{{"request", reference}, {"decision", decision}});
+    const Headers headers{{"Origin", origin.empty() ? service_->baseUrl() : origin}};
+    return client_->Post("/o/oauth2/approval", headers, Params{{"request", reference}, {"decision", decision}});
 }
 
 std::string Harness::codeOf(const std::string& title)
@@ -144,17 +220,17 @@ std::string Harness::codeOf(const std::string& title)
     return percentDecoded(titleFields(title)["code"]);
 }
 
-httplib::Params Harness::exchangeForm(const std::string& code) const
+Params Harness::exchangeForm(const std::string& code) const
 {
     return {{"grant_type", "authorization_code"}, {"code", code},
             {"client_id", kDefaultClientId},      {"client_secret", kDefaultClientSecret},
             {"redirect_uri", kOobRedirect},       {"code_verifier", verifier}};
 }
 
-httplib::Result Harness::token(const httplib::Params& form, const char* from)
+Result Harness::token(const Params& form, const char* from)
 {
     if (!from) return client_->Post("/o/oauth2/token", form);
-    httplib::Client other("127.0.0.1", service_->port());
+    Client other("127.0.0.1", service_->port());
     other.set_interface(from);
     return other.Post("/o/oauth2/token", form);
 }
@@ -171,9 +247,9 @@ Tokens Harness::signIn(const char* from)
     return {json.value("access_token", ""), json.value("refresh_token", ""), json};
 }
 
-httplib::Result Harness::people(const std::string& accessToken, const std::string& query)
+Result Harness::people(const std::string& accessToken, const std::string& query)
 {
-    httplib::Headers headers;
+    Headers headers;
     if (!accessToken.empty()) headers.emplace("Authorization", "Bearer " + accessToken);
     return client_->Get("/plus/v1/people/me/people/visible?" + query, headers);
 }

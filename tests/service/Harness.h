@@ -1,6 +1,7 @@
 #pragma once
 // A service on 127.0.0.1 for one test, an HTTP client for it, and the browser's part of the sign-in.
-#include <httplib.h>
+// The client is cpp-httplib's behind a small face of its own (its calls, as the tests use them):
+// only Harness.cpp includes cpp-httplib, not every test file.
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -15,6 +16,58 @@
 #include "vantor/service/Service.h"
 
 namespace vantor::service::test {
+
+// A header name's case does not matter.
+struct CaseBlind {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using Headers = std::multimap<std::string, std::string, CaseBlind>;
+using Params = std::multimap<std::string, std::string>;  // a form, sent url-encoded
+
+// A reply as it arrived.
+struct Reply {
+    int status = 0;
+    std::string body;
+    Headers headers;
+    std::string get_header_value(const std::string& name) const;  // "" without one
+};
+
+// A reply, or none when the connection or the exchange failed.
+class Result {
+public:
+    Result() = default;
+    explicit Result(Reply reply) : reply_(std::move(reply)) {}
+    explicit operator bool() const { return reply_.has_value(); }
+    const Reply* operator->() const { return &*reply_; }
+    const Reply& operator*() const { return *reply_; }
+
+private:
+    std::optional<Reply> reply_;
+};
+
+// An HTTP/1.1 client of one host and port (cpp-httplib's), one request at a time.
+class Client {
+public:
+    Client(const std::string& host, int port);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    Result Get(const std::string& path, const Headers& headers = {});
+    Result Post(const std::string& path, const Params& form);
+    Result Post(const std::string& path, const Headers& headers, const Params& form);
+    Result Post(const std::string& path, const std::string& body, const std::string& contentType);
+
+    void set_keep_alive(bool on);
+    void set_tcp_nodelay(bool on);
+    void set_interface(const std::string& address);  // the loopback address requests come from
+    void set_connection_timeout(int seconds);
+    void set_read_timeout(int seconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // A clock the test moves by hand.
 struct ManualClock {
@@ -58,7 +111,7 @@ public:
     ~Harness();
 
     Service& service() { return *service_; }
-    httplib::Client& http() { return *client_; }
+    Client& http() { return *client_; }
     ManualClock& clock() { return *clock_; }
     const std::vector<std::string>& logLines();
 
@@ -67,15 +120,15 @@ public:
     // The page, then the form's Allow or Deny, as a browser submits them.
     Decision decide(const std::string& authorizationUrl, bool allow);
     // The consent form's answer as a browser sends it from the page (origin "": this service's).
-    httplib::Result approve(const std::string& reference, const std::string& decision, const std::string& origin = "");
+    Result approve(const std::string& reference, const std::string& decision, const std::string& origin = "");
     // The code of a Success title, percent-decoded once.
     static std::string codeOf(const std::string& title);
     // A whole sign-in: page, Allow, exchange with the verifier. `from`: the loopback address the
     // exchange comes from (another address is another client); null: the harness's own client.
     Tokens signIn(const char* from = nullptr);
-    httplib::Result token(const httplib::Params& form, const char* from = nullptr);
-    httplib::Params exchangeForm(const std::string& code) const;
-    httplib::Result people(const std::string& accessToken, const std::string& query = "maxResults=100&orderBy=best");
+    Result token(const Params& form, const char* from = nullptr);
+    Params exchangeForm(const std::string& code) const;
+    Result people(const std::string& accessToken, const std::string& query = "maxResults=100&orderBy=best");
 
     std::string verifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";  // RFC 7636, Appendix B
     std::string challenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
@@ -85,7 +138,7 @@ private:
     std::shared_ptr<std::vector<std::string>> log_;
     std::shared_ptr<std::mutex> logMutex_;
     std::unique_ptr<Service> service_;
-    std::unique_ptr<httplib::Client> client_;
+    std::unique_ptr<Client> client_;
     std::vector<std::string> logCopy_;
 };
 

@@ -10,7 +10,7 @@
 namespace vantor::service::test {
 namespace {
 
-nlohmann::json feed(const httplib::Result& r)
+nlohmann::json feed(const Result& r)
 {
     return nlohmann::json::parse(r->body);
 }

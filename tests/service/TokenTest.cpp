@@ -14,7 +14,7 @@
 namespace vantor::service::test {
 namespace {
 
-nlohmann::json bodyOf(const httplib::Result& r)
+nlohmann::json bodyOf(const Result& r)
 {
     return nlohmann::json::parse(r->body);
 }
@@ -43,7 +43,7 @@ std::string freshCode(Harness& h)
     return Harness::codeOf(h.decide(h.authorizationUrl(), true).title);
 }
 
-httplib::Params with(httplib::Params form, const std::string& key, const std::string& value)
+Params with(Params form, const std::string& key, const std::string& value)
 {
     form.erase(key);
     if (!value.empty()) form.emplace(key, value);
@@ -138,7 +138,7 @@ TEST(Token, ACodeExpiresAfterTenMinutes)
 TEST(Token, HttpBasicClientAuthentication)
 {
     Harness h;
-    httplib::Params form = with(with(h.exchangeForm(freshCode(h)), "client_secret", ""), "client_id", "");
+    Params form = with(with(h.exchangeForm(freshCode(h)), "client_secret", ""), "client_id", "");
     auto ok =
         h.http().Post("/o/oauth2/token", {{"Authorization", basic(kDefaultClientId, kDefaultClientSecret)}}, form);
     ASSERT_EQ(ok->status, 200) << ok->body;
@@ -151,7 +151,7 @@ TEST(Token, HttpBasicClientAuthentication)
     EXPECT_EQ(wrong->get_header_value("WWW-Authenticate").rfind("Basic realm=", 0), 0u);
 }
 
-httplib::Params refreshForm(const std::string& token)
+Params refreshForm(const std::string& token)
 {
     return {{"grant_type", "refresh_token"},
             {"refresh_token", token},

@@ -112,6 +112,60 @@ class Docs(unittest.TestCase):
         self.assertTrue(out.stdout.startswith("usage: bash scripts/run.sh"), out.stdout)
         self.assertNotIn("Rendering", out.stdout + out.stderr)
 
+    def test_a_readme_render_that_wants_the_text_writes_its_picture_elsewhere(self):
+        # A render writes ./collage.png unless told otherwise, replacing the Top 100 that
+        # scripts/run.sh made: an example that keeps only its text names its own picture.
+        for language, body in code_blocks(read(DOCS[0])):
+            for line in command_lines(body) if language == "sh" else []:
+                if re.search(r"vantor render\b", line) and re.search(r"\s>\s*\S", line):
+                    with self.subTest(line=line):
+                        out = re.search(r"--out(?:\s+|=)(\S+)", line)
+                        self.assertIsNotNone(out, "its picture would replace collage.png")
+                        self.assertNotEqual(os.path.basename(out.group(1)), "collage.png")
+        self.assertIn("A render writes its picture to `collage.png` in the current folder unless `--out`",
+                      read(DOCS[0]).replace("\n", " "))
+
+    def test_the_programs_a_documented_tool_runs_are_installed_by_the_scripts(self):
+        # A fresh Debian 12 has its required packages only: any other program that a script the
+        # docs show runs comes from a package that scripts/install-deps.sh installs.
+        named = set()
+        for doc in DOCS:
+            named.update(p for p in SOURCE.findall(read(doc))
+                         if p.endswith(".py") and os.path.isfile(os.path.join(ROOT, p)))
+        self.assertIn("bench/service/hostile_bench.py", named)
+        installed = read(os.path.join(ROOT, "scripts", "install-deps.sh"))
+        call = re.compile(r"subprocess\.(?:run|Popen|check_output|check_call|call)\(\s*\[\s*\"([a-z][\w.+-]*)\"")
+        for script in sorted(named):
+            for program in sorted(set(call.findall(read(os.path.join(ROOT, script))))):
+                with self.subTest(script=script, program=program):
+                    found = shutil.which(program)
+                    self.assertIsNotNone(found, "%s is not installed" % program)
+                    owner = None
+                    for path in (found, "/bin/" + program, "/usr/bin/" + program, os.path.realpath(found)):
+                        out = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+                        if out.returncode == 0:
+                            owner = out.stdout.split(":")[0]
+                            break
+                    self.assertIsNotNone(owner, "no package holds %s" % found)
+                    priority = subprocess.run(["dpkg-query", "-W", "-f=${Priority}", owner], capture_output=True,
+                                              text=True).stdout
+                    if priority != "required":
+                        listed = re.search(r"(?m)^\s+(?:\S+\s+)*%s(?:\s|$)" % re.escape(owner), installed)
+                        self.assertTrue(listed, "%s (package %s) is not installed by scripts/install-deps.sh"
+                                        % (program, owner))
+
+    def test_a_fresh_configure_finds_everything_it_looks_for(self):
+        # What the two commands' configure prints is what a person should read: nothing it cannot
+        # find (Qt's package looks for XKB on every configure).
+        fresh = tempfile.mkdtemp(prefix="vantor-configure-")
+        self.addCleanup(shutil.rmtree, fresh, ignore_errors=True)
+        out = subprocess.run(["cmake", "-S", ROOT, "-B", fresh, "-G", "Ninja"], capture_output=True, text=True,
+                             timeout=harness.TIMEOUT)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        said = out.stdout + out.stderr
+        self.assertNotRegex(said, r"(?i)could not find", said)
+        self.assertNotIn("CMake Warning", said)
+
     def test_the_usage_in_the_readme_is_the_programs(self):
         usage = [body for language, body in code_blocks(read(DOCS[0])) if body.startswith("usage: vantor ")]
         self.assertEqual(len(usage), 1)

@@ -942,6 +942,19 @@ class Help(CliTest):
                 self.assertIn(b"vantor render", result.stderr)
         self.assertIn(b"no command: opens the app's screen", run(self.box, "--help").stdout)
 
+    def test_no_command_without_the_screen_says_how_to_build_it(self):
+        # A display, but no vantor-screen beside this vantor (a headless first run built none):
+        # the way on is named, and the way to a collage without it.
+        copied = self.box.path("elsewhere", "bin")
+        os.makedirs(copied)
+        shutil.copy2(harness.VANTOR, copied)
+        result = subprocess.run([os.path.join(copied, "vantor")], capture_output=True, timeout=harness.TIMEOUT,
+                                env=dict(self.box.env, DISPLAY=":99"), cwd=self.box.root)
+        self.assertEqual(result.returncode, 1, text(result))
+        self.assertIn(b"the screen (vantor-screen) is not built", result.stderr)
+        self.assertIn(b"build it with `bash scripts/run.sh` where a display is available", result.stderr)
+        self.assertIn(b"`vantor render` makes a collage without it", result.stderr)
+
 
 class Output(CliTest):
     """--out: the format by extension, standard output, special files, and the check before any download."""

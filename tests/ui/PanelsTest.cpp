@@ -172,6 +172,68 @@ TEST_F(SlowDownload, APanelHidesTheProgressUntilItClosesAndADoubleTapCancels)
     EXPECT_FALSE(item(QStringLiteral("theImage"))->property("hasImage").toBool());
 }
 
+// During a layout restart's download: Save is refused under a header of its own and a tap gives
+// the progress back; a press on another list leaves the mark on the list the run shows, and after
+// a cancel no list is marked over the empty view.
+class SlowerDownload : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        serviceOptions.emplace();
+        serviceOptions->faults.delayPerRequest = std::chrono::milliseconds(60);
+        startScreen();
+    }
+    std::vector<QString> marked()
+    {
+        std::vector<QString> out;
+        for (const char* rec : {"rec10", "rec25", "rec50", "rec100"})
+            if (control(rec).backgroundColor() == QStringLiteral("#0095FF")) out.push_back(QString::fromLatin1(rec));
+        return out;
+    }
+    void restartWithLayout(const char* grid)
+    {
+        click("gridButton");
+        settle();
+        click(grid);
+        ASSERT_TRUE(
+            runUntil([this] { return control("tipHeader").text().startsWith(QStringLiteral("Processing.. ")); }));
+        ASSERT_TRUE(messageShown());
+    }
+};
+
+TEST_F(SlowerDownload, ARefusalAndAPressDuringADownloadTellTheRunAsItIs)
+{
+    dismissWelcome();
+    makeCollage("top100");
+    restartWithLayout("grid2");
+    click("saveButton");
+    ASSERT_TRUE(runUntil([this] { return control("tipHeader").text() == QStringLiteral("Nothing to Save"); }));
+    EXPECT_TRUE(control("tipText").text().startsWith(QStringLiteral("There is nothing to save yet!")));
+    ASSERT_TRUE(messageShown());
+    ASSERT_FALSE(app().state().imageReady) << "the download ended before Save was pressed";
+    screenshot(QStringLiteral("refusal-during-download"));
+    click("tipWindow");  // back to the download's progress
+    ASSERT_TRUE(runUntil([this] { return control("tipHeader").text().startsWith(QStringLiteral("Processing.. ")); }));
+    EXPECT_TRUE(control("tipWindow").visible());
+
+    click("top25");  // ignored while the run is busy
+    ASSERT_FALSE(app().state().imageReady) << "the download ended before Top 25 was pressed";
+    EXPECT_EQ(marked(), std::vector<QString>{QStringLiteral("rec100")});
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady && app().state().isThisEnabled; }));
+    EXPECT_EQ(app().state().maxPerson, 100);
+    EXPECT_EQ(marked(), std::vector<QString>{QStringLiteral("rec100")}) << "the collage shows the Top 100";
+
+    // Cancelled: no list is shown, none is marked.
+    settle();
+    restartWithLayout("grid1");
+    click("top50");
+    doubleClick("tipWindow");
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    EXPECT_FALSE(app().state().imageReady);
+    EXPECT_EQ(marked(), std::vector<QString>{});
+    screenshot(QStringLiteral("cancelled-nothing-marked"));
+}
+
 using Presentation = ScreenFixture;
 
 TEST_F(Presentation, AResizeAcross900ChangesTheFontSizes)

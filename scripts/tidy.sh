@@ -30,8 +30,9 @@ PY
 echo "clang-tidy (performance-*) over ${#sources[@]} files, $jobs at a time"
 # The compiler's own warnings are the g++ build's business (-Werror there), so clang's are off here;
 # our headers only, never Qt's or the system's.
-# Each file's "N warnings generated." counts the silenced compiler warnings: noise, left out (a
-# finding still prints, and fails the run through pipefail).
+# Each file's "N warnings generated." counts the silenced compiler warnings, and run-clang-tidy
+# echoes each file's clang-tidy command line: noise, left out (a finding still prints with its
+# file and line, and fails the run through pipefail).
 run-clang-tidy -quiet -p "$build" -j "$jobs" -config="{Checks: '-*,performance-*', WarningsAsErrors: 'performance-*'}" \
   -header-filter="^$root/(src|service|tests|bench|fuzz)/" -extra-arg=-Wno-everything \
-  "${sources[@]}" 2>&1 | { grep -Ev '^[0-9]+ warnings? generated\.$' || true; }
+  "${sources[@]}" 2>&1 | { grep -Ev '^[0-9]+ warnings? generated\.$|^clang-tidy(-[0-9]+)? .* -p=' || true; }

@@ -36,7 +36,9 @@ struct App::Parts {
           selection(c, composition, downloader),
           hiding(c, hidden, downloader),
           presentation(c),
-          output(c, window, [this] { panels.openSharePanel(); })
+          output(
+              c, window, [this] { panels.openSharePanel(); },
+              [this, &state = c.state] { return composition.collageAt(state.theScale); })
     {
     }
 
@@ -411,6 +413,10 @@ void App::scaleChosen(int n)
 void App::useScale(int n)
 {
     parts_->selection.useScale(n);
+}
+void App::viewPixels(int devicePixels)
+{
+    parts_->selection.viewPixels(devicePixels);
 }
 void App::buildIt()
 {

@@ -139,6 +139,9 @@ public:
     void gridChosen(int n);
     void scaleChosen(int n);  // kept for the next launch
     void useScale(int n);     // for this session only
+    // The screen's collage view is this many device pixels wide: the collage is composed at the
+    // scale it needs to draw crisp, where that is more than the saved collage's (Selection).
+    void viewPixels(int devicePixels);
     void style1_clickHandler() { styleChosen(1); }
     void style2_clickHandler() { styleChosen(2); }
     void style3_clickHandler() { styleChosen(3); }

@@ -15,19 +15,29 @@ void Composition::buildIt()
     const std::vector<collage::Image>& photos = run_.photosToCompose();
     if (window_.isVisible()) window_.playOut();
 
-    collage::Build build = compose_(photos, s.theStyle, s.theGrid, s.maxPerson, s.theScale);
+    const int scale = s.composedScale();
+    collage::Build build = compose_(photos, s.theStyle, s.theGrid, s.maxPerson, scale);
     c_.state.headerSize = build.headerSize;
     c_.state.footerSize = build.footerSize;
     c_.state.theHeader = build.theHeader;
     c_.state.theFooter = build.theFooter;
     c_.state.imageFilters = build.imageFilters;
     c_.state.shownCollage = build.canvas;
+    c_.state.shownScale = scale;
     c_.platform.screen.setImage("theImage", c_.state.shownCollage);
-    const std::vector<platform::Tile> tiles = collageTiles(s, s.theGrid, s.maxPerson, s.theScale, build.headerSize);
+    const std::vector<platform::Tile> tiles = collageTiles(s, s.theGrid, s.maxPerson, scale, build.headerSize);
     c_.platform.screen.setTiles("theImage", tiles);
     run_.composed();
 
     if (afterShown_) afterShown_();
+}
+
+collage::Image Composition::collageAt(int scale)
+{
+    const core::AppState& s = c_.state;
+    if (!s.imageReady) return {};
+    if (scale == s.shownScale) return s.shownCollage;
+    return compose_(run_.photosToCompose(), s.theStyle, s.theGrid, s.maxPerson, scale).canvas;
 }
 
 namespace {

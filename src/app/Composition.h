@@ -24,6 +24,10 @@ public:
     void setAfterShown(std::function<void()> afterShown) { afterShown_ = std::move(afterShown); }
 
     void buildIt();
+    // The collage on screen as composed at `scale`: the shown canvas itself when it is at that
+    // scale, else the same photos, style, layout and list size composed again (a view that needs
+    // more pixels than the saved scale shows a larger one). Null while none is shown.
+    collage::Image collageAt(int scale);
     // Small pictures of each entry of the style panel (the current layout in every style) or of
     // the layout panel (the current style in every layout), from the photos of the collage on
     // screen or, before one, from demo tiles; each set as the image "<entry>preview" ("style3preview").

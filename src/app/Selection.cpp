@@ -1,6 +1,7 @@
 #include "app/Selection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "collage/Layouts.h"
@@ -70,8 +71,29 @@ void Selection::useScale(int n)
     if (n < 1 || n > collage::kMaxScale) return;
     markScale(n);
     if (c_.state.theScale == n) return;
+    const int composed = c_.state.composedScale();
     c_.state.theScale = n;
-    downloader_.layoutRestart();  // only after a finished download
+    // Photos of other sides for a collage composed at another scale; the same collage when the
+    // view's need decides it.
+    if (c_.state.composedScale() != composed) downloader_.layoutRestart();  // only after a finished download
+}
+
+int viewScaleFor(int devicePixels)
+{
+    if (devicePixels <= 0) return 0;
+    const double perPixel = static_cast<double>(devicePixels) / collage::kCanvasWidth;
+    return std::clamp(static_cast<int>(std::ceil(perPixel - kViewScaleSlack)), 1, collage::kMaxScale);
+}
+
+void Selection::viewPixels(int devicePixels)
+{
+    const int needed = viewScaleFor(devicePixels);
+    if (needed == c_.state.viewScale) return;
+    c_.state.viewScale = needed;
+    // A collage on screen with fewer pixels than the view now needs is composed again at once from
+    // its photos; the photos of the next download come at the new sides. A view that needs fewer
+    // keeps the larger collage, drawn smaller.
+    if (c_.state.imageReady && c_.state.composedScale() > c_.state.shownScale) composition_.buildIt();
 }
 
 void Selection::scaleChosen(int n)

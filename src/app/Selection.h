@@ -21,6 +21,9 @@ public:
     // scale is downloaded and composed again, as after a layout change.
     void scaleChosen(int n);
     void useScale(int n);
+    // The view's width in device pixels: the collage is composed at the scale it needs
+    // (viewScaleFor), when that is more than the saved collage's; 0 when no view shows it.
+    void viewPixels(int devicePixels);
     // Creation complete: the stored choice, when it is an integer in range.
     void restore();
 
@@ -33,6 +36,13 @@ private:
     Composition& composition_;
     download::Downloader& downloader_;
 };
+
+// How far below a whole number of device pixels per layout pixel a view may be and still be drawn
+// at that scale: a view of 2.04 device pixels per layout pixel draws a 2x collage 2 % larger.
+inline constexpr double kViewScaleSlack = 0.05;
+// The scale a view of `devicePixels` across needs, 1..kMaxScale: its device pixels per layout
+// pixel, rounded up (within kViewScaleSlack); 0 for no view.
+int viewScaleFor(int devicePixels);
 
 // The stored integer when the text is exactly one of first..last in decimal.
 std::optional<int> storedChoice(const std::optional<std::string>& text, int first, int last);

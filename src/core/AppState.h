@@ -1,6 +1,7 @@
 #pragma once
 // The App state: every field that outlives one event, with its initial value,
 // plus the four ordered lists of a run.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,7 +33,11 @@ struct AppState {
     int maxPerson = 10;  // 10, 25, 50 or 100
     int theStyle = 1;    // 1..11
     int theGrid = 1;     // 1 Tall, 2 Showcase, 3 Small, 4 Big
-    int theScale = 1;    // 1..3: the collage is built at this many times the layout's pixels
+    int theScale = 1;    // 1..3: a saved or shared collage is built at this many times the layout's pixels
+    int viewScale = 0;   // 0..3: the scale the screen's view needs to draw the collage crisp (0: no view)
+    // The scale the collage is composed at and its photos asked at: the saved one's, or the view's
+    // where the view needs more pixels than that.
+    int composedScale() const { return std::max(theScale, viewScale); }
 
     // Run progress: written by core::Run alone, read by everyone.
     bool isThisEnabled = true;  // the list entries accept presses: no run is busy
@@ -74,8 +79,10 @@ struct AppState {
     // list downloads.
     std::map<std::string, HeldPhoto, std::less<>> heldPhotos;
 
-    // The canvas `theImage` shows now (null while the view is cleared).
+    // The canvas `theImage` shows now (null while the view is cleared), and the scale it was
+    // composed at.
     collage::Image shownCollage;
+    int shownScale = 0;
 
     // The series of requests that may feed the lists. Every request carries the series it was
     // sent in; a new run, a download start, a cancel, a sign-out and a layout restart begin a new

@@ -17,6 +17,7 @@ void Run::clearCollage()
 {
     c_.state.imageReady = false;
     c_.state.shownCollage = {};
+    c_.state.shownScale = 0;
     c_.platform.screen.setImage("theImage", collage::Image{});
     c_.platform.screen.setTiles("theImage", {});
 }

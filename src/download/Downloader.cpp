@@ -9,7 +9,7 @@ namespace vantor::download {
 void Downloader::start()
 {
     c_.platform.images.startDownload();
-    run_.downloadStarted(sizeSuffix(c_.state.theGrid, 0, c_.state.theScale));
+    run_.downloadStarted(sizeSuffix(c_.state.theGrid, 0, c_.state.composedScale()));
     requestCurrent();
 }
 
@@ -21,7 +21,7 @@ void Downloader::layoutRestart()
 void Downloader::peopleChanged()
 {
     if (const std::optional<int> first = run_.peopleChanged()) {
-        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *first, c_.state.theScale));
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *first, c_.state.composedScale()));
         requestCurrent();
     }
 }
@@ -31,7 +31,7 @@ void Downloader::requestCurrent()
     const core::AppState& s = c_.state;
     const std::uint64_t series = run_.series();
     const auto index = static_cast<std::size_t>(s.currentImage);
-    if (collage::Image held = run_.heldPhoto(s.myIDs[index], photoSide(s.theGrid, s.currentImage, s.theScale));
+    if (collage::Image held = run_.heldPhoto(s.myIDs[index], photoSide(s.theGrid, s.currentImage, s.composedScale()));
         !held.isNull()) {
         // Shown before at this side: handled as its own event, like a reply.
         c_.platform.loop.post(alive_.guard([this, series, held] { onLoad(series, held); }));
@@ -45,7 +45,7 @@ void Downloader::requestCurrent()
         c_.platform.loop.post(alive_.guard([this, series] { handleError(series); }));
         return;
     }
-    const int side = photoSide(s.theGrid, s.currentImage, s.theScale);
+    const int side = photoSide(s.theGrid, s.currentImage, s.composedScale());
     c_.platform.images.load(base + *s.sizeVar, side, alive_.guard([this, series](const platform::ImageLoad& load) {
         if (load.ok && !load.image.isNull()) {
             onLoad(series, load.image);
@@ -69,7 +69,7 @@ void Downloader::handled(std::uint64_t series, const collage::Image& tile, bool 
 {
     // The layout in force now sets the size of the next photo.
     if (const std::optional<int> next = run_.photoHandled(series, tile, failed)) {
-        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.theScale));
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.composedScale()));
         requestCurrent();
     }
 }

@@ -36,7 +36,7 @@ void Output::saveButton_clickHandler()
     if (!c_.platform.gallery.supportsAddImage()) return;
     // "Photo Saved" only for a picture that is on disk; otherwise why not, and where.
     // The collage itself, at the scale chosen for saving and sharing (not the view's drawing of it).
-    const platform::GallerySave saved = c_.platform.gallery.addImage(c_.state.shownCollage);
+    const platform::GallerySave saved = c_.platform.gallery.addImage(savedCollage_());
     switch (saved.outcome) {
     case platform::GallerySave::Outcome::Saved: window_.show(core::Message::PhotoSaved); return;
     case platform::GallerySave::Outcome::FolderUnusable:
@@ -72,7 +72,7 @@ void Output::formatChosen(int n)
     request.subject = shareSubject(s.maxPerson);
     request.message = *s.theMessage;
     request.isHtml = false;
-    request.image = s.shownCollage;
+    request.image = savedCollage_();
     request.width = kShareWidth;
     request.height = kShareHeight;
     c_.platform.shareSheet.share(request);

@@ -2,6 +2,7 @@
 // Save, share and the More-menu entries: where a collage and the user go outside the app.
 #include <functional>
 
+#include "collage/Image.h"
 #include "core/Context.h"
 #include "core/MessageWindow.h"
 
@@ -10,9 +11,14 @@ namespace vantor::output {
 // The optional platform components and what the save, share and More entries do with them.
 class Output {
 public:
-    // `openSharePanel` plays the share-format panel in.
-    Output(core::Context context, core::MessageWindow& window, std::function<void()> openSharePanel)
-        : c_(context), window_(window), openSharePanel_(std::move(openSharePanel))
+    // `openSharePanel` plays the share-format panel in; `savedCollage` gives the collage on screen
+    // at the scale chosen for saving and sharing.
+    Output(core::Context context, core::MessageWindow& window, std::function<void()> openSharePanel,
+           std::function<collage::Image()> savedCollage)
+        : c_(context),
+          window_(window),
+          openSharePanel_(std::move(openSharePanel)),
+          savedCollage_(std::move(savedCollage))
     {
     }
 
@@ -34,6 +40,7 @@ private:
     core::Context c_;
     core::MessageWindow& window_;
     std::function<void()> openSharePanel_;
+    std::function<collage::Image()> savedCollage_;
     bool shareSheet_ = false;
     bool rating_ = false;
 };

@@ -31,7 +31,8 @@ Item {
         current = -1
         menuFor = -1
     }
-    onActiveFocusChanged: if (activeFocus && current < 0 && places.length > 0) walkTo(0)
+    // Tab into the collage: its first place, ringed.
+    onActiveFocusChanged: if (activeFocus && model.keyboardInput && current < 0 && places.length > 0) walkTo(0)
 
     function centre(p) { return Qt.point(p.x + p.side / 2, p.y + p.side / 2) }
     function walkTo(i) {
@@ -112,7 +113,8 @@ Item {
 
     // The keyboard's place.
     Rectangle {
-        visible: tiles.activeFocus && tiles.shown !== null
+        objectName: "tileRing"
+        visible: tiles.activeFocus && tiles.model.keyboardInput && tiles.shown !== null
         x: tiles.shown ? tiles.shown.x * tiles.pixelScale - 2 * tiles.u : 0
         y: tiles.shown ? tiles.shown.y * tiles.pixelScale - 2 * tiles.u : 0
         width: tiles.shown ? tiles.shown.side * tiles.pixelScale + 4 * tiles.u : 0

@@ -92,14 +92,21 @@ Window {
                 id: theImage
                 objectName: "theImage"
                 image: root.screen.collage
-                // The collage fills the view's width within the margins, whatever its scale.
-                scaleFactor: hasImage ? (collageArea.width - 2 * root.m) / imageWidth : root.u
+                // The collage fills the view's width within the margins, whatever its scale; the
+                // logic composes it at the scale these device pixels need.
+                readonly property real fitWidth: collageArea.width - 2 * root.m
+                readonly property real devicePixels: fitWidth * Screen.devicePixelRatio
+                onDevicePixelsChanged: root.screen.collageViewResized(devicePixels)
+                scaleFactor: hasImage ? fitWidth / imageWidth : root.u
                 width: implicitWidth
                 height: implicitHeight
                 x: Math.round((collageArea.contentWidth - width) / 2)
                 y: Math.max(0, Math.round((collageArea.height - height) / 2))
                 visible: root.screen.control("theImage").visible
-                Component.onCompleted: root.screen.attachCollageView(theImage)
+                Component.onCompleted: {
+                    root.screen.attachCollageView(theImage)
+                    root.screen.collageViewResized(devicePixels)
+                }
                 // Its places speak for it (CollageTiles).
                 Accessible.ignored: true
             }
@@ -249,7 +256,20 @@ Window {
                         preview: true
                     }
                 }
-                // The scale a saved or shared collage is made at.
+                // The scale a saved or shared collage is made at, under its caption.
+                Text {
+                    objectName: "scaleLabel"
+                    width: gridColumn.entryWidth
+                    topPadding: 4 * root.u
+                    text: root.screen.control("scaleLabel").text
+                    color: "#FFFFFF"
+                    font.family: "NexaLight"
+                    font.pixelSize: 18 * root.u
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
                 Row {
                     id: scaleRow
                     objectName: "scaleRow"

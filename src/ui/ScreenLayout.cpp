@@ -50,6 +50,8 @@ constexpr auto kControls = std::to_array<Fixed>({
     {"tipsrec", ""},
     {"signrec", ""},
     {"hiddenrec", ""},
+    // The layout panel's own: the caption over its row of scales.
+    {"scaleLabel", "Save and share at"},
     // The Hidden People panel.
     {"hiddenGroup", ""},
     {"hiddenNote", ""},

@@ -1,5 +1,7 @@
 #include "ui/ScreenModel.h"
 
+#include <QEvent>
+#include <QQuickWindow>
 #include <array>
 #include <cmath>
 
@@ -240,6 +242,46 @@ void ScreenModel::huhResized(double widthUnits, double heightUnits)
 void ScreenModel::attachCollageView(CollageView* view)
 {
     view_ = view;
+    if (view_ == nullptr) return;
+    watchInput(view_->window());
+    connect(view_, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) { watchInput(window); });
+}
+
+void ScreenModel::watchInput(QObject* window)
+{
+    if (window) window->installEventFilter(this);  // installing twice keeps one
+}
+
+bool ScreenModel::eventFilter(QObject* watched, QEvent* event)
+{
+    bool keys = keyboardInput_;
+    switch (event->type()) {
+    case QEvent::KeyPress: keys = true; break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::TouchBegin:
+    case QEvent::Wheel: keys = false; break;
+    default: break;
+    }
+    if (keys != keyboardInput_) {
+        keyboardInput_ = keys;
+        emit keyboardInputChanged();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenModel::setApp(app::App* app)
+{
+    app_ = app;
+    if (app_ && viewPixels_ > 0) app_->viewPixels(viewPixels_);
+}
+
+void ScreenModel::collageViewResized(double devicePixels)
+{
+    const int pixels = static_cast<int>(std::lround(devicePixels));
+    if (pixels == viewPixels_) return;
+    viewPixels_ = pixels;
+    if (app_) app_->viewPixels(pixels);
 }
 
 void ScreenModel::setText(std::string_view control, std::string_view text)

@@ -50,6 +50,9 @@ class ScreenModel final : public QObject, public platform::Screen {
     Q_PROPERTY(QString peopleFolder READ peopleFolder NOTIFY peopleFolderChanged)
     // A line under the collage that does not hide it (photos that could not be loaded).
     Q_PROPERTY(QString photosNote READ photosNote NOTIFY photosNoteChanged)
+    // The window's last input was a key, not the pointer or a touch: the keyboard's focus ring
+    // shows only then, so a click leaves none behind.
+    Q_PROPERTY(bool keyboardInput READ keyboardInput NOTIFY keyboardInputChanged)
 
 public:
     struct Options {
@@ -62,7 +65,7 @@ public:
     ~ScreenModel() override;
 
     // The logic that receives the taps; null: taps are dropped (before start-up, after the end).
-    void setApp(app::App* app) { app_ = app; }
+    void setApp(app::App* app);
     // Says what the collage on screen shows ("Collage of your Top 25"), asked on every new collage.
     void setDescribeCollage(std::function<QString()> describe) { describe_ = std::move(describe); }
 
@@ -107,8 +110,13 @@ public:
     Q_INVOKABLE void huhResized(double widthUnits, double heightUnits);
     // The collage view registers itself, so a capture draws what it draws.
     Q_INVOKABLE void attachCollageView(vantor::ui::CollageView* view);
+    // The device pixels across which the view draws the collage (its width in the window times the
+    // window's device pixel ratio): the logic composes the collage at the scale they need.
+    Q_INVOKABLE void collageViewResized(double devicePixels);
 
     double unit() const { return options_.unit; }
+    bool keyboardInput() const { return keyboardInput_; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QImage collage() const { return collage_; }
     QString collageDescription() const { return description_; }
     QUrl splashSource() const { return options_.splashSource; }
@@ -147,6 +155,7 @@ signals:
     void startedChanged();
     void noticeChanged();
     void tilesChanged();
+    void keyboardInputChanged();
     void hiddenPeopleChanged();
     void previewsChanged();
     void peopleFolderChanged();
@@ -161,6 +170,9 @@ private:
     Options options_;
     QHash<QString, ControlState*> controls_;
     app::App* app_ = nullptr;
+    int viewPixels_ = 0;  // the collage view's width in device pixels, told again to a new app
+    bool keyboardInput_ = false;
+    void watchInput(QObject* window);
     std::function<QString()> describe_;
     QImage collage_;
     QString description_;

@@ -2,6 +2,7 @@
 // places scaled for the screen; the screen's choice kept like the style, the command line's not.
 #include <gtest/gtest.h>
 
+#include "app/Selection.h"
 #include "collage/Layouts.h"
 #include "download/PhotoSizes.h"
 #include "Harness.h"
@@ -90,6 +91,77 @@ TEST(Scale, ChoosingAnotherScaleKeepsItAndMakesTheCollageAgainAtIt)
     h.app->click("scale3");
     h.settle();
     EXPECT_EQ(h.p.images.asked.size() - asked, 12u);
+}
+
+// The device pixels per layout pixel a view draws the collage at, rounded up: what it needs.
+TEST(Scale, AViewNeedsItsDevicePixelsPerLayoutPixelRoundedUp)
+{
+    const struct {
+        int devicePixels, scale;
+    } cases[] = {{0, 0},   {-5, 0},  {1, 1},   {300, 1}, {411, 1},  {431, 1},  {432, 2},
+                 {450, 2}, {822, 2}, {842, 2}, {844, 3}, {1150, 3}, {1233, 3}, {4000, 3}};
+    for (const auto& c : cases) EXPECT_EQ(app::viewScaleFor(c.devicePixels), c.scale) << c.devicePixels;
+}
+
+// A view that needs more pixels than the saved scale (a 2x save on a wide window) shows a collage
+// composed at its own scale, from photos asked at that scale, and still saves and shares the 2x
+// picture, composed from the same photos; a view that needs fewer changes nothing.
+TEST(Scale, AViewThatNeedsMoreThanTheSavedScaleGetsACollageOfItsOwnScale)
+{
+    Harness h;
+    h.p.screen.preferred = 2;
+    h.launch();
+    h.app->viewPixels(1150);  // 2.8 device pixels per layout pixel
+    h.app->listPressed(10);
+    h.run();
+    h.consent();
+    h.replyLast(200, tokenJson("access-1", "refresh-1"));
+    h.replyLast(200, peopleJson(12));
+    h.loadPhotos();
+    ASSERT_TRUE(h.state().imageReady);
+    EXPECT_EQ(h.state().theScale, 2);
+    EXPECT_EQ(Harness::sideOf(h.p.images.asked[0].url), 3 * download::photoSide(1, 0));
+    EXPECT_EQ(h.calls.back().scale, 3);
+    EXPECT_EQ(h.state().shownCollage.width(), 3 * 411);
+    EXPECT_EQ(h.p.screen.tiles["theImage"][9].side, 3 * collage::slotSide(1, 9));
+
+    h.app->click("saveButton");
+    ASSERT_EQ(h.p.gallery.added.size(), 1u);
+    const collage::Image& saved = h.p.gallery.added[0];
+    EXPECT_EQ(saved.width(), 2 * 411);
+    EXPECT_EQ(saved.height() * 3, h.state().shownCollage.height() * 2);
+    EXPECT_EQ(h.calls.back().scale, 2);
+    EXPECT_EQ(h.calls.back().photos.size(), h.calls[h.calls.size() - 2].photos.size()) << "the same photos";
+
+    // Narrower: the 3x collage stays, drawn smaller; nothing is composed or asked again.
+    const std::size_t calls = h.calls.size(), asked = h.p.images.asked.size();
+    h.app->viewPixels(700);
+    h.run();
+    EXPECT_EQ(h.calls.size(), calls);
+    EXPECT_EQ(h.p.images.asked.size(), asked);
+    EXPECT_EQ(h.state().shownCollage.width(), 3 * 411);
+}
+
+// A window made wider than its collage's scale serves: the collage is composed again at once at
+// the scale the view now needs, from the photos it has, without a new download.
+TEST(Scale, AWiderViewHasTheCollageComposedAgainAtItsScaleAtOnce)
+{
+    Harness h;
+    h.p.screen.preferred = 2;
+    h.firstRun(10, 12);
+    ASSERT_EQ(h.calls.back().scale, 2);
+    const std::size_t asked = h.p.images.asked.size();
+    h.app->viewPixels(800);  // within 2x: nothing
+    EXPECT_EQ(h.calls.back().scale, 2);
+    h.app->viewPixels(1200);
+    h.run();
+    EXPECT_EQ(h.calls.back().scale, 3);
+    EXPECT_EQ(h.state().shownCollage.width(), 3 * 411);
+    EXPECT_EQ(h.p.images.asked.size(), asked);
+    EXPECT_TRUE(h.state().imageReady);
+    h.app->click("saveButton");
+    ASSERT_EQ(h.p.gallery.added.size(), 1u);
+    EXPECT_EQ(h.p.gallery.added[0].width(), 2 * 411);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QQuickItem>
 
 #include "ScreenTestSupport.h"
+#include "app/Selection.h"
 
 namespace vantor::ui::test {
 namespace {
@@ -64,6 +65,9 @@ TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsTh
     ASSERT_TRUE(showsAt(2, third));
     EXPECT_EQ(model().tiles().size(), 25);
     settle();
+    // The pointer's hide leaves no keyboard ring behind (the collage has the focus back).
+    EXPECT_EQ(focused(), QStringLiteral("collageTiles"));
+    EXPECT_FALSE(item(QStringLiteral("tileRing"))->isVisible());
     screenshot(QStringLiteral("who-hidden"));
 
     // More › Hidden People lists the person; a tap on the line shows them again.
@@ -89,6 +93,7 @@ TEST_F(WhoIsWho, TheArrowKeysWalkThePlacesAndEnterOffersTheAction)
     QQuickItem* tiles = item(QStringLiteral("collageTiles"));
     ASSERT_TRUE(tabTo(QStringLiteral("collageTiles")));
     ASSERT_EQ(tiles->property("current").toInt(), 0);
+    EXPECT_TRUE(item(QStringLiteral("tileRing"))->isVisible()) << "the keyboard's place is ringed";
     key(Qt::Key_Right);
     EXPECT_EQ(tiles->property("current").toInt(), 1);
     key(Qt::Key_Left);
@@ -109,6 +114,14 @@ TEST_F(WhoIsWho, TheArrowKeysWalkThePlacesAndEnterOffersTheAction)
     key(Qt::Key_Escape);
     EXPECT_TRUE(runUntil([&] { return !item(QStringLiteral("tileMenu"))->isVisible(); }));
     EXPECT_EQ(focused(), QStringLiteral("collageTiles"));
+    EXPECT_TRUE(item(QStringLiteral("tileRing"))->isVisible());
+    // The pointer takes over: the ring goes until a key is pressed again.
+    QTest::mouseMove(window(), centreOf(tile(5)));
+    ASSERT_TRUE(runUntil([&] { return tiles->property("current").toInt() == 4; }));
+    EXPECT_FALSE(item(QStringLiteral("tileRing"))->isVisible());
+    key(Qt::Key_Right);
+    EXPECT_EQ(tiles->property("current").toInt(), 5);
+    EXPECT_TRUE(item(QStringLiteral("tileRing"))->isVisible());
 }
 
 // On a phone, a tablet and a desktop window the collage fills the width within the margins, its
@@ -117,6 +130,9 @@ TEST_F(WhoIsWho, TheCollageFillsTheWidthAndNoCaptionIsCut)
 {
     closeWelcome();
     makeCollage("top25");
+    // Saved at 1x: the view still gets the pixels it needs.
+    app().useScale(1);
+    ASSERT_TRUE(runUntil([&] { return app().state().imageReady; }));
     QQuickItem* area = item(QStringLiteral("collageArea"));
     QQuickItem* view = item(QStringLiteral("theImage"));
     const qreal margin = 12 * model().unit();
@@ -127,6 +143,10 @@ TEST_F(WhoIsWho, TheCollageFillsTheWidthAndNoCaptionIsCut)
             return model().stageSize().width == width && std::abs(view->width() - (area->width() - 2 * margin)) < 0.5;
         }));
         EXPECT_NEAR(view->x(), margin, 1.0);
+        // Crisp: composed at the scale the view's device pixels need, however small the saved scale.
+        const int devicePixels = static_cast<int>(std::lround(view->width() * window()->effectiveDevicePixelRatio()));
+        ASSERT_TRUE(runUntil([&] { return model().collage().width() >= 411 * app::viewScaleFor(devicePixels); }))
+            << model().collage().width() << " pixels for a view of " << devicePixels;
         // The places scale with the picture: the last one ends inside it.
         QQuickItem* last = tile(25);
         ASSERT_TRUE(last);

@@ -24,9 +24,11 @@ PACKAGES=(
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel libgl1-mesa-dri
   xvfb xauth at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-  # the sign-in helper's window on a desktop: a window manager on the virtual display, and the X
-  # tools that look at the windows (xprop, xwininfo)
-  openbox x11-utils
+  # the sign-in helper's window on a desktop: a window manager on the virtual display, the X
+  # tools that look at the windows (xprop, xwininfo) and one that types as a person does (xdotool)
+  openbox x11-utils xdotool
+  # and on a Wayland compositor: weston (its headless back end) with Qt's Wayland plugin
+  weston qt6-wayland
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service, and its face detector for a folder's portraits (OpenCV's cascade and its data)

@@ -31,6 +31,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vantor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantor+"));
+    // The app's own application id: a Wayland desktop groups the sign-in window with the app.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantorplus.Vantor"));
     QGuiApplication::setQuitOnLastWindowClosed(false);  // a closed window ends the sign-in, said first
     vantor::ui::webview::SignInWindow window(qgetenv("VANTOR_SIGNIN_TEST_HOOKS") == "1");
     if (!window.start()) return 1;

@@ -38,6 +38,8 @@ FocusScope {
             anchors { left: parent.left; right: close.left; verticalCenter: parent.verticalCenter; leftMargin: 12 }
             text: web.title
             elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText   // a screen reader reads which page shows
+            Accessible.name: text
             color: "#202124"
             font.pixelSize: Math.round(bar.height * 0.42)
         }

@@ -165,5 +165,37 @@ TEST_F(DesktopPlacement, TheHelpersWindowIsHiddenWithTheAppsAndTheSignInGoesOn)
     EXPECT_TRUE(host->waitForTitleStarting("Success "));
 }
 
+class WaylandPlacement : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("wayland"))
+            GTEST_SKIP() << "needs a Wayland compositor (tests/ui/webview/wayland-session.sh)";
+        host = std::make_unique<Host>();
+        host->open(480, 800);
+        host->view->load(provider.authorizationUrl(kState, kVerifier));
+        ASSERT_TRUE(host->waitForTitleStarting("Sign in - ")) << "no consent page";
+        ASSERT_TRUE(host->page->elementShown(QStringLiteral("allow")));
+    }
+
+    Provider provider;
+    std::unique_ptr<Host> host;
+};
+
+TEST_F(WaylandPlacement, TheHelpersWindowTakesTheStagesSizeFollowsItAndTakesTheSignIn)
+{
+    ASSERT_TRUE(runUntil([&] { return host->page->where().size() == QSizeF(480, 800); }));
+    // What the helper's window shows there: build/tests/ui/webview/wayland-consent.png.
+    EXPECT_EQ(host->page->ask("shot", QStringLiteral(VANTOR_SHOT_DIR "/wayland-consent.png")), QStringLiteral("ok"));
+    host->resize(800, 480);
+    host->view->setViewport({0, 0, 800, 480});
+    ASSERT_TRUE(runUntil([&] { return host->page->where().size() == QSizeF(800, 480); }))
+        << "the helper's window kept its shape";
+    ASSERT_TRUE(runUntil([&] { return host->page->script(QStringLiteral("window.innerWidth")).toInt() == 800; }));
+    ASSERT_TRUE(host->page->clickElement(QStringLiteral("allow")));
+    EXPECT_TRUE(host->waitForTitleStarting("Success "));
+    EXPECT_TRUE(host->aborts.empty());
+}
+
 }  // namespace
 }  // namespace vantor::ui::webview::test

@@ -25,8 +25,9 @@ int main(int argc, char** argv)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, folder.toLocal8Bit());
     }
-    // Offscreen, but on the desktop that desktop-session.sh starts when it says so.
-    if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, but on a desktop when one is asked for (desktop-session.sh, a Wayland compositor).
+    if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); platform != "xcb" && platform != "wayland")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     vantor::ui::webview::test::allowTestCommands();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -89,8 +89,13 @@ public:
     }
 
     // A click at the centre of the page's element with that id (or of the window's item of that
-    // name); false when it is not there.
-    bool clickElement(const QString& id) { return ask("click-element", id, "clicked").value_or("none") != "none"; }
+    // name); false when it is not there. The page must have painted first: the engine drops input
+    // that comes before a page's first paint, and under load the layout (a box for the element)
+    // can be there well before it.
+    bool clickElement(const QString& id)
+    {
+        return painted() && ask("click-element", id, "clicked").value_or("none") != "none";
+    }
     bool clickItem(const QString& name) { return ask("click-item", name, "clicked").value_or("none") != "none"; }
     void key(const QString& name) { view_.sendToHelper("key", name); }
 
@@ -100,6 +105,13 @@ public:
         const QStringList v = ask("where", name).value_or(QString()).split(QLatin1Char(' '));
         if (v.size() != 4) return {};
         return {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()};
+    }
+
+    // The page has been painted (its first paint is in the page's performance timeline).
+    bool painted()
+    {
+        return waitFor(
+            [&] { return script(QStringLiteral("performance.getEntriesByType('paint').length > 0")).toBool(); });
     }
 
     // The page is drawn and takes input once its element has a box.

@@ -570,8 +570,16 @@ struct Service::Impl {
         server.setGate([this](const HttpRequest& req, HttpResponse& res) { return refusedHost(req, res); });
         server.setDelay(options.faults.delayPerRequest);
         server.setLogger([this](const HttpRequest& req, const HttpResponse& res) {
-            // The path only: no query, no body, no key.
-            log(req.method + " " + loggedPath(req.path) + " " + std::to_string(res.status));
+            // The path only: no query, no body, no key; a photo's size asked (digits alone) is kept,
+            // so the log shows what side each photo was fetched at.
+            std::string size;
+            if (req.path.rfind("/photos/", 0) == 0) {
+                const std::optional<std::string> sz = req.param("sz");
+                if (sz && !sz->empty() && sz->size() <= 6 &&
+                    std::all_of(sz->begin(), sz->end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    size = "?sz=" + *sz;
+            }
+            log(req.method + " " + loggedPath(req.path) + size + " " + std::to_string(res.status));
         });
         server.setErrorLog([this](const std::string& line) { log(line); });
     }

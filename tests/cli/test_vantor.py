@@ -466,9 +466,16 @@ class Scale(CliTest):
             self.assertEqual(f.read(), default, "--scale 1 is the collage as it was")
         for scale in (2, 3):
             with self.subTest(scale=scale):
+                heard = os.path.getsize(service.log_path)
                 result, path = self.render(service, "--list", "10", "--layout", "1", "--style", "3", "--scale",
                                            str(scale), out="scale%d.png" % scale)
                 self.assertEqual(result.returncode, 0, text(result))
+                # Each photo of the 100 fetched asked at its tile's scaled side (Tall: one of 200, four
+                # of 98, ten of 75, the rest 38).
+                with open(service.log_path) as log:
+                    log.seek(heard)
+                    asked = sorted(int(s) for s in re.findall(r"^GET /photos/\S*\?sz=(\d+) 200$", log.read(), re.M))
+                self.assertEqual(asked, sorted([200 * scale] + [98 * scale] * 4 + [75 * scale] * 10 + [38 * scale] * 85))
                 image = open_png(path)
                 self.assertEqual(image.size, (411 * scale, small.height * scale))
                 self.assertTrue(is_opaque(image))

@@ -1,6 +1,7 @@
 // The token endpoint: the code exchange, client authentication, refresh, rotation and the state file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -366,7 +367,7 @@ TEST(Token, NoSecretReachesTheLog)
     const std::string id = feed.at("items").at(0).at("id");
     h.http().Get("/photos/" + id + "/photo.jpg?sz=38");
     h.http().Get("/people/" + id);
-    const auto& lines = h.logLines();
+    const std::vector<std::string> lines = h.logLines();  // a copy: the harness's is refilled
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
         for (const std::string& secret : {t.accessToken, t.refreshToken, std::string(kDefaultClientSecret), h.challenge,
@@ -374,6 +375,13 @@ TEST(Token, NoSecretReachesTheLog)
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
+    // A photo's line keeps the side it was asked at (digits only: nothing else of a query).
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /photos/*/photo.jpg?sz=38 200"), lines.end());
+    h.http().Get("/photos/" + id + "/photo.jpg?sz=38%0AGET%20/forged");
+    const auto& after = h.logLines();
+    ASSERT_GT(after.size(), lines.size());
+    EXPECT_EQ(after.back().find("forged"), std::string::npos) << after.back();
+    EXPECT_EQ(after.back().rfind("GET /photos/*/photo.jpg ", 0), 0u) << after.back();
 }
 
 }  // namespace

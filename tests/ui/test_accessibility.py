@@ -149,6 +149,11 @@ class ScreenReader(unittest.TestCase):
         self.label("My Top 25")
         text = self.label(prefix="These are my Top 25 followers and friends on Google+!")
         self.assertIn("\n1.) ", text.name)
+        # The places are named by the people the share text lists, place for place.
+        shared = ["%s. %s" % tuple(line.split(".) ", 1)) for line in text.name.splitlines() if ".) " in line]
+        self.assertEqual(len(shared), 25)
+        heard = [n.name for n in walk(collage) if n.getRoleName() == "list item"]
+        self.assertEqual(heard, shared)
         self.press("Done")
 
 

@@ -76,9 +76,11 @@ def main():
         people = service.people()[:100]
         bases = [p["image"]["url"].replace("?sz=50", "", 1) for p in people]
         print("%d people; %d runs per figure; medians\n" % (len(people), args.runs))
-        print("%-9s %5s %5s %12s %9s %9s %12s %8s %10s  %s" % (
-            "layout", "scale", "style", "render ms", "peak MB", "goal MB", "curl ms", "ratio", "goal ms", "collage"))
+        print("%-9s %5s %5s %12s %9s %9s %12s %8s %10s %6s  %s" % (
+            "layout", "scale", "style", "render ms", "peak MB", "goal MB", "curl ms", "ratio", "goal ms", "met",
+            "collage"))
         phases = {}
+        missed = []
         # Every layout at every scale in the default style (1, the banner: 190 rows of art), then
         # at 3x the Showcase without art (style 3: its body alone, 1233 x 4563) and the largest
         # canvas of all (Big in style 10, whose bands are the tallest: 1233 x 6396).
@@ -104,12 +106,18 @@ def main():
                 peaks.append(peak)
                 curls.append(timed(curl, box.env, box.root)[0] * 1000)
             render_ms, curl_ms = statistics.median(renders), statistics.median(curls)
-            print("%-9s %4dx %5d %12.1f %9.1f %9d %12.1f %8.2f %10.1f  %s" % (
+            goal_ms = 1.5 * curl_ms + 50
+            met = ("" if render_ms <= goal_ms else "time ") + ("" if max(peaks) < MEMORY_GOAL[scale] else "memory")
+            if met:
+                missed.append("%s %dx style %d: %s" % (NAMES[layout], scale, style, met.strip()))
+            print("%-9s %4dx %5d %12.1f %9.1f %9d %12.1f %8.2f %10.1f %6s  %s" % (
                 NAMES[layout], scale, style, render_ms, max(peaks), MEMORY_GOAL[scale], curl_ms, render_ms / curl_ms,
-                1.5 * curl_ms + 50, phases[(layout, scale, style)][-1].get("size", "?")))
+                goal_ms, "no" if met else "yes", phases[(layout, scale, style)][-1].get("size", "?")))
         helps = [timed([harness.VANTOR, "--help"], box.env, box.root)[0] * 1000 for _ in range(args.runs)]
         print("%-21s %12.1f" % ("--help", statistics.median(helps)))
         print("\nratio = render / curl; goal: render <= 1.5 x curl + 50 ms; peak memory under its goal")
+        print("%d of %d cases meet both goals%s" % (len(cases) - len(missed), len(cases),
+                                                   "; missed: " + ", ".join(missed) if missed else ""))
         print("\nWhere a render's time goes (medians, ms): start-up to the first message, the people and")
         print("the 100 photos, composing and writing the PNG, and the exit")
         print("%-9s %5s %5s %10s %10s %14s %8s" % (

@@ -59,6 +59,12 @@ SignInWindow::SignInWindow(bool testHooks) : testHooks_(testHooks) {}
 
 SignInWindow::~SignInWindow()
 {
+    // A window still shown hides as it is destroyed: that is not the user leaving, and the
+    // handlers that would read the window or its page must not hear it.
+    if (view_) {
+        QObject::disconnect(view_.get(), nullptr, this, nullptr);
+        if (QQuickItem* page = view_->rootObject()) QObject::disconnect(page, nullptr, this, nullptr);
+    }
     view_.reset();  // the page goes before the profile it renders with
     delete profile_;
 }

@@ -273,6 +273,42 @@ TEST(SignInHelper, ItsStandardErrorHoldsOnlyWhatAPersonShouldRead)
     for (const char* line : noise) EXPECT_FALSE(errors.contains(line)) << line << " in:\n" << errors.toStdString();
 }
 
+// The app ends the sign-in while the helper's window shows (a quit, or the app's end of the pipe
+// closed): the helper's window goes with its page and the helper exits cleanly, not with a signal
+// (a desktop's crash reporter would show a crash at every sign-in).
+TEST(SignInHelper, EndsCleanlyWhenTheAppEndsTheSignInWithItsWindowShown)
+{
+    qt::test::LoopbackServer server;
+    server.server.set_keep_alive_timeout(0);
+    server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>page</title>", "text/html");
+    });
+    for (const bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "input closed");
+        QProcess helper;
+        helper.start(QStringLiteral(VANTOR_SIGNIN_EXE), {});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray said;
+        const auto saw = [&](const QByteArray& line) {
+            return runUntil([&] {
+                said += helper.readAllStandardOutput();
+                return said.contains(line);
+            });
+        };
+        ASSERT_TRUE(saw("vantor-signin 1\n")) << said.toStdString();
+        helper.write(protocol::encode("place", QStringLiteral("0 0 400 600")));
+        helper.write(protocol::encode("load", QString::fromStdString(server.url("/page"))));
+        ASSERT_TRUE(saw("title page\n")) << said.toStdString();
+        if (quit)
+            helper.write(protocol::encode("quit", QString()));
+        else
+            helper.closeWriteChannel();
+        ASSERT_TRUE(runUntil([&] { return helper.state() == QProcess::NotRunning; })) << "the helper stayed";
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << helper.readAllStandardError().toStdString();
+        EXPECT_EQ(helper.exitCode(), 0);
+    }
+}
+
 // Only the known lines are left out: the same words at another level, in another category, on a
 // display with OpenGL, or any other warning of the engine's, still reach the app.
 TEST(SignInHelper, LeavesOutOnlyTheKnownLines)

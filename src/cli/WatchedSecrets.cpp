@@ -41,6 +41,7 @@ void WatchedSecrets::prefetch(std::string key)
 void WatchedSecrets::write(std::string_view key, std::string_view value,
                            std::function<void(platform::SecretResult)> done)
 {
+    dropPrefetch(key);
     ++pending_;
     writing_.emplace(key);
     inner_.write(key, value,
@@ -54,12 +55,21 @@ void WatchedSecrets::write(std::string_view key, std::string_view value,
 
 void WatchedSecrets::remove(std::string_view key, std::function<void(platform::SecretResult)> done)
 {
+    dropPrefetch(key);
     ++pending_;
     inner_.remove(key, [this, key = std::string(key), done = std::move(done)](const platform::SecretResult& result) {
         done(result);
         if (onRemoved) onRemoved(key, result);
         settle();
     });
+}
+
+void WatchedSecrets::dropPrefetch(std::string_view key)
+{
+    // The app changes the key before it read it (a plain-store token moving in): the answer of
+    // the start-up's read is older than that, so the next read asks the keychain, which takes
+    // its jobs in order and answers after the change.
+    if (prefetch_ && prefetch_->key == key) prefetch_.reset();
 }
 
 void WatchedSecrets::settle()

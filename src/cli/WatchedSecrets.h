@@ -23,7 +23,8 @@ public:
     void hide(std::string key) { hidden_ = std::move(key); }
 
     // Asks the keychain for this key now, so that its round trip overlaps the rest of the
-    // start-up; the app's own read of the key then gets that answer.
+    // start-up; the app's own first read of the key then gets that answer, unless the app
+    // wrote or removed the key before it.
     void prefetch(std::string key);
 
     // Told after the app has received the answer of a read, write or removal.
@@ -58,6 +59,7 @@ private:
     };
     std::shared_ptr<Prefetch> prefetch_;
     int pending_ = 0;
+    void dropPrefetch(std::string_view key);
     void settle();
 };
 

@@ -207,6 +207,11 @@ def title_fields(title):
 
 def sign_in_directly(settings):
     """The test's own sign-in against the service (authorization code with PKCE), for its people."""
+    return tokens_directly(settings)["access_token"]
+
+
+def tokens_directly(settings):
+    """The token reply (access and refresh token) of the test's own sign-in against the service."""
     import base64, hashlib, secrets
     verifier = secrets.token_urlsafe(48)
     challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
@@ -220,7 +225,7 @@ def sign_in_directly(settings):
         "client_secret": settings["APP_SECRET"], "redirect_uri": "urn:ietf:wg:oauth:2.0:oob",
         "code_verifier": verifier}, timeout=30)
     reply.raise_for_status()
-    return reply.json()["access_token"]
+    return reply.json()
 
 
 def run(sandbox, *args, stdin=subprocess.DEVNULL, extra_env=None, cwd=None, closed_stdin=False):

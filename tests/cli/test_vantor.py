@@ -188,6 +188,24 @@ class SignInAndRender(CliTest):
         self.assertCollage(result, path)
         self.assertNotIn(first.settings["AUTH_URL"], text(result), "the first still refreshes")
 
+    def test_a_plain_refresh_token_serves_the_configuration_in_use(self):
+        # A settings file from before the keychain holds the refresh token in the clear. With
+        # --config it moves to that configuration's keychain entry and signs in there: no sign-in
+        # address (standard input is empty, so one would end the run), and the clear copy is gone.
+        service = self.service()
+        refresh = harness.tokens_directly(service.settings)["refresh_token"]
+        settings = os.path.join(self.box.dirs["config"], "vantor", "settings.json")
+        os.makedirs(os.path.dirname(settings))
+        with open(settings, "w") as f:
+            json.dump({"refresh": refresh}, f)
+        for out in ("moved.png", "kept.png"):  # the second render finds it in the keychain
+            with self.subTest(out=out):
+                result, path = self.render(service, "--list", "10", out=out)
+                self.assertCollage(result, path)
+                self.assertNotIn(service.settings["AUTH_URL"], text(result))
+                with open(settings) as f:
+                    self.assertNotIn(refresh, f.read())
+
     def test_denied_consent_ends_with_a_message(self):
         service = self.service()
         result, _ = run_interactive(self.box, "render", "--config", service.config, allow=False)
@@ -610,6 +628,13 @@ class PeopleFolder(CliTest):
         with Image.open(self.box.path("team.jpg")) as team, Image.open(self.box.path("demo.jpg")) as shown:
             self.assertEqual(team.width, 411)
             self.assertIsNotNone(difference_box(team.convert("RGB"), shown.convert("RGB")))
+
+    def test_the_progress_is_a_percentage_of_the_photos_of_the_run(self):
+        # Seven people, not a hundred: the figure is 100 x handled / total, as on the screen.
+        result = run(self.box, "render", "--people", self.folder(count=7), "--list", "10")
+        self.assertCollage(result, self.box.path("collage.png"))
+        lines = [l for l in text(result).splitlines() if l.startswith("Photos:")]
+        self.assertEqual(lines, ["Photos: %d%% (%d/7)" % (100 * k // 7, k) for k in range(1, 8)])
 
     def test_hidden_people_of_a_folder_go_by_the_folder_names(self):
         folder = self.folder()

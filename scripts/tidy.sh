@@ -2,7 +2,8 @@
 # clang-tidy's performance checks over the project's own C++ sources, every finding an error.
 #   scripts/tidy.sh [BUILD_DIR]   (default build-test; configured and built here when it has no
 #                                  compile_commands.json, so generated headers exist)
-# JOBS sets the parallel runs (default: the processor count).
+# JOBS sets the parallel runs (default: the processor count); TIDY_FILES, a regular expression
+# on the path from the source root, checks only the files it matches (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -15,14 +16,15 @@ fi
 # Generated sources (moc, resources, embedded files) must exist before their includers are read.
 cmake --build "$build" -j"$jobs"
 # Our own sources: not what CMake generates into the build folder.
-mapfile -t sources < <(python3 - "$build/compile_commands.json" "$root" <<'PY'
-import json, os, sys
+mapfile -t sources < <(python3 - "$build/compile_commands.json" "$root" "${TIDY_FILES:-}" <<'PY'
+import json, os, re, sys
 root = sys.argv[2]
+only = re.compile(sys.argv[3] or "")
 seen = set()
 for entry in json.load(open(sys.argv[1])):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     rel = os.path.relpath(path, root)
-    if rel.split(os.sep)[0] in ("src", "service", "tests", "bench", "fuzz") and path not in seen:
+    if rel.split(os.sep)[0] in ("src", "service", "tests", "bench", "fuzz") and only.search(rel) and path not in seen:
         seen.add(path)
         print(path)
 PY

@@ -166,6 +166,18 @@ class Docs(unittest.TestCase):
         self.assertNotRegex(said, r"(?i)could not find", said)
         self.assertNotIn("CMake Warning", said)
 
+    def test_tidy_on_a_clean_file_says_only_what_it_checks(self):
+        # clang-tidy counts the compiler warnings it silences ("144 warnings generated.") and
+        # run-clang-tidy echoes each file's command line: neither reaches the person who runs it.
+        out = subprocess.run(["bash", os.path.join(ROOT, "scripts", "tidy.sh"), BUILD], capture_output=True,
+                             text=True, timeout=harness.TIMEOUT, cwd=ROOT,
+                             env=dict(os.environ, JOBS="1", TIDY_FILES=r"^src/qt/QtGallery\.cpp$"))
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        said = out.stdout + out.stderr
+        self.assertIn("clang-tidy (performance-*) over 1 files, 1 at a time\n", said)
+        self.assertNotRegex(said, r"(?m)^\d+ warnings? generated\.$", said)
+        self.assertNotRegex(said, r"(?m)^clang-tidy(-\d+)? .* -p=", said)
+
     def test_the_usage_in_the_readme_is_the_programs(self):
         usage = [body for language, body in code_blocks(read(DOCS[0])) if body.startswith("usage: vantor ")]
         self.assertEqual(len(usage), 1)

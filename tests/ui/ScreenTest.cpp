@@ -1,4 +1,5 @@
 // The screen from press to picture, with real clicks on the real QML screen.
+#include <QColor>
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
@@ -185,6 +186,39 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
                                     "from Vantor+ on Android. It is available on Android and Windows! #Vantor+ "
                                     "#Halvern #MyTop25"));
     EXPECT_EQ(maker.count(QLatin1Char('\n')), 2);
+}
+
+// Seven people, not a hundred: the header tells the share of them handled, in percent, up to 100.
+class SevenPeople : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 7; ++i) {
+            QImage photo(64, 64, QImage::Format_RGB32);
+            photo.fill(QColor(30 * i, 120, 200));
+            ASSERT_TRUE(photo.save(folder.path() + QStringLiteral("/p%1.png").arg(i)));
+        }
+        peopleFolder = folder.path();
+        startScreen();
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(SevenPeople, TheProgressHeaderIsAPercentageThatReaches100)
+{
+    dismissWelcome();
+    std::vector<std::string> headers;
+    QObject::connect(&control("tipHeader"), &ControlState::textChanged, [&] {
+        const QString header = control("tipHeader").text();
+        if (header.endsWith(QLatin1Char('%'))) headers.push_back(header.toStdString());
+    });
+    click("top10");
+    ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
+    ASSERT_EQ(app().state().myURLs.size(), 7u);
+    std::vector<std::string> expected;
+    for (const int percent : {14, 28, 42, 57, 71, 85, 100})
+        expected.push_back("Processing.. " + std::to_string(percent) + "%");
+    EXPECT_EQ(headers, expected);
 }
 
 using CollageArea = ScreenFixture;

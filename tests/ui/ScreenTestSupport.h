@@ -50,6 +50,7 @@ protected:
         options.splashMinimumMs = splashMs;
         options.galleryFolder = galleryFolder.value_or(pictures.path() + QStringLiteral("/Vantor+"));
         options.configFile = configFile;
+        options.peopleFolder = peopleFolder;
         if (serviceOptions) {
             options.localService = std::make_shared<service::Service>(*serviceOptions);
             options.localService->start();
@@ -149,6 +150,8 @@ protected:
     std::optional<QString> galleryFolder;
     // Set before startScreen: the configuration file (else none, and the embedded service serves).
     std::optional<QString> configFile;
+    // Set before startScreen: the folder of people the embedded service serves (else the demo set).
+    QString peopleFolder;
     std::unique_ptr<ScreenSession> session;
 };
 

@@ -5,8 +5,13 @@
 #include <QQuickItem>
 
 #include "ScreenTestSupport.h"
+#include "core/AppConfig.h"
+#include "launch/Paths.h"
+#include "qt/QtSecretStore.h"
 #include "qt/QtShareSheet.h"
 
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace vantor::ui::test {
@@ -106,15 +111,29 @@ protected:
     }
 };
 
-// Every request answered only after a long while: the people phase holds the screen.
+// Every request answered only after a long while: the people phase holds the screen. The
+// service's request log (written from its threads) tells which replies it has sent.
 class HungRequests : public ScreenFixture {
 protected:
     void SetUp() override
     {
         serviceOptions.emplace();
         serviceOptions->faults.delayPerRequest = std::chrono::milliseconds(1500);
+        serviceOptions->log = [this](const std::string& line) {
+            const std::lock_guard<std::mutex> hold(logLock);
+            log.push_back(line);
+        };
         startScreen();
     }
+    bool logged(const std::string& start)
+    {
+        const std::lock_guard<std::mutex> hold(logLock);
+        for (const std::string& line : log)
+            if (line.starts_with(start)) return true;
+        return false;
+    }
+    std::mutex logLock;
+    std::vector<std::string> log;
 };
 
 // The message window takes the keyboard's focus as it plays in: Escape cancels the run while its
@@ -135,6 +154,39 @@ TEST_F(HungRequests, EscapeOnTheFocusedNoticeCancelsBeforeTheFirstPhoto)
     ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
     EXPECT_EQ(focused(), QStringLiteral("rec25"));
     EXPECT_EQ(control("rec25").backgroundColor(), QStringLiteral("#FFFFFF")) << "no list is shown";
+}
+
+// The sign-in done and the people asked for (the app keeps the sign-in's token once it has sent
+// the people request, so the keychain holding it is the sign): a double tap cancels at once, with
+// the people's reply still to come. (That a late reply starts nothing the app's tests show.)
+TEST_F(HungRequests, ADoubleTapCancelsWhileThePeopleRequestIsOut)
+{
+    dismissWelcome();
+    click("top25");
+    ASSERT_TRUE(messageShown());
+    qt::QtSecretStore keychain(QString::fromLatin1(launch::kKeychainService));
+    const std::string entry = core::signInEntry(session->config());
+    bool asking = false;
+    bool kept = false;
+    ASSERT_TRUE(runUntil([&] {
+        if (!asking && !kept) {
+            asking = true;
+            keychain.read(entry, [&](const platform::SecretResult& result) {
+                kept = result.value && !result.value->empty();
+                asking = false;
+            });
+        }
+        return kept;
+    }));
+    ASSERT_TRUE(runUntil([&] { return !asking; }));
+    ASSERT_FALSE(logged("GET /plus/v1/people/")) << "the people arrived before the cancel";
+    EXPECT_EQ(control("tapClose").text(), QStringLiteral("Double Tap to Cancel"));
+    doubleClick("tipWindow");
+    EXPECT_TRUE(app().state().isThisEnabled) << "cancelled at once, not at the reply";
+    EXPECT_FALSE(logged("GET /plus/v1/people/")) << "the people's reply came before the cancel";
+    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
+    EXPECT_EQ(control("rec25").backgroundColor(), QStringLiteral("#FFFFFF")) << "no list is shown";
+    EXPECT_TRUE(app().state().myURLs.empty());
 }
 
 TEST_F(SlowDownload, APanelHidesTheProgressUntilItClosesAndADoubleTapCancels)

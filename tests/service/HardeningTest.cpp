@@ -345,6 +345,26 @@ TEST(Hardening, BodiesHeldForUnreadRepliesAreBounded)
             n = ::recv(fd, status + got, sizeof status - got, 0);
         return std::pair{fd, std::string(status, got)};
     };
+    // A client that reads its whole reply, then asks once more on the same connection: once the
+    // second answer has come, the server has let go of the first reply's body (a client that
+    // only closes is let go of when the server sees it, which may be later).
+    const auto drained = [&](const std::string& path) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" +
+                        "GET /none HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string all;
+        char buffer[64 * 1024];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            all.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        EXPECT_NE(all.find("HTTP/1.1 404"), std::string::npos) << "the second answer came";
+        return all.substr(0, 12);
+    };
     struct Case {
         const char* path;
         std::vector<const char*> statuses;  // of the unread replies, one after the other
@@ -362,12 +382,11 @@ TEST(Hardening, BodiesHeldForUnreadRepliesAreBounded)
             held.push_back(fd);
         }
         for (int fd : held) ::close(fd);
-        // Once the unread replies are gone, their room is free again.
+        // Once the unread replies are gone, their room is free again (and when the reply that
+        // shows it has been read whole, its own room too, for the next case).
         std::string line;
         for (int attempt = 0; attempt < 200 && line != "HTTP/1.1 200"; ++attempt) {
-            auto [fd, status] = unread("/copied");
-            line = status;
-            ::close(fd);
+            line = drained("/copied");
             if (line != "HTTP/1.1 200") std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(line, "HTTP/1.1 200");

@@ -71,11 +71,14 @@ void RefreshToken::store(const std::string& token, std::function<void()> written
     }
 }
 
-void RefreshToken::forget()
+void RefreshToken::forget(platform::RefreshLock& lock)
 {
     token_.reset();
     known_ = true;
-    secrets_.remove(entry_, [](const platform::SecretResult&) {});
+    lock.acquire(alive_.guard([this, &lock] {
+        if (token_) return lock.release();
+        secrets_.remove(entry_, alive_.guard([&lock](const platform::SecretResult&) { lock.release(); }));
+    }));
 }
 
 void RefreshToken::reread(std::function<void()> then)

@@ -29,8 +29,11 @@ public:
     // memory for this launch only and never written anywhere else. `written` runs once the
     // keychain has answered the write.
     void store(const std::string& token, std::function<void()> written = {});
-    // Sign-out.
-    void forget();
+    // Sign-out: forgotten here at once, and removed from the keychain while `lock` is held, so
+    // that no other process of the app removes the same item at that moment (libsecret then
+    // answers one of the two removals twice: GLib-GIO-CRITICAL ... g_task_return_boolean). A
+    // sign-in of this process's own before the lock is held stays.
+    void forget(platform::RefreshLock& lock);
 
     // Reads the keychain again: another process may have kept a newer token since this one read
     // it (a provider that rotates tokens). A keychain that cannot be read leaves the token as

@@ -245,7 +245,7 @@ void SignIn::signButton_clickHandler()
         c_.platform.runs.signedOut(platform::SignOut::AlreadySignedOut);
         return;
     }
-    token_.forget();
+    token_.forget(c_.platform.refreshLock);
     window_.setTexts(core::Message::SignedOut);
     run_.signOut();
     c_.platform.effects.play("moreOut");

@@ -292,6 +292,55 @@ TEST(Refresh, ASignOutElsewhereBeforeTheLockSignsIn)
     EXPECT_FALSE(h.p.refreshLock.held);
 }
 
+// A sign-out removes the kept sign-in while it holds the lock among the app's processes, as a
+// refused refresh does: eight sign-outs at once removed the one keychain item together, and
+// libsecret answered some of those removals twice.
+TEST(SignOut, RemovesTheKeptSignInUnderTheLock)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/kept";
+    h.launch();
+    h.p.refreshLock.heldElsewhere = true;
+    h.app->signButton_clickHandler();
+    EXPECT_EQ(h.p.runs.signOuts, (std::vector<platform::SignOut>{platform::SignOut::Done}));
+    EXPECT_EQ(h.p.refreshLock.acquired, 1);
+    h.run();
+    EXPECT_EQ(std::count(h.p.secrets.log.begin(), h.p.secrets.log.end(), "remove refresh"), 0)
+        << "nothing is removed before the lock is held";
+    h.p.refreshLock.letGo();
+    h.run();
+    EXPECT_TRUE(h.p.refreshLock.held);
+    EXPECT_EQ(std::count(h.p.secrets.log.begin(), h.p.secrets.log.end(), "remove refresh"), 1);
+    h.answerKeychainAndRun();
+    EXPECT_FALSE(h.p.refreshLock.held) << "let go once the keychain has answered";
+    EXPECT_EQ(h.p.secrets.values.count("refresh"), 0u);
+}
+
+// Signed in again in this process while the sign-out waited for the lock: the new sign-in stays.
+TEST(SignOut, ASignInBeforeTheLockIsHeldStays)
+{
+    Harness h;
+    h.p.secrets.values["refresh"] = "1/kept";
+    h.launch();
+    h.p.refreshLock.heldElsewhere = true;
+    h.app->signButton_clickHandler();
+    h.settle();
+    h.app->click("tipWindow");
+    h.settle();
+    h.app->listPressed(10);
+    h.run();
+    ASSERT_TRUE(h.p.signIn.isOpen) << "signed out here: a sign-in of its own";
+    h.consent("4/again");
+    h.replyLast(200, tokenJson("a", "1/again"));
+    h.answerKeychainAndRun();
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/again");
+    h.p.refreshLock.letGo();
+    h.answerKeychainAndRun();
+    EXPECT_EQ(std::count(h.p.secrets.log.begin(), h.p.secrets.log.end(), "remove refresh"), 0);
+    EXPECT_EQ(h.p.secrets.values.at("refresh"), "1/again");
+    EXPECT_FALSE(h.p.refreshLock.held);
+}
+
 // A cancel while the refresh is on its way still keeps the provider's next token (the spent one
 // is no use any more) and lets go of the lock.
 TEST(Refresh, ACancelledRefreshStillKeepsTheNextTokenAndLetsGo)

@@ -329,6 +329,29 @@ class SignInAndRender(CliTest):
         self.assertNotIn(service.settings["AUTH_URL"], text(result), "the sign-in was kept")
         self.assertCollage(result, path)
 
+    def test_sign_outs_at_once_remove_the_sign_in_without_complaint(self):
+        # Eight sign-outs start together on one kept sign-in: each removes the keychain's item in
+        # turn (two removals of one item at once made libsecret answer one of them twice, a
+        # GLib-GIO-CRITICAL on standard error), and the sign-in is gone afterwards.
+        service = self.service()
+        for round in range(12):
+            self.login(service)
+            runs = [subprocess.Popen([harness.VANTOR, "logout", "--config", service.config],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     env=self.box.env, cwd=self.box.root) for _ in range(8)]
+            signed_out = 0
+            for k, proc in enumerate(runs):
+                _, err = proc.communicate(timeout=harness.TIMEOUT)
+                err = err.decode(errors="replace")
+                self.assertIn(proc.returncode, (0, 1), "round %d, sign-out %d: %s" % (round, k, err))
+                signed_out += "Signed Out" in err
+                self.assertNotIn("CRITICAL", err, "round %d, sign-out %d" % (round, k))
+                self.assertNotIn("WARNING", err, "round %d, sign-out %d" % (round, k))
+            self.assertGreaterEqual(signed_out, 1, "round %d: no sign-out found the sign-in" % round)
+        result = run(self.box, "logout", "--config", service.config)
+        self.assertEqual(result.returncode, 1, text(result))
+        self.assertIn("You were already signed out!", text(result))
+
 
 class Share(CliTest):
     def expected(self, people, size, fmt, maker):

@@ -281,25 +281,37 @@ public:
     std::vector<bool> cancelOffers;
 };
 
-// The lock between processes, as if no other process wanted it: taken as its own event.
+// The lock between processes, taken as its own event; while `heldElsewhere`, another process
+// has it, and a taking waits for letGo().
 class FakeRefreshLock final : public platform::RefreshLock {
 public:
     explicit FakeRefreshLock(ManualLoop& loop) : loop_(loop) {}
     void acquire(std::function<void()> then) override
     {
         ++acquired;
-        loop_.post([this, then = std::move(then)] {
+        waiting_ = std::move(then);
+        if (!heldElsewhere) letGo();
+    }
+    void release() override { held = false; }
+    // The other process lets go: a waiting taking is answered.
+    void letGo()
+    {
+        heldElsewhere = false;
+        if (!waiting_) return;
+        loop_.post([this, then = std::move(waiting_)] {
             held = true;
             then();
         });
+        waiting_ = nullptr;
     }
-    void release() override { held = false; }
 
     int acquired = 0;
     bool held = false;
+    bool heldElsewhere = false;
 
 private:
     ManualLoop& loop_;
+    std::function<void()> waiting_;
 };
 
 // All the fakes, wired into one Platform.

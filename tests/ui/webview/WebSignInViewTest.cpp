@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 #include "LoopbackServer.h"
@@ -512,6 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
 // After a whole sign-in, nothing of the session is on disk: no cookies, no cache, no storage.
 TEST(SignInViewDisk, NothingOfTheSessionIsLeftOnDisk)
 {
+    // Run whole, the program's earlier cases share these folders: what they left is theirs.
+    const std::vector<std::string> before = filesLeftOnDisk();
     Provider provider;
     {
         Host host;
@@ -530,6 +533,7 @@ TEST(SignInViewDisk, NothingOfTheSessionIsLeftOnDisk)
     for (const auto& f : filesLeftOnDisk()) {
         // Qt's compiled copy of the test host's own QML holds nothing of the session.
         if (f.find("/qmlcache/") != std::string::npos) continue;
+        if (std::find(before.begin(), before.end(), f) != before.end()) continue;
         files.push_back(f);
         listing += f + "\n";
     }

@@ -1,6 +1,7 @@
 #pragma once
-// One run of the command line: the app's logic built on the Qt ports and the
-// headless screen, driven by the presses a user would make, until it ends.
+// One run of the command line: the app's logic built by the assembly both front ends share
+// (launch::Assembly) on the headless screen, the terminal's sign-in and the watched keychain,
+// driven by the presses a user would make, until it ends.
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
-// The screen's start-up: the configuration (a file, or the embedded local
-// service), the Qt ports, the QML screen and its model, then the logic, built
-// once the art is decoded, with the runtime's three start-up stages.
+// The screen's start-up: the QML screen with its model and sheets and the web sign-in, the
+// ports this front end brings to the assembly both front ends share (launch::Assembly: the
+// configuration, a file or the embedded local service, the Qt ports, then the logic with the
+// runtime's three start-up stages).
 #include <QString>
 #include <functional>
 #include <memory>

@@ -10,12 +10,12 @@ struct Args {
     enum class Command { Render, Login, Logout, Hide, Unhide, Hidden };
     Command command = Command::Render;
     bool help = false;                    // --help: print the command's usage and do nothing else
-    int list = 100;                       // 10, 25, 50 or 100
-    std::optional<int> style;             // 1..11; absent: the stored choice
-    std::optional<int> layout;            // 1..4; absent: the stored choice
-    int scale = 1;                        // 1..3: the collage 411 x scale pixels wide
+    int list = 100;                       // a list size of collage::kListSizes
+    std::optional<int> style;             // 1..app::styleSeries().count(); absent: the stored choice
+    std::optional<int> layout;            // 1..app::layoutSeries().count(); absent: the stored choice
+    int scale = 1;                        // 1..collage::kMaxScale: the collage that many times its width
     std::string out = "collage.png";      // "-": standard output; the extension picks the format
-    std::optional<int> share;             // 1..3
+    std::optional<int> share;             // 1..app::shareSeries().count()
     std::optional<std::string> shareOut;  // absent: standard output
     std::vector<std::string> ids;         // hide, unhide: the profile identifiers
     bool all = false;                     // unhide --all

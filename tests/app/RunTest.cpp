@@ -521,7 +521,7 @@ TEST(Run, AKeychainThatCannotKeepTheTokenIsToldOnceAfterTheCollage)
     EXPECT_EQ(h.p.settings.values.count("refresh"), 0u);
 
     // This launch still uses the token in memory; the notice is not repeated.
-    h.app->style2_clickHandler();
+    h.app->styleChosen(2);
     EXPECT_EQ(h.calls.size(), 2u);
     EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Sign-in Not Saved");
     const int tipIns = h.p.effects.count("tipIn");

@@ -182,7 +182,7 @@ TEST(Download, ALayoutChangeDuringTheFirstDownloadAppliesFromTheNextPhoto)
     Harness h;
     startDownload(h, 30);
     h.loadPhotos(3);  // photo 3 is on its way at Tall size
-    h.app->grid3_clickHandler();
+    h.app->gridChosen(3);
     EXPECT_EQ(h.p.images.asked.size(), 4u);  // no restart before the download is complete
     EXPECT_EQ(h.p.settings.flushed.at("grid"), "3");
     h.loadPhotos();
@@ -203,7 +203,7 @@ TEST(Download, ALayoutChangeAfterTheDownloadFetchesEveryPhotoAgain)
     ASSERT_EQ(h.calls.size(), 1u);
     const std::size_t httpRequests = h.p.http.sent.size();
 
-    h.app->grid1_clickHandler();  // the layout in force: highlight only
+    h.app->gridChosen(1);  // the layout in force: highlight only
     EXPECT_EQ(h.p.images.asked.size(), 30u);
     EXPECT_EQ(h.p.screen.backgroundOf("grid1rec"), "#0095FF");
 
@@ -245,10 +245,10 @@ TEST(Download, ASecondLayoutChangeSupersedesTheFirstRestart)
     Harness h;
     startDownload(h, 10);
     h.loadPhotos();
-    h.app->grid3_clickHandler();
+    h.app->gridChosen(3);
     h.loadPhotos(4);  // photos 0..3 at 38, photo 4 on its way
     ASSERT_EQ(h.p.images.asked.size(), 15u);
-    h.app->grid4_clickHandler();
+    h.app->gridChosen(4);
     ASSERT_EQ(h.p.images.asked.size(), 16u);
     EXPECT_TRUE(h.state().myImages.empty());
 
@@ -270,7 +270,7 @@ TEST(Download, ACancelDuringARestartDropsThePhotosAndThePeople)
     Harness h;
     startDownload(h, 10);
     h.loadPhotos();
-    h.app->grid2_clickHandler();
+    h.app->gridChosen(2);
     h.app->tipWindow_doubleClickHandler();  // accepted from the start of the restart
     EXPECT_TRUE(h.state().myList.empty());
     EXPECT_FALSE(h.state().doneDownloading);

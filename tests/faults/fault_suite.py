@@ -11,6 +11,7 @@ Exit status 1 when a run ends any other way or the service grows without bound."
 import argparse
 import os
 import random
+import re
 import statistics
 import subprocess
 import sys
@@ -136,9 +137,30 @@ def collage_ok(path):
     return image.width == 411 and harness.is_opaque(image)
 
 
-def random_args(rng):
-    return ["--list", str(rng.choice((10, 25, 50, 100))), "--layout", str(rng.randint(1, 4)),
-            "--style", str(rng.randint(1, 11))]
+def offered_choices(vantor):
+    """The list sizes and the numbers of layouts and styles that `vantor render --help` offers
+    (the app's tables), so a new row of a table is rendered here too."""
+    usage = subprocess.run([vantor, "render", "--help"], capture_output=True, text=True, check=True).stdout
+
+    def line(option):
+        found = re.search(r"^\s*%s N\s+(.*)$" % re.escape(option), usage, re.M)
+        if not found:
+            sys.exit("fault_suite: %s is not in `vantor render --help`" % option)
+        return found.group(1)
+
+    def last(option):
+        found = re.search(r"\b1 to (\d+)\b", line(option))
+        if not found:
+            sys.exit("fault_suite: no range for %s in `vantor render --help`" % option)
+        return int(found.group(1))
+
+    lists = tuple(int(n) for n in re.findall(r"\d+", line("--list").split("(")[0]))
+    return {"lists": lists, "layouts": last("--layout"), "styles": last("--style")}
+
+
+def random_args(rng, offered):
+    return ["--list", str(rng.choice(offered["lists"])), "--layout", str(rng.randint(1, offered["layouts"])),
+            "--style", str(rng.randint(1, offered["styles"]))]
 
 
 def growth(values):
@@ -161,6 +183,7 @@ def main():
     harness.VANTOR = os.path.abspath(args.vantor)
     harness.SERVICE = os.path.abspath(args.service)
     rng = random.Random(args.seed)
+    offered = offered_choices(harness.VANTOR)
 
     singles = single_scenarios()
     scenarios = singles + mixed_scenarios(rng, args.mixed)
@@ -184,7 +207,7 @@ def main():
             if run <= len(singles):
                 scenario, render_args = singles[run - 1], ["--list", "100", "--layout", "1"]
             else:
-                scenario, render_args = rng.choice(scenarios), random_args(rng)
+                scenario, render_args = rng.choice(scenarios), random_args(rng, offered)
             if scenario.name == "refresh invalid-grant" and run > len(singles) and rng.random() < 0.5:
                 # Sign in again now and then, so both the refused refresh and the prompt are seen.
                 harness.run_interactive(scenario.box, "login", "--config", scenario.service.config)

@@ -1,13 +1,17 @@
-// The keychain tests talk to a real Secret Service. ctest runs them inside
+// The keychain tests talk to a real Secret Service. Each case runs inside
 // keyring-session.sh: "Keychain.*" with an unlocked gnome-keyring on a private
 // bus; "NoKeychain.*" with a keyring that cannot be unlocked, on a bus without
-// a secret service, and with no bus at all.
+// a secret service, and with no bus at all. ctest starts each case in its session;
+// a case started anywhere else (the program run whole) runs itself again in one.
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include "TestSupport.h"
@@ -42,8 +46,32 @@ bool hasSessionBus()
     return address != nullptr && *address != '\0';
 }
 
+// Whether this process runs inside keyring-session.sh `mode` (which says so in VANTOR_KEYRING_SESSION).
+bool inSession(const char* mode)
+{
+    const char* current = std::getenv("VANTOR_KEYRING_SESSION");
+    return current != nullptr && std::string(current) == mode;
+}
+
+// Runs the current case again, alone, inside keyring-session.sh `mode`; it fails here when it
+// fails there.
+void runInSession(const char* mode)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                               .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(VANTOR_KEYRING_SESSION),
+                {QString::fromUtf8(mode), QCoreApplication::applicationFilePath(), filter});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the case did not end in its session";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the case failed inside keyring-session.sh " << mode;
+}
+
 TEST(Keychain, WritesReadsOverwritesAndRemovesTheRefreshToken)
 {
+    if (!inSession("unlocked")) return runInSession("unlocked");
     ASSERT_TRUE(hasSessionBus()) << "no session bus: run this inside tests/qt/keyring-session.sh unlocked "
                                     "(ctest does) or another D-Bus session with an unlocked keyring";
     QtSecretStore store(serviceName());
@@ -108,18 +136,21 @@ void expectUnavailableAndNoFallback(bool searchesAnswer)
 
 TEST(NoKeychain, ALockedKeyringThatCannotPromptIsUnavailable)
 {
+    if (!inSession("locked")) return runInSession("locked");
     ASSERT_TRUE(hasSessionBus()) << "run inside tests/qt/keyring-session.sh locked";
     expectUnavailableAndNoFallback(true);
 }
 
 TEST(NoKeychain, ABusWithoutASecretServiceIsUnavailable)
 {
+    if (!inSession("bare")) return runInSession("bare");
     ASSERT_TRUE(hasSessionBus()) << "run inside tests/qt/keyring-session.sh bare";
     expectUnavailableAndNoFallback(false);
 }
 
 TEST(NoKeychain, NoSessionBusIsUnavailable)
 {
+    if (!inSession("none")) return runInSession("none");
     ASSERT_FALSE(hasSessionBus()) << "run inside tests/qt/keyring-session.sh none";
     expectUnavailableAndNoFallback(false);
 }

@@ -4,10 +4,11 @@
 #   keyring-session.sh locked COMMAND...    gnome-keyring started on demand, never unlocked (no prompt)
 #   keyring-session.sh bare COMMAND...      with no secret service running
 #   keyring-session.sh none COMMAND...      with no session bus at all
-# The keyring daemon and the bus end with the command.
+# The keyring daemon and the bus end with the command, which finds the mode in VANTOR_KEYRING_SESSION.
 set -eu
 mode=$1
 shift
+export VANTOR_KEYRING_SESSION="$mode"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -p "$tmp/home" "$tmp/data" "$tmp/config" "$tmp/cache" "$tmp/run"

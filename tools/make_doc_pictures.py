@@ -6,14 +6,14 @@
 Each picture is a `vantor render` of the demo people, run with no configuration (so against the
 local service that `vantor` starts in-process) in throwaway settings folders, so the user's own
 style, layout and sign-in are left alone. The collages are then halved and saved as JPEG, to keep
-the repository small: every layout at Top 25 in style 1, every style at Top 10 in the Tall layout
-(as many of each as `vantor render --help` offers). Output is the same on every run with the same
-build.
+the repository small: the four layouts at Top 25 in style 1, the eleven styles at Top 10 in the
+Tall layout. Output is the same on every run with the same build. The ranges are the pictures that
+docs/looks.md shows, not the tables: a new style or layout needs no picture here, and gets one by a
+longer range below and its row in docs/looks.md (tests/cli checks that the two agree).
 """
 
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -27,22 +27,11 @@ CANDIDATES = ("build-release/src/cli/vantor", "build-test/src/cli/vantor", "buil
 SCALE = 0.5
 QUALITY = 85
 
-
-def offered(vantor, option):
-    """How many numbers `vantor render --help` offers for option ("--style N  the look, 1 to 12")."""
-    usage = subprocess.run([vantor, "render", "--help"], capture_output=True, text=True, check=True).stdout
-    found = re.search(r"^\s*%s N\s.*?\b1 to (\d+)\b" % re.escape(option), usage, re.M)
-    if not found:
-        sys.exit("no range for %s in `%s render --help`" % (option, vantor))
-    return int(found.group(1))
-
-
-def pictures(vantor):
-    """(file name, render options): the layouts, then the styles."""
-    return ([("layout-%d.jpg" % layout, ["--list", "25", "--style", "1", "--layout", str(layout)])
-             for layout in range(1, offered(vantor, "--layout") + 1)] +
+# (file name, render options): the layouts, then the styles.
+PICTURES = ([("layout-%d.jpg" % layout, ["--list", "25", "--style", "1", "--layout", str(layout)])
+             for layout in range(1, 5)] +
             [("style-%d.jpg" % style, ["--list", "10", "--style", str(style), "--layout", "1"])
-             for style in range(1, offered(vantor, "--style") + 1)])
+             for style in range(1, 12)])
 
 
 def find_vantor(given):
@@ -70,7 +59,7 @@ def main():
             env["XDG_%s_HOME" % name.upper() if name != "runtime" else "XDG_RUNTIME_DIR"] = os.path.join(scratch, name)
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         collage = os.path.join(scratch, "collage.png")
-        for name, options in pictures(vantor):
+        for name, options in PICTURES:
             subprocess.run([vantor, "render", *options, "--out", collage], env=env, check=True,
                            stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
             with Image.open(collage) as image:

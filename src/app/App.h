@@ -133,8 +133,8 @@ public:
     void hiddenButton_mouseUpHandler() { buttonMouseUp("hiddenButton"); }
 
     // ---- Style and layout selection ----
-    // The series' handlers, the number as parameter (their ranges are the tables', app/Choices.h):
-    // the dispatch by control name ("style" + N, "grid" + N, "tag" + N) reaches every row.
+    // The series' handlers, the number as parameter (their ranges are the tables', app/Choices.h);
+    // the named entry points are thin, and the dispatch by control name reaches every number.
     void styleChosen(int n);
     void gridChosen(int n);
     void scaleChosen(int n);  // kept for the next launch
@@ -142,6 +142,21 @@ public:
     // The screen's collage view is this many device pixels wide: the collage is composed at the
     // scale it needs to draw crisp, where that is more than the saved collage's (Selection).
     void viewPixels(int devicePixels);
+    void style1_clickHandler() { styleChosen(1); }
+    void style2_clickHandler() { styleChosen(2); }
+    void style3_clickHandler() { styleChosen(3); }
+    void style4_clickHandler() { styleChosen(4); }
+    void style5_clickHandler() { styleChosen(5); }
+    void style6_clickHandler() { styleChosen(6); }
+    void style7_clickHandler() { styleChosen(7); }
+    void style8_clickHandler() { styleChosen(8); }
+    void style9_clickHandler() { styleChosen(9); }
+    void style10_clickHandler() { styleChosen(10); }
+    void style11_clickHandler() { styleChosen(11); }
+    void grid1_clickHandler() { gridChosen(1); }
+    void grid2_clickHandler() { gridChosen(2); }
+    void grid3_clickHandler() { gridChosen(3); }
+    void grid4_clickHandler() { gridChosen(4); }
 
     // ---- Composition ----
     void buildIt();
@@ -150,6 +165,9 @@ public:
     void saveButton_clickHandler();
     void shareButton_clickHandler();
     void formatChosen(int n);  // the share formats' table (output/ShareText.h)
+    void tag1_clickHandler() { formatChosen(1); }
+    void tag2_clickHandler() { formatChosen(2); }
+    void tag3_clickHandler() { formatChosen(3); }
     void aboutButton_clickHandler();
     void rateButton_clickHandler();
     void appButton_clickHandler();

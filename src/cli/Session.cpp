@@ -217,10 +217,11 @@ void Session::buildApp(const core::AppConfig& config)
             Parts& parts = *parts_;
             parts.stagesDone = true;
             // The style is known now (given, or the one kept in the settings): its two pictures are
-            // decoded while the keychain answers rather than when the collage is composed.
-            if (args_.command == Args::Command::Render && !parts.refreshAnswered) {
+            // decoded on threads of their own while the keychain, the sign-in and the download go
+            // on, rather than when the collage is composed.
+            if (args_.command == Args::Command::Render) {
                 const int style = args_.style.value_or(parts.assembly.app()->state().theStyle);
-                parts.assembly.compositor().prepareArt(style, args_.list, args_.scale);
+                parts.assembly.prefetchArt(style, args_.list, args_.scale);
             }
             afterStartUp();
         });

@@ -138,6 +138,16 @@ PngFilter chooseFilter(const collage::Image& image)
     return flatShare(image) >= kFlatShare ? PngFilter::None : PngFilter::Paeth;
 }
 
+int bandRows(int width, int height, bool alpha)
+{
+    const std::size_t lineBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3) + 1;
+    const std::size_t rawBytes = lineBytes * static_cast<std::size_t>(std::max(height, 1));
+    const std::size_t atMost = (rawBytes + kBandBytes - 1) / kBandBytes;  // bands of at most kBandBytes
+    const std::size_t bands = (atMost + kMaxBandThreads - 1) / kMaxBandThreads * kMaxBandThreads;
+    const std::size_t rows = static_cast<std::size_t>(std::max(height, 1));
+    return static_cast<int>(std::max<std::size_t>(1, (rows + bands - 1) / bands));
+}
+
 std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<const std::uint8_t> idat)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -248,8 +258,7 @@ Band compressBand(const collage::Image& image, PngFilter filter, int first, int 
 // the bytes written, depend on the picture alone, never on the number of threads.
 std::optional<Bytes> compressBands(const collage::Image& image, PngFilter filter, unsigned threads)
 {
-    const std::size_t lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
-    const int rowsPerBand = std::max(1, static_cast<int>(kBandBytes / lineBytes));
+    const int rowsPerBand = bandRows(image.width(), image.height(), image.hasAlpha());
     const int count = (image.height() + rowsPerBand - 1) / rowsPerBand;
     std::vector<Band> bands(static_cast<std::size_t>(count));
     std::atomic<int> next{0};

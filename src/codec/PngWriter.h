@@ -31,14 +31,22 @@ PngFilter chooseFilter(const collage::Image& image);
 // 411 x 2132 = 876 252 pixels), so their files stay what they were byte for byte.
 inline constexpr std::size_t kWholePixels = 1'000'000;
 
-// A larger picture (a 2x or 3x collage: up to 1233 x 6396) is cut into bands of about this many
-// bytes of scanlines, compressed at zlib's fastest level on up to kMaxBandThreads threads at once
-// and joined into one stream, each band primed with the 32 KiB before it. For the 3x Big Top 100
-// (1233 x 5502) one stream by libdeflate took 60 ms; the bands 36 to 40 ms on a busy shared
-// machine, 14 of them on the calling thread, at 1.05 times the size (bench/qt, BM_VantorDefault
-// with VANTOR_BENCH_CANVAS). The threads end before the call returns.
-inline constexpr std::size_t kBandBytes = std::size_t{2} << 20;
+// A larger picture (a 2x or 3x collage: up to 1233 x 6396) is cut into bands of rows,
+// compressed at zlib's fastest level on up to kMaxBandThreads threads at once and joined into one
+// stream, each band primed with the 32 KiB before it. For the 3x Big Top 100 (1233 x 5502) one
+// stream by libdeflate took 60 ms; bands of 2 MiB 36 to 40 ms on a busy shared machine, 14 of them
+// on the calling thread, at 1.05 times the size (bench/qt, BM_VantorDefault with
+// VANTOR_BENCH_CANVAS). The number of bands is a multiple of kMaxBandThreads, the fewest that keeps
+// each within kBandBytes of scanlines, so every thread has an equal share of every round and a
+// busy core holds up only a small band: against bands of 2 MiB (5 for the 2x Showcase, 822 x 3422,
+// 10 for the 3x, 12 for the 3x Big in style 10), 20.9 -> 8 to 9 ms, 27.9 -> 13 ms and
+// 30.1 -> 15 ms, at 0.999 to 1.003 times the size. The threads end before the call returns.
+inline constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 inline constexpr unsigned kMaxBandThreads = 8;
+
+// The rows in each band of a width x height picture (the last band may have fewer): depends on
+// the picture alone, so the bytes written do not depend on the number of threads.
+int bandRows(int width, int height, bool alpha);
 
 // Encodes an image as an 8-bit PNG: RGB when it has no alpha, else RGBA
 // (non-premultiplied, as stored), in one IDAT, on up to as many threads as the processor has

@@ -1,5 +1,9 @@
 #include "launch/Art.h"
 
+#include <future>
+#include <map>
+#include <system_error>
+
 #include <QFile>
 
 #include "collage/Assets.h"
@@ -36,6 +40,27 @@ PictureLoad loadPicture(const collage::ArtPicture& picture, int scale, const QSt
     return {std::move(decoded.image), {}};
 }
 
+const collage::ArtPicture* catalogueEntry(std::string_view name)
+{
+    for (const collage::ArtPicture& picture : collage::artCatalogue())
+        if (picture.name == name) return &picture;
+    return nullptr;
+}
+
+// One picture by name and scale, its problem told to `onProblem`.
+collage::Image loadReported(std::string_view name, int scale, const QString& folder,
+                            const std::function<void(const std::string& problem)>& onProblem)
+{
+    const collage::ArtPicture* picture = catalogueEntry(name);
+    if (picture == nullptr || scale < 1 || scale > collage::kMaxScale) {
+        if (onProblem) onProblem(collage::artKey(name, scale) + ": not in the art catalogue");
+        return {};
+    }
+    PictureLoad one = loadPicture(*picture, scale, folder);
+    if (!one.problem.empty() && onProblem) onProblem(one.problem);
+    return std::move(one.image);
+}
+
 }  // namespace
 
 ArtLoad loadArt(const QString& folder)
@@ -55,15 +80,52 @@ ArtLoad loadArt(const QString& folder)
 collage::ArtSource artSource(std::function<void(const std::string& problem)> onProblem, const QString& folder)
 {
     return [onProblem = std::move(onProblem), folder](std::string_view name, int scale) -> collage::Image {
-        for (const collage::ArtPicture& picture : collage::artCatalogue()) {
-            if (picture.name != name) continue;
-            if (scale < 1 || scale > collage::kMaxScale) break;
-            PictureLoad one = loadPicture(picture, scale, folder);
-            if (!one.problem.empty() && onProblem) onProblem(one.problem);
+        return loadReported(name, scale, folder, onProblem);
+    };
+}
+
+struct ArtPrefetcher::State {
+    std::function<void(const std::string& problem)> onProblem;
+    QString folder;
+    std::map<std::string, std::future<PictureLoad>, std::less<>> started;  // by artKey
+};
+
+ArtPrefetcher::ArtPrefetcher(std::function<void(const std::string& problem)> onProblem, const QString& folder)
+    : state_(std::make_shared<State>(State{std::move(onProblem), folder, {}}))
+{
+}
+
+void ArtPrefetcher::prefetch(int style, int listSize, int scale)
+{
+    const collage::Style* row = collage::styleTable(style);
+    if (row == nullptr || scale < 1 || scale > collage::kMaxScale) return;
+    for (const collage::ArtRef* ref : {&row->header, &row->footer}) {
+        const std::string name = ref->nameFor(listSize);
+        const collage::ArtPicture* picture = catalogueEntry(name);
+        if (picture == nullptr) continue;  // none, or the source tells what is wrong
+        std::string key = collage::artKey(name, scale);
+        if (state_->started.contains(key)) continue;
+        try {
+            state_->started.emplace(std::move(key),
+                                    std::async(std::launch::async, [picture, scale, folder = state_->folder] {
+                                        return loadPicture(*picture, scale, folder);
+                                    }));
+        } catch (const std::system_error&) {
+            // no thread to be had: the build decodes it
+        }
+    }
+}
+
+collage::ArtSource ArtPrefetcher::source() const
+{
+    return [state = state_](std::string_view name, int scale) -> collage::Image {
+        if (auto it = state->started.find(collage::artKey(name, scale)); it != state->started.end()) {
+            PictureLoad one = it->second.get();
+            state->started.erase(it);
+            if (!one.problem.empty() && state->onProblem) state->onProblem(one.problem);
             return std::move(one.image);
         }
-        if (onProblem) onProblem(collage::artKey(name, scale) + ": not in the art catalogue");
-        return {};
+        return loadReported(name, scale, state->folder, state->onProblem);
     };
 }
 

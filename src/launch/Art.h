@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,26 @@ ArtLoad loadArt(const QString& folder = QString::fromLatin1(kArtResources));
 // problem goes to `onProblem`.
 collage::ArtSource artSource(std::function<void(const std::string& problem)> onProblem,
                              const QString& folder = QString::fromLatin1(kArtResources));
+
+// The same source, with pictures that can be decoded ahead on threads of their own: `prefetch`
+// starts the two pictures of a style at a scale while the event thread goes on (with the
+// keychain, the sign-in, the people and the photos); the source hands a prefetched picture over,
+// waiting for its decode if it is still under way, and decodes any other on the calling thread.
+// Problems go to `onProblem` on the thread that asks the source. Used from one thread; the
+// decodes under way are waited for when the last copy of the source goes.
+class ArtPrefetcher {
+public:
+    explicit ArtPrefetcher(std::function<void(const std::string& problem)> onProblem,
+                           const QString& folder = QString::fromLatin1(kArtResources));
+    // The header and footer of `style` for a list of `listSize` at `scale`; a picture asked
+    // before (prefetched or not) is not started again, and one that cannot start a thread is
+    // left to the source.
+    void prefetch(int style, int listSize, int scale);
+    collage::ArtSource source() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace vantor::launch

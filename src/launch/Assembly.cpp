@@ -57,9 +57,11 @@ void Assembly::start(const core::AppConfig& config, std::function<void(const std
     if (!platform_) throw std::logic_error("the assembly has no platform");
     loop_.post([this, config, onArtProblem = std::move(onArtProblem), built = std::move(built),
                 started = std::move(started)]() mutable {
-        // The art is decoded when a collage is composed: the chosen style's two pictures, not
-        // the whole catalogue. A build without its art still makes a collage.
-        compositor_ = std::make_shared<collage::Compositor>(artSource(std::move(onArtProblem)));
+        // The art is decoded when a collage is composed, or ahead when the front end knows the
+        // style (prefetchArt): the chosen style's two pictures, not the whole catalogue. A build
+        // without its art still makes a collage.
+        art_ = std::make_unique<ArtPrefetcher>(std::move(onArtProblem));
+        compositor_ = std::make_shared<collage::Compositor>(art_->source());
         app_ = std::make_unique<app::App>(*platform_, config, compositor_);
         if (built) built(*app_);
         postStartUpStages(loop_, *app_, std::move(started));

@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "collage/Compose.h"
 #include "core/AppConfig.h"
+#include "launch/Art.h"
 #include "launch/LocalService.h"
 #include "platform/Platform.h"
 #include "qt/QtEventLoop.h"
@@ -76,8 +77,11 @@ public:
                std::function<void(app::App&)> built, std::function<void()> started);
 
     app::App* app() const { return app_.get(); }
-    // The app's compositor, kept to prepare a style's art ahead of the build (after built).
+    // The app's compositor (after built).
     collage::Compositor& compositor() const { return *compositor_; }
+    // Starts decoding the art a build of `style` at `listSize` and `scale` will use on threads of
+    // its own, so the build finds it decoded (after built).
+    void prefetchArt(int style, int listSize, int scale) { art_->prefetch(style, listSize, scale); }
 
     // Ends the logic before the ports it uses; the destructor does so too, but a front end
     // with ports that must outlive it only until then (a web view's engine) calls it first.
@@ -94,6 +98,7 @@ private:
     qt::QtRandom random_;
     std::unique_ptr<LocalConsent> consent_;
     std::unique_ptr<platform::Platform> platform_;
+    std::unique_ptr<ArtPrefetcher> art_;
     std::shared_ptr<collage::Compositor> compositor_;
     std::unique_ptr<app::App> app_;
 };

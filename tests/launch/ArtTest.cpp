@@ -87,5 +87,45 @@ TEST(Art, TheSourceDecodesOnePictureAtATime)
     EXPECT_NE(problems[2].find("thinfoot@2x: missing"), std::string::npos) << problems[2];
 }
 
+// Decoded ahead on threads of their own, a style's two pictures are the same pixels as the
+// source's; a picture not asked ahead is decoded when it is asked; a problem of a prefetched
+// picture is told when the picture is asked for, on the thread that asks.
+TEST(Art, PrefetchedPicturesAreTheSourcesPictures)
+{
+    std::vector<std::string> problems;
+    ArtPrefetcher prefetcher([&](const std::string& problem) { problems.push_back(problem); });
+    const collage::Style* style = collage::styleTable(10);
+    ASSERT_NE(style, nullptr);
+    const std::string header = style->header.nameFor(50);
+    const std::string footer = style->footer.nameFor(50);
+    ASSERT_FALSE(header.empty());
+    ASSERT_FALSE(footer.empty());
+    for (int scale = 1; scale <= collage::kMaxScale; ++scale) prefetcher.prefetch(10, 50, scale);
+    prefetcher.prefetch(10, 50, 2);  // asked twice: started once
+    const collage::ArtSource source = prefetcher.source();
+    const collage::ArtSource plain = artSource([&](const std::string& problem) { problems.push_back(problem); });
+    for (int scale = 1; scale <= collage::kMaxScale; ++scale)
+        for (const std::string& name : {header, footer, std::string("drawn25")}) {  // drawn25: not prefetched
+            SCOPED_TRACE(collage::artKey(name, scale));
+            const collage::Image ahead = source(name, scale);
+            const collage::Image now = plain(name, scale);
+            ASSERT_FALSE(ahead.isNull());
+            ASSERT_EQ(ahead.width(), now.width());
+            ASSERT_EQ(ahead.height(), now.height());
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x) ASSERT_EQ(ahead.pixel(x, y), now.pixel(x, y)) << x << "," << y;
+        }
+    EXPECT_TRUE(problems.empty());
+
+    QTemporaryDir dir;
+    ArtPrefetcher empty([&](const std::string& problem) { problems.push_back(problem); }, dir.path());
+    empty.prefetch(10, 50, 3);
+    empty.prefetch(collage::styleCount() + 1, 50, 1);  // no such style: nothing to start
+    EXPECT_TRUE(problems.empty());                     // nothing is told before the picture is asked for
+    EXPECT_TRUE(empty.source()(header, 3).isNull());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(collage::artKey(header, 3) + ": missing"), std::string::npos) << problems[0];
+}
+
 }  // namespace
 }  // namespace vantor::launch

@@ -137,6 +137,28 @@ TEST(PngWriter, ALargePictureIsCompressedInBandsToTheSamePixelsOnAnyNumberOfThre
     }
 }
 
+// The bands of the 2x and 3x collages: a multiple of the most threads the writer uses, so each
+// round of the threads is full, none over kBandBytes of scanlines, and no more than that needs.
+TEST(PngWriter, TheBandsOfALargeCollageFillEveryRoundOfTheThreads)
+{
+    struct Shape {
+        int width, height;
+        bool alpha;
+    };
+    for (const Shape& s : {Shape{822, 1228, false}, Shape{822, 3422, false}, Shape{1233, 2808, false},
+                           Shape{1233, 5133, false}, Shape{1233, 6396, false}, Shape{600, 1800, true}}) {
+        SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
+        const std::size_t lineBytes = static_cast<std::size_t>(s.width) * (s.alpha ? 4u : 3u) + 1;
+        const int rows = bandRows(s.width, s.height, s.alpha);
+        ASSERT_GT(rows, 0);
+        const int count = (s.height + rows - 1) / rows;
+        EXPECT_EQ(count % static_cast<int>(kMaxBandThreads), 0) << count << " bands of " << rows << " rows";
+        EXPECT_LE(static_cast<std::size_t>(rows) * lineBytes, kBandBytes);
+        const std::size_t fewer = static_cast<std::size_t>(count) - kMaxBandThreads;  // the next multiple down
+        EXPECT_GT(lineBytes * static_cast<std::size_t>(s.height), fewer * kBandBytes);
+    }
+}
+
 TEST(PngWriter, FlatArtGoesUnfilteredAndPhotographsThroughPaeth)
 {
     EXPECT_EQ(chooseFilter(collage::Image::filled(411, 40, false, 0xFF336699)), PngFilter::None);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -121,6 +122,54 @@ TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)
         for (int y = 0; y < opaque.image.height(); ++y)
             for (int x = 0; x < opaque.image.width(); ++x) ASSERT_EQ(opaque.image.pixel(x, y) >> 24, 0xFFu);
     }
+}
+
+// An expected load is fetched at once, and the load asked for later is answered from that fetch
+// (as an event of its own, never inside load()): one request, the same pixels as a load that was
+// not expected. Told twice, it is fetched once; one never asked for is dropped when the next
+// download starts, and one at another side than the load's is not the load's.
+TEST(QtImageLoader, AnExpectedLoadIsFetchedAheadAndAnsweredFromThatFetch)
+{
+    LoopbackServer server;
+    const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
+    std::atomic<int> requests{0};
+    server.server.Get("/photo.jpg", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content(jpeg, "image/jpeg");
+    });
+    QtHttp http;
+    QtImageLoader loader(http);
+    loader.startDownload();
+    const std::string url = server.url("/photo.jpg");
+    const platform::ImageLoad plain = loadOver(loader, url + "?plain");
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_EQ(requests, 1);
+
+    loader.expect(url + "?a", kMaxKeptSide);
+    loader.expect(url + "?a", kMaxKeptSide);
+    loader.expect(url + "?b", kMaxKeptSide);
+    ASSERT_TRUE(runUntil([&] { return requests == 3; }));
+    for (const char* query : {"?a", "?b"}) {
+        SCOPED_TRACE(query);
+        const platform::ImageLoad ahead = loadOver(loader, url + query);
+        ASSERT_TRUE(ahead.ok) << ahead.error;
+        ASSERT_EQ(ahead.image.width(), plain.image.width());
+        ASSERT_EQ(ahead.image.height(), plain.image.height());
+        for (int y = 0; y < plain.image.height(); ++y)
+            for (int x = 0; x < plain.image.width(); ++x)
+                ASSERT_EQ(ahead.image.pixel(x, y), plain.image.pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(requests, 3);
+
+    loader.expect(url + "?c", kMaxKeptSide);
+    ASSERT_TRUE(runUntil([&] { return requests == 4; }));
+    loader.startDownload();
+    EXPECT_TRUE(loadOver(loader, url + "?c").ok);
+    EXPECT_EQ(requests, 5);
+
+    loader.expect(url + "?d", 20);
+    EXPECT_TRUE(loadOver(loader, url + "?d").ok);
+    EXPECT_TRUE(runUntil([&] { return requests == 7; }));  // the expectation's, and the load's own
 }
 
 TEST(QtImageLoader, AnythingButABoundedPictureIsAFailedLoad)

@@ -148,15 +148,26 @@ int bandRows(int width, int height, bool alpha)
     return static_cast<int>(std::max<std::size_t>(1, (rows + bands - 1) / bands));
 }
 
-std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<const std::uint8_t> idat)
+namespace {
+
+// The PNG signature and the IHDR chunk, with room reserved for `more` bytes after them.
+Bytes pngHead(int width, int height, bool alpha, std::size_t more)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.reserve(idat.size() + 64);
+    png.reserve(more + 64);
     Bytes header;
     appendBigEndian(header, static_cast<std::uint32_t>(width));
     appendBigEndian(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
     appendChunk(png, "IHDR", header.data(), header.size());
+    return png;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<const std::uint8_t> idat)
+{
+    Bytes png = pngHead(width, height, alpha, idat.size());
     appendChunk(png, "IDAT", idat.data(), idat.size());
     appendChunk(png, "IEND", nullptr, 0);
     return png;
@@ -217,46 +228,58 @@ struct StreamEnd {
 };
 
 // Compresses rows first to last - 1, primed with the 32 KiB of scanlines before them (made again
-// here from the rows above, so no band waits for another).
+// here from the rows above, so no band waits for another). The rows are filtered a few at a time
+// (kChunkBytes) into one small buffer and handed to zlib while they are still in the cache: a band's
+// scanlines are never held whole, so its threads touch no fresh pages but those of its output.
 Band compressBand(const collage::Image& image, PngFilter filter, int first, int last, bool final)
 {
     Band band;
     const std::size_t lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
     constexpr std::size_t kWindow = 32768;
+    constexpr std::size_t kChunkBytes = 65536;
     const int primeRows = std::min(first, static_cast<int>((kWindow + lineBytes - 1) / lineBytes));
     const std::size_t primeBytes = static_cast<std::size_t>(primeRows) * lineBytes;
+    const int chunkRows = std::max(1, static_cast<int>(kChunkBytes / lineBytes));
     band.rawSize = static_cast<std::size_t>(last - first) * lineBytes;
-    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[primeBytes + band.rawSize]);
-    scanlines(image, filter, first - primeRows, last, raw.get());
-    const std::uint8_t* own = raw.get() + primeBytes;
-    band.adler = static_cast<std::uint32_t>(libdeflate_adler32(1, own, band.rawSize));
+    const std::size_t bufferBytes = static_cast<std::size_t>(std::max(primeRows, chunkRows)) * lineBytes;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
 
     z_stream stream{};
     if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
     const StreamEnd end{&stream};
-    if (primeBytes > 0) {
+    if (primeRows > 0) {
+        scanlines(image, filter, first - primeRows, first, buffer.get());
         const std::size_t prime = std::min(primeBytes, kWindow);
-        if (deflateSetDictionary(&stream, own - prime, static_cast<uInt>(prime)) != Z_OK) return band;
+        if (deflateSetDictionary(&stream, buffer.get() + primeBytes - prime, static_cast<uInt>(prime)) != Z_OK)
+            return band;
     }
     // The bound of a whole stream, plus the flush's empty stored block; left uninitialised, so the
     // pages zlib does not reach are never touched.
     const std::size_t bound = deflateBound(&stream, static_cast<uLong>(band.rawSize)) + 16;
     band.deflated.reset(new std::uint8_t[bound]);
-    stream.next_in = const_cast<std::uint8_t*>(own);  // zlib's interface; it does not write the input
-    stream.avail_in = static_cast<uInt>(band.rawSize);
     stream.next_out = band.deflated.get();
     stream.avail_out = static_cast<uInt>(bound);
-    const int status = ::deflate(&stream, final ? Z_FINISH : Z_SYNC_FLUSH);
-    if (final ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0)) return band;
+    for (int y = first; y < last; y += chunkRows) {
+        const int stop = std::min(last, y + chunkRows);
+        const std::size_t size = static_cast<std::size_t>(stop - y) * lineBytes;
+        scanlines(image, filter, y, stop, buffer.get());
+        band.adler = static_cast<std::uint32_t>(libdeflate_adler32(band.adler, buffer.get(), size));
+        stream.next_in = buffer.get();  // zlib's interface; it does not write the input
+        stream.avail_in = static_cast<uInt>(size);
+        const bool lastRows = stop == last;
+        const int status = ::deflate(&stream, !lastRows ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH);
+        if (lastRows && final ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0)) return band;
+    }
     band.size = bound - stream.avail_out;
     band.ok = true;
     return band;
 }
 
-// The picture cut into bands of about kBandBytes of scanlines, compressed at once on up to
+// The whole PNG of a picture cut into bands of about kBandBytes of scanlines, compressed at once on up to
 // `threads` threads and joined into one zlib stream (as pigz joins its blocks). The bands, and so
 // the bytes written, depend on the picture alone, never on the number of threads.
-std::optional<Bytes> compressBands(const collage::Image& image, PngFilter filter, unsigned threads)
+// The bands are joined straight into the file, one copy.
+std::optional<Bytes> bandedPng(const collage::Image& image, PngFilter filter, unsigned threads)
 {
     const int rowsPerBand = bandRows(image.width(), image.height(), image.hasAlpha());
     const int count = (image.height() + rowsPerBand - 1) / rowsPerBand;
@@ -283,19 +306,25 @@ std::optional<Bytes> compressBands(const collage::Image& image, PngFilter filter
     work();
     for (std::thread& helper : helpers) helper.join();
 
-    Bytes out = {0x78, 0x01};  // zlib header: deflate, 32 KiB window, fastest level
-    std::uint32_t adler = 1;
-    std::size_t total = 2 + 4;
-    for (const Band& band : bands) total += band.size;
-    out.reserve(total);
-    for (Band& band : bands) {
+    std::size_t idatSize = 2 + 4;  // the zlib header and the Adler-32 around the bands
+    for (const Band& band : bands) {
         if (!band.ok) return std::nullopt;
-        out.insert(out.end(), band.deflated.get(), band.deflated.get() + band.size);
+        idatSize += band.size;
+    }
+    Bytes png = pngHead(image.width(), image.height(), image.hasAlpha(), idatSize + 24);
+    appendBigEndian(png, static_cast<std::uint32_t>(idatSize));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});  // zlib header: deflate, 32 KiB window, fastest level
+    std::uint32_t adler = 1;
+    for (Band& band : bands) {
+        png.insert(png.end(), band.deflated.get(), band.deflated.get() + band.size);
         band.deflated.reset();
         adler = static_cast<std::uint32_t>(adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawSize)));
     }
-    appendBigEndian(out, adler);
-    return out;
+    appendBigEndian(png, adler);
+    appendBigEndian(png, static_cast<std::uint32_t>(libdeflate_crc32(0, png.data() + typeAt, idatSize + 4)));
+    appendChunk(png, "IEND", nullptr, 0);
+    return png;
 }
 
 unsigned bandThreads()
@@ -315,8 +344,8 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image, unsigned thread
     if (image.isNull()) return {};
     const PngFilter filter = chooseFilter(image);
     const std::size_t pixels = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
-    const std::optional<Bytes> compressed =
-        pixels > kWholePixels ? compressBands(image, filter, std::max(1u, threads)) : compressWhole(image, filter);
+    if (pixels > kWholePixels) return bandedPng(image, filter, std::max(1u, threads)).value_or(Bytes{});
+    const std::optional<Bytes> compressed = compressWhole(image, filter);
     if (!compressed) return {};
     return pngFile(image.width(), image.height(), image.hasAlpha(), *compressed);
 }

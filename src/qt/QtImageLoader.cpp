@@ -101,7 +101,9 @@ void QtImageLoader::fetch(const std::string& url, int kept, std::function<void(p
             done(failure("HTTP status " + std::to_string(response.status)));
             return;
         }
-        if (response.body.size() > kMaxWorkerBytes) {
+        const std::optional<long long> pixels = declaredPixels(response.body);
+        if (response.body.size() > kMaxWorkerBytes || !pixels ||
+            *pixels > static_cast<long long>(kMaxScaledSide) * kMaxScaledSide) {
             done(decodeImage(response.body, kept));
             return;
         }
@@ -115,6 +117,39 @@ void QtImageLoader::fetch(const std::string& url, int kept, std::function<void(p
                 receiver, [decoded, answer] { (*answer)(std::move(*decoded)); }, Qt::QueuedConnection);
         });
     });
+}
+
+std::optional<long long> declaredPixels(std::string_view bytes)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto big16 = [&](std::size_t i) { return (static_cast<long long>(byte(i)) << 8) | byte(i + 1); };
+    if (codec::isPng(bytes)) {
+        // The signature, then IHDR's length and type, then its width and height.
+        if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
+        // Each side capped at 2^31 (all a valid PNG may declare), so the product cannot overflow.
+        constexpr long long kCap = 1LL << 31;
+        return std::min((big16(16) << 16) | big16(18), kCap) * std::min((big16(20) << 16) | big16(22), kCap);
+    }
+    if (!codec::isJpeg(bytes)) return std::nullopt;
+    // The segments after SOI, each FF, a marker and a length, up to the frame header (SOF0 to
+    // SOF15 but DHT, JPG and DAC), which holds the precision, the height and the width.
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (byte(at) != 0xFF) return std::nullopt;
+        const unsigned marker = byte(at + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const long long length = big16(at + 2);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (length < 7 || at + 9 > bytes.size()) return std::nullopt;
+            return big16(at + 5) * big16(at + 7);
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2) return std::nullopt;  // no frame before the scan
+        at += 2 + static_cast<std::size_t>(length);
+    }
+    return std::nullopt;
 }
 
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)

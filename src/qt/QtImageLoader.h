@@ -28,8 +28,10 @@ namespace vantor::qt {
 // when it is asked for. A reply is decoded on a worker thread (up to kDecodeThreads at once), so
 // the event thread goes on with the other transfers and the downloader while photos decode; the
 // decoded photo comes back as an event on the loader's thread. A reply of more than
-// kMaxWorkerBytes is decoded on the event thread itself, one at a time, so hostile replies keep
-// the memory of one decoder.
+// kMaxWorkerBytes, or one whose header does not declare a picture of at most the largest tile at
+// the largest scale (kMaxScaledSide squared: a photo service that ignores the size asked, a
+// hostile reply), is decoded on the event thread itself, one at a time, so such replies keep the
+// memory of one decoder.
 class QtImageLoader final : public platform::ImageLoader {
 public:
     static constexpr std::size_t kMaxEncodedBytes = 8 * 1024 * 1024;
@@ -76,6 +78,10 @@ inline constexpr int kMaxScaledSide = collage::kLargestSide * collage::kMaxScale
 // Decodes encoded image bytes (JPEG or PNG) within the bounds above, fitted
 // into a `keepSide` square. Takes any bytes: the decoders' entry for fuzzing.
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide = kMaxKeptSide);
+
+// The number of pixels the header of a JPEG (its frame) or a PNG (IHDR) declares; none when
+// the bytes are neither or the header is not found.
+std::optional<long long> declaredPixels(std::string_view bytes);
 
 // Converts to ARGB32 (with alpha) or RGB32 (without) and hands the pixels to a
 // collage::Image that keeps the QImage alive: no copy when `image` is the only

@@ -172,6 +172,20 @@ TEST(QtImageLoader, AnExpectedLoadIsFetchedAheadAndAnsweredFromThatFetch)
     EXPECT_TRUE(runUntil([&] { return requests == 7; }));  // the expectation's, and the load's own
 }
 
+// What decides whether a reply may decode on a worker thread: the picture its header declares.
+TEST(QtImageLoader, TheHeaderTellsThePixelsAPictureDeclares)
+{
+    const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
+    const std::string png = encode(gradient(37, 23, QImage::Format_ARGB32), "PNG");
+    EXPECT_EQ(declaredPixels(jpeg), 50 * 40);
+    EXPECT_EQ(declaredPixels(png), 37 * 23);
+    EXPECT_EQ(declaredPixels(pngClaiming(4096, 4096)), 4096LL * 4096);
+    EXPECT_GE(declaredPixels(pngClaiming(0xFFFFFFFFu, 0xFFFFFFFFu)).value_or(0), 1LL << 62);
+    for (const std::string& bytes : {std::string(), std::string("GIF89a"), jpeg.substr(0, 20), png.substr(0, 20),
+                                     std::string("\xFF\xD8\xFF\xDA\x00\x02", 6)})
+        EXPECT_FALSE(declaredPixels(bytes).has_value()) << bytes.size() << " bytes";
+}
+
 TEST(QtImageLoader, AnythingButABoundedPictureIsAFailedLoad)
 {
     LoopbackServer server;

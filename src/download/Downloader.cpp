@@ -1,7 +1,5 @@
 #include "download/Downloader.h"
 
-#include <algorithm>
-
 #include "collage/Compose.h"
 #include "core/Config.h"
 #include "download/PhotoSizes.h"
@@ -55,22 +53,6 @@ void Downloader::requestCurrent()
             handleError(series);
         }
     }));
-    expectNext();
-}
-
-void Downloader::expectNext()
-{
-    // The photos after this one, as requestCurrent will ask for them under the layout in force
-    // now; none it would not fetch (held, or not an address we fetch).
-    const core::AppState& s = c_.state;
-    const int scale = s.composedScale();
-    const int total = static_cast<int>(std::min(s.myURLs.size(), s.myIDs.size()));
-    for (int next = s.currentImage + 1; next <= s.currentImage + kExpectAhead && next < total; ++next) {
-        const auto index = static_cast<std::size_t>(next);
-        const int side = photoSide(s.theGrid, next, scale);
-        if (!run_.heldPhoto(s.myIDs[index], side).isNull() || !core::isSecureAddress(s.myURLs[index])) continue;
-        c_.platform.images.expect(s.myURLs[index] + sizeSuffix(s.theGrid, next, scale), side);
-    }
 }
 
 void Downloader::onLoad(std::uint64_t series, const collage::Image& photo)

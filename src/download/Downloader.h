@@ -1,8 +1,6 @@
 #pragma once
 // The photo downloader: every person's photo, one request at a time and in list order, into
-// `myImages` index for index, with progress, failure tiles and the layout restart. With each
-// request the loader is told the next kExpectAhead photos it will be asked for, so it can fetch
-// and decode them while the event thread handles this one.
+// `myImages` index for index, with progress, failure tiles and the layout restart.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +24,6 @@ namespace vantor::download {
 // collage unlocks them (a cancel does too).
 class Downloader {
 public:
-    static constexpr int kExpectAhead = 3;
-
     Downloader(core::Context context, core::Run& run) : c_(context), run_(run) {}
 
     // A new download of the whole People list, from photo 0, at the sizes of the current layout.
@@ -46,7 +42,6 @@ public:
 private:
     void handled(std::uint64_t series, const collage::Image& tile, bool failed);
     void requestCurrent();
-    void expectNext();
 
     core::Context c_;
     core::Run& run_;

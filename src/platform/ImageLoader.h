@@ -23,11 +23,6 @@ public:
     // deadline for a reply applied to them all, so a host that trickles holds a download no
     // longer than one reply. A load asked after it has passed fails at once, unsent.
     virtual void startDownload() = 0;
-    // A load the downloader will ask for soon (the next photos of the list at their sides),
-    // told as it asks for the one before: a loader may fetch and decode it now and answer the
-    // load from that when it is asked. Nothing is answered for an expectation itself; one that is
-    // never asked for is dropped at the next start of a download.
-    virtual void expect(const std::string& url, int keepSide) = 0;
 };
 
 }  // namespace vantor::platform

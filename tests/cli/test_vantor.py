@@ -27,9 +27,6 @@ from harness import (LocalService, Sandbox, difference_box, is_opaque, open_png,
 FAULT_PHOTO = "--fault-photo"          # INDEX:KIND, KIND one of 404 500 reset stall not-image oversized
 FAULT_PEOPLE = "--fault-people"        # not-json | no-items | empty | server-error
 FAULT_REFRESH = "--fault-refresh"      # invalid-grant
-# With each photo it asks for, the downloader tells the loader the next ones it will ask for
-# (download::Downloader::kExpectAhead), which the loader fetches at once.
-EXPECT_AHEAD = 3
 
 # Canvas heights at Top 100 with style 1 (130 + 60 rows of header and footer art), by layout.
 TOP100_HEIGHTS = {1: 746 + 190, 2: 1521 + 190, 3: 424 + 190, 4: 1644 + 190}
@@ -788,19 +785,17 @@ class Failures(CliTest):
                 self.assertNotIn(service.settings["AUTH_URL"], text(result), "the kept sign-in was used")
                 if trickled == "photo":
                     # The first photo takes the whole download's deadline: it and every photo
-                    # after it are blank, but for the ones the loader was told to expect with it,
-                    # fetched at once from the service.
+                    # after it are blank.
                     self.assertCollage(result, path)
-                    self.assertIn("%d photos could not be loaded" % (len(service.people()) - EXPECT_AHEAD),
-                                  text(result))
+                    self.assertIn("%d photos could not be loaded" % len(service.people()), text(result))
                     os.remove(path)
                 else:
                     self.assertEndsWithMessage(result, "Connection Problem")
 
     def test_a_download_ends_at_its_deadline_when_every_photo_trickles(self):
         # Every photo trickles, never silent for long: the whole download's deadline (1.5 s) ends
-        # the photo on its way and the ones expected after it, the others fail without a request,
-        # and the collage is made with the failures told.
+        # the photo on its way, the others fail without a request, and the collage is made with
+        # the failures told.
         service = self.service()
         self.login(service)
         feed = FeedServer()
@@ -814,7 +809,7 @@ class Failures(CliTest):
                                    extra_env={"VANTOR_HTTP_TIMEOUT_MS": "5000", "VANTOR_HTTP_DEADLINE_MS": "1500"})
         self.assertCollage(result, path)
         self.assertIn("%d photos could not be loaded" % len(people), text(result))
-        self.assertEqual(feed.photo_requests, 1 + EXPECT_AHEAD)
+        self.assertEqual(feed.photo_requests, 1)
 
     def signed_in_service(self, *flags):
         service = self.service(*flags)

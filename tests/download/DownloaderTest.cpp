@@ -157,33 +157,8 @@ TEST(Download, AddressesThatBreakTheAddressRuleGetTheFailureTileWithoutARequest)
     ASSERT_EQ(h.p.images.asked.size(), 2u);
     EXPECT_EQ(h.p.images.asked[0].url, "https://photos.test/u1/photo.jpg?sz=98");
     EXPECT_EQ(h.p.images.asked[1].url, "HTTP://127.0.0.1:8080/u4/photo.jpg?sz=98");
-    // Nor is the loader told to expect one: only E, when B is asked for.
-    EXPECT_EQ(h.p.images.expected,
-              (std::vector<fakes::FakeImageLoader::Expected>{{"HTTP://127.0.0.1:8080/u4/photo.jpg?sz=98", 98}}));
     ASSERT_EQ(h.calls.size(), 1u);
     for (const int tile : {0, 2, 3, 5}) EXPECT_EQ(h.calls[0].photos[tile].pixel(0, 0), 0x00FFFFFFu) << tile;
-}
-
-// With each photo it asks for, the downloader tells the loader the next kExpectAhead photos at
-// the addresses and sides it will ask for them (fewer at the end of the list), so that a loader
-// can fetch them ahead.
-TEST(Download, EachRequestTellsTheLoaderTheNextPhotosItWillAskFor)
-{
-    Harness h;
-    startDownload(h, 6);  // Tall: 200, then 98 four times, then 75
-    ASSERT_EQ(h.p.images.asked.size(), 1u);
-    EXPECT_EQ(h.p.images.expected.size(), static_cast<std::size_t>(download::Downloader::kExpectAhead));
-    h.loadPhotos();
-    const auto& asked = h.p.images.asked;
-    ASSERT_EQ(asked.size(), 6u);
-    std::vector<fakes::FakeImageLoader::Expected> told;
-    for (std::size_t i = 0; i < asked.size(); ++i)
-        for (std::size_t j = i + 1; j <= i + download::Downloader::kExpectAhead && j < asked.size(); ++j)
-            told.push_back({asked[j].url, asked[j].keepSide});
-    EXPECT_EQ(h.p.images.expected, told);
-    EXPECT_EQ(told.front().keepSide, 98);
-    EXPECT_EQ(told.back().keepSide, 75);
-    ASSERT_EQ(h.calls.size(), 1u);
 }
 
 // The photo addresses of a reply follow the rule of the endpoints: https anywhere, plain http

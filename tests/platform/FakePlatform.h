@@ -157,7 +157,6 @@ public:
     explicit FakeImageLoader(ManualLoop& loop) : loop_(loop) {}
     void load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done) override;
     void startDownload() override { downloadsStartedAt.push_back(asked.size()); }
-    void expect(const std::string& url, int keepSide) override { expected.push_back({url, keepSide}); }
 
     void succeed(std::size_t index, collage::Image image);
     void fail(std::size_t index);
@@ -171,12 +170,6 @@ public:
     };
     std::vector<Asked> asked;
     std::vector<std::size_t> downloadsStartedAt;  // how many loads had been asked at each start of a download
-    struct Expected {
-        std::string url;
-        int keepSide = 0;
-        bool operator==(const Expected&) const = default;
-    };
-    std::vector<Expected> expected;  // every expectation, in the order told
 
 private:
     ManualLoop& loop_;

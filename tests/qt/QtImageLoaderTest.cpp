@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,68 +121,6 @@ TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)
         for (int y = 0; y < opaque.image.height(); ++y)
             for (int x = 0; x < opaque.image.width(); ++x) ASSERT_EQ(opaque.image.pixel(x, y) >> 24, 0xFFu);
     }
-}
-
-// An expected load is fetched at once, and the load asked for later is answered from that fetch
-// (as an event of its own, never inside load()): one request, the same pixels as a load that was
-// not expected. Told twice, it is fetched once; one never asked for is dropped when the next
-// download starts, and one at another side than the load's is not the load's.
-TEST(QtImageLoader, AnExpectedLoadIsFetchedAheadAndAnsweredFromThatFetch)
-{
-    LoopbackServer server;
-    const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
-    std::atomic<int> requests{0};
-    server.server.Get("/photo.jpg", [&](const httplib::Request&, httplib::Response& res) {
-        ++requests;
-        res.set_content(jpeg, "image/jpeg");
-    });
-    QtHttp http;
-    QtImageLoader loader(http);
-    loader.startDownload();
-    const std::string url = server.url("/photo.jpg");
-    const platform::ImageLoad plain = loadOver(loader, url + "?plain");
-    ASSERT_TRUE(plain.ok) << plain.error;
-    ASSERT_EQ(requests, 1);
-
-    loader.expect(url + "?a", kMaxKeptSide);
-    loader.expect(url + "?a", kMaxKeptSide);
-    loader.expect(url + "?b", kMaxKeptSide);
-    ASSERT_TRUE(runUntil([&] { return requests == 3; }));
-    for (const char* query : {"?a", "?b"}) {
-        SCOPED_TRACE(query);
-        const platform::ImageLoad ahead = loadOver(loader, url + query);
-        ASSERT_TRUE(ahead.ok) << ahead.error;
-        ASSERT_EQ(ahead.image.width(), plain.image.width());
-        ASSERT_EQ(ahead.image.height(), plain.image.height());
-        for (int y = 0; y < plain.image.height(); ++y)
-            for (int x = 0; x < plain.image.width(); ++x)
-                ASSERT_EQ(ahead.image.pixel(x, y), plain.image.pixel(x, y)) << x << "," << y;
-    }
-    EXPECT_EQ(requests, 3);
-
-    loader.expect(url + "?c", kMaxKeptSide);
-    ASSERT_TRUE(runUntil([&] { return requests == 4; }));
-    loader.startDownload();
-    EXPECT_TRUE(loadOver(loader, url + "?c").ok);
-    EXPECT_EQ(requests, 5);
-
-    loader.expect(url + "?d", 20);
-    EXPECT_TRUE(loadOver(loader, url + "?d").ok);
-    EXPECT_TRUE(runUntil([&] { return requests == 7; }));  // the expectation's, and the load's own
-}
-
-// What decides whether a reply may decode on a worker thread: the picture its header declares.
-TEST(QtImageLoader, TheHeaderTellsThePixelsAPictureDeclares)
-{
-    const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
-    const std::string png = encode(gradient(37, 23, QImage::Format_ARGB32), "PNG");
-    EXPECT_EQ(declaredPixels(jpeg), 50 * 40);
-    EXPECT_EQ(declaredPixels(png), 37 * 23);
-    EXPECT_EQ(declaredPixels(pngClaiming(4096, 4096)), 4096LL * 4096);
-    EXPECT_GE(declaredPixels(pngClaiming(0xFFFFFFFFu, 0xFFFFFFFFu)).value_or(0), 1LL << 62);
-    for (const std::string& bytes : {std::string(), std::string("GIF89a"), jpeg.substr(0, 20), png.substr(0, 20),
-                                     std::string("\xFF\xD8\xFF\xDA\x00\x02", 6)})
-        EXPECT_FALSE(declaredPixels(bytes).has_value()) << bytes.size() << " bytes";
 }
 
 TEST(QtImageLoader, AnythingButABoundedPictureIsAFailedLoad)

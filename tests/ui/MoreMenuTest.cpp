@@ -33,10 +33,10 @@ TEST_F(MoreMenu, MakerAndTipsOpenTheInstalledPagesFromDisk)
     dismissWelcome();
     for (const char* entry : {"appButton", "tipsButton"}) {
         click("moreButton");
-        settle();
+        ASSERT_TRUE(shownWhole("moreGroup")) << entry;
         click(entry);
-        settle();
-        EXPECT_FALSE(control("moreGroup").visible()) << entry;
+        // The menu's out-effect has ended and been handled: a message it would play in has begun.
+        EXPECT_TRUE(goneWhole("moreGroup")) << entry;
         EXPECT_FALSE(control("tipWindow").visible()) << entry << " shows no message of its own";
     }
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
@@ -87,16 +87,16 @@ TEST_F(PagesOnly, TheEmbeddedServiceServesAndThePagesAreTheConfiguredOnes)
     makeCollage("top10");
     for (const char* entry : {"appButton", "tipsButton", "rateButton"}) {
         click("moreButton");
-        settle();
+        ASSERT_TRUE(shownWhole("moreGroup")) << entry;
         click(entry);
-        settle();
+        ASSERT_TRUE(goneWhole("moreGroup")) << entry;
     }
     ASSERT_TRUE(session->rating().isOpen());
     click("rateNow");
     click("shareButton");
-    settle();
+    ASSERT_TRUE(shownWhole("tagGroup"));
     click("tag3");
-    settle();
+    ASSERT_TRUE(goneWhole("tagGroup"));
     for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     ASSERT_EQ(recorder.opened.size(), 3);
     EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("https://maker.example.com/vantor")));
@@ -114,9 +114,9 @@ TEST_F(MoreMenu, RateAsksWithTheThreeChoicesEveryTimeAndRateNowOpensTheSoftwareC
     dismissWelcome();
     const auto askToRate = [this] {
         click("moreButton");
-        settle();
+        ASSERT_TRUE(shownWhole("moreGroup"));
         click("rateButton");
-        settle();
+        ASSERT_TRUE(goneWhole("moreGroup"));
     };
     askToRate();
     auto& rating = session->rating();

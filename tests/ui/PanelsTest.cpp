@@ -23,39 +23,30 @@ TEST_F(ClickRule, AnOpenerClosesTheOtherPanelsAndASecondClickClosesItsOwn)
 {
     dismissWelcome();
     click("moreButton");
-    settle();
-    EXPECT_TRUE(control("moreGroup").visible());
-    EXPECT_EQ(control("moreGroup").opacity(), 1.0);
+    EXPECT_TRUE(shownWhole("moreGroup"));
     screenshot(QStringLiteral("panel-more"));
 
     // Style while More is open: More plays out, style plays in and stays.
     click("styleButton");
-    settle();
+    EXPECT_TRUE(shownWhole("styleGroup"));
     EXPECT_FALSE(control("moreGroup").visible());
-    EXPECT_TRUE(control("styleGroup").visible());
-    EXPECT_EQ(control("styleGroup").opacity(), 1.0);
     screenshot(QStringLiteral("panel-style"));
 
     // A second click on the style button closes its panel.
     click("styleButton");
-    settle();
-    EXPECT_FALSE(control("styleGroup").visible());
+    EXPECT_TRUE(goneWhole("styleGroup"));
 
     click("gridButton");
-    settle();
-    EXPECT_TRUE(control("gridGroup").visible());
-    EXPECT_EQ(control("gridGroup").opacity(), 1.0);
+    EXPECT_TRUE(shownWhole("gridGroup"));
     screenshot(QStringLiteral("panel-layout"));
     click("gridButton");
-    settle();
-    EXPECT_FALSE(control("gridGroup").visible());
+    EXPECT_TRUE(goneWhole("gridGroup"));
 
     // A click on an entry does its work and closes the panel: style 7 is chosen and kept.
     click("styleButton");
-    settle();
+    ASSERT_TRUE(shownWhole("styleGroup"));
     click("style7");
-    settle();
-    EXPECT_FALSE(control("styleGroup").visible());
+    EXPECT_TRUE(goneWhole("styleGroup"));
     EXPECT_EQ(app().state().theStyle, 7);
     EXPECT_EQ(control("style7rec").backgroundColor(), QStringLiteral("#0095FF"));
     EXPECT_EQ(control("style1rec").backgroundColor(), QStringLiteral("#FFFFFF"));
@@ -66,23 +57,21 @@ TEST_F(ClickRule, MoreWhileShareIsOpenKeepsBothUntilTheNextClick)
     dismissWelcome();
     makeCollage("top10");
     click("shareButton");
-    settle();
+    ASSERT_TRUE(shownWhole("tagGroup"));
     click("moreButton");
-    settle();
+    EXPECT_TRUE(shownWhole("moreGroup"));
     EXPECT_TRUE(control("tagGroup").visible());
-    EXPECT_TRUE(control("moreGroup").visible());
     // The next click anywhere, here the collage, closes both.
     click("theImage");
-    settle();
-    EXPECT_FALSE(control("tagGroup").visible());
-    EXPECT_FALSE(control("moreGroup").visible());
+    EXPECT_TRUE(goneWhole("tagGroup"));
+    EXPECT_TRUE(goneWhole("moreGroup"));
 }
 
 TEST_F(ClickRule, AboutComesInOnlyAfterTheMoreMenuHasGone)
 {
     dismissWelcome();
     click("moreButton");
-    settle();
+    ASSERT_TRUE(shownWhole("moreGroup"));
     std::vector<std::string> order;
     QObject::connect(&control("moreGroup"), &ControlState::visibleChanged, [&] {
         if (!control("moreGroup").visible()) order.push_back("more hidden");
@@ -94,8 +83,7 @@ TEST_F(ClickRule, AboutComesInOnlyAfterTheMoreMenuHasGone)
     EXPECT_EQ(control("tipHeader").text(), QStringLiteral("About Vantor+"));
     EXPECT_FALSE(control("tipWindow").visible());
     EXPECT_TRUE(control("moreGroup").visible());
-    ASSERT_TRUE(messageShown());
-    settle();
+    ASSERT_TRUE(shownWhole("tipWindow"));  // and every effect has ended
     EXPECT_EQ(order, (std::vector<std::string>{"more hidden", "message shown"}));
     EXPECT_TRUE(control("tipText").text().startsWith(QStringLiteral("Vantor is an app that lets you visualize")));
 }
@@ -199,19 +187,18 @@ TEST_F(SlowDownload, APanelHidesTheProgressUntilItClosesAndADoubleTapCancels)
     screenshot(QStringLiteral("progress"));
     click("styleButton");
     EXPECT_FALSE(control("tipWindow").visible());
-    settle();
+    ASSERT_TRUE(shownWhole("styleGroup"));
     click("styleButton");  // closes the panel while the photos still come
     // The progress comes back, counting on, and the composition plays it out.
     ASSERT_TRUE(runUntil([this] { return control("tipWindow").visible(); }));
     EXPECT_TRUE(control("tipHeader").text().startsWith(QStringLiteral("Processing.. ")));
     EXPECT_FALSE(app().state().imageReady) << "the panel stayed open to the end of the download";
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
-    ASSERT_TRUE(runUntil([this] { return !control("tipWindow").visible(); }));
-    settle();
+    ASSERT_TRUE(goneWhole("tipWindow"));
 
     // A layout change downloads anew; a double tap on its progress cancels it.
     click("gridButton");
-    settle();
+    ASSERT_TRUE(shownWhole("gridGroup"));
     click("grid2");
     ASSERT_TRUE(messageShown());
     ASSERT_TRUE(runUntil([this] { return control("tapClose").text() == QStringLiteral("Double Tap to Cancel"); }));
@@ -245,7 +232,7 @@ protected:
     void restartWithLayout(const char* grid)
     {
         click("gridButton");
-        settle();
+        ASSERT_TRUE(shownWhole("gridGroup"));
         click(grid);
         ASSERT_TRUE(
             runUntil([this] { return control("tipHeader").text().startsWith(QStringLiteral("Processing.. ")); }));
@@ -276,7 +263,7 @@ TEST_F(SlowerDownload, ARefusalAndAPressDuringADownloadTellTheRunAsItIs)
     EXPECT_EQ(marked(), std::vector<QString>{QStringLiteral("rec100")}) << "the collage shows the Top 100";
 
     // Cancelled: no list is shown, none is marked.
-    settle();
+    ASSERT_TRUE(effectsEnded());  // the progress message has played out
     restartWithLayout("grid1");
     click("top50");
     doubleClick("tipWindow");
@@ -318,7 +305,7 @@ TEST_F(Presentation, ARowOfCaptionsSharesOneSizeThatFitsEveryLabel)
     for (const int width : {540, 400, 900}) {
         window()->resize(width, 900);
         ASSERT_TRUE(runUntil([&] { return model().stageSize().width == width; })) << width;
-        settle(50);
+        ASSERT_TRUE(frameDrawn()) << width;
         for (const std::vector<const char*>& row :
              {std::vector<const char*>{"top10", "top25", "top50", "top100"},
               std::vector<const char*>{"moreButton", "styleButton", "gridButton", "saveButton", "shareButton"}}) {
@@ -370,23 +357,22 @@ TEST_F(Keyboard, MakeSaveAndShareWithTheKeysAlone)
     key(Qt::Key_Space);
     EXPECT_EQ(control("top25").textColor(), QStringLiteral("#C3C3C3"));
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
-    settle();
+    ASSERT_TRUE(goneWhole("tipWindow"));  // the progress has played out
 
     ASSERT_TRUE(tabTo(QStringLiteral("saverec")));
     key(Qt::Key_Return);
     EXPECT_EQ(control("tipHeader").text(), QStringLiteral("Photo Saved"));
-    settle();
+    ASSERT_TRUE(shownWhole("tipWindow"));
     EXPECT_EQ(focused(), QStringLiteral("tipWindow")) << "no Tab needed to reach the message";
     key(Qt::Key_Return);
-    settle();
+    ASSERT_TRUE(goneWhole("tipWindow"));
 
     ASSERT_TRUE(tabTo(QStringLiteral("sharerec")));
     key(Qt::Key_Space);
-    settle();
-    ASSERT_TRUE(control("tagGroup").visible());
+    ASSERT_TRUE(shownWhole("tagGroup"));
     ASSERT_TRUE(tabTo(QStringLiteral("tag2rec")));
     key(Qt::Key_Space);
-    settle();
+    ASSERT_TRUE(goneWhole("tagGroup"));
     ASSERT_TRUE(session->shareSheet().isOpen());
     EXPECT_TRUE(session->shareSheet().text().contains(QStringLiteral("\n1.) ")));
     EXPECT_EQ(focused(), QStringLiteral("copyText")) << "the sheet takes the focus";

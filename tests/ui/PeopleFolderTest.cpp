@@ -56,10 +56,9 @@ protected:
         const QString wanted =
             QString::fromLatin1(entry) == QLatin1String("demoButton") ? QString() : nextChoice.value_or(before);
         click("moreButton");
-        settle();
+        ASSERT_TRUE(shownWhole("moreGroup"));
         click(entry);
-        settle();
-        EXPECT_FALSE(control("moreGroup").visible());
+        EXPECT_TRUE(goneWhole("moreGroup"));
         if (wanted != before) {
             EXPECT_TRUE(runUntil([&] { return model().peopleFolder() == wanted || !model().notice().isEmpty(); }));
         }
@@ -74,7 +73,7 @@ protected:
             << (control("tipWindow").visible() ? " (shown)" : "") << "; notice: " << model().notice().toStdString()
             << "; rating open: " << session->rating().isOpen();
         ASSERT_TRUE(runUntil([this] { return app().state().imageReady && app().state().isThisEnabled; }));
-        settle();
+        ASSERT_TRUE(effectsEnded());  // the progress message has played out
     }
 
     std::optional<QString> nextChoice;
@@ -90,10 +89,10 @@ TEST_F(PeopleFolder, AChosenFolderIsTheNextCollageAndIsReadAgainAtEveryPress)
 
     nextChoice = team.path();
     click("moreButton");
-    settle();
+    ASSERT_TRUE(shownWhole("moreGroup"));
     screenshot(QStringLiteral("people-folder-menu"));
     click("moreButton");
-    settle();
+    ASSERT_TRUE(goneWhole("moreGroup"));
     choose("peopleButton");
     EXPECT_EQ(model().peopleFolder(), team.path());
     EXPECT_EQ(control("peoplerec").backgroundColor(), QStringLiteral("#0095FF"));

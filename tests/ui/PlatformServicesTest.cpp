@@ -52,9 +52,9 @@ TEST_F(ShareSheetServices, CopyTextCopyPictureAndEmailPassOnWhatTheSheetShows)
     dismissWelcome();
     makeCollage("top10");
     click("shareButton");
-    settle();
+    ASSERT_TRUE(shownWhole("tagGroup"));
     click("tag2");
-    settle();
+    ASSERT_TRUE(goneWhole("tagGroup"));
     auto& sheet = session->shareSheet();
     ASSERT_TRUE(sheet.isOpen());
 

@@ -67,7 +67,7 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
 {
     ASSERT_TRUE(messageShown());
     click("tipWindow");  // the welcome
-    settle();
+    ASSERT_TRUE(goneWhole("tipWindow"));
     std::vector<QString> headers;
     QObject::connect(&control("tipHeader"), &ControlState::textChanged,
                      [&] { headers.push_back(control("tipHeader").text()); });
@@ -77,7 +77,7 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         EXPECT_EQ(control(entry).textColor(), QStringLiteral("#C3C3C3")) << entry;
     EXPECT_EQ(control("rec25").backgroundColor(), QStringLiteral("#0095FF"));
     ASSERT_TRUE(runUntil([this] { return app().state().imageReady; }));
-    settle();
+    ASSERT_TRUE(effectsEnded());  // the progress message has played out
 
     // The progress header told the share of the photos handled after each one, in percent, up to 100.
     std::vector<int> counts;
@@ -118,27 +118,25 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         for (int x = 0; x < made.width(); x += 3)
             if (picture.pixel(x, y) != made.pixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
-    settle();
+    ASSERT_TRUE(shownWhole("tipWindow"));
     screenshot(QStringLiteral("message"));
     click("tipWindow");
-    settle();
+    ASSERT_TRUE(goneWhole("tipWindow"));
 
     // A second save never replaces the first.
     click("saveButton");
     EXPECT_EQ(QDir(pictures.path() + QStringLiteral("/Vantor+")).entryList({QStringLiteral("*.png")}).size(), 2);
     click("tipWindow");
-    settle();
+    ASSERT_TRUE(goneWhole("tipWindow"));
 
     // Share with each format: the sheet shows the subject and exactly the share text.
     auto& sheet = session->shareSheet();
     for (const char* tag : {"tag1", "tag2", "tag3"}) {
         click("shareButton");
-        settle();
-        EXPECT_TRUE(control("tagGroup").visible());
+        EXPECT_TRUE(shownWhole("tagGroup")) << tag;
         if (std::string_view(tag) == "tag1") screenshot(QStringLiteral("panel-share"));
         click(tag);
-        settle();
-        EXPECT_FALSE(control("tagGroup").visible()) << tag;
+        EXPECT_TRUE(goneWhole("tagGroup")) << tag;
         ASSERT_TRUE(sheet.isOpen()) << tag;
         EXPECT_EQ(sheet.subject(), QStringLiteral("My Top 25"));
         EXPECT_EQ(sheet.text().toStdString(), *app().theMessage()) << tag;
@@ -161,10 +159,15 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
             EXPECT_TRUE(QFileInfo(picturesFolder).isDir()) << picturesFolder.toStdString();
             EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(picturesFolder));
             EXPECT_EQ(dialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+            // The dialog's window (a popup of the screen here) has played in whole.
+            ASSERT_TRUE(runUntil([&] {
+                for (QObject* popup : window()->findChildren<QObject*>())
+                    if (popup->inherits("QQuickPopup") && popup->property("opened").toBool()) return true;
+                return false;
+            }));
             // A failure is told whole, inside the sheet.
             EXPECT_FALSE(sheet.savePictureAs(
                 QUrl::fromLocalFile(pictures.path() + QStringLiteral("/no/such/folder/with/a/long/name/chosen"))));
-            settle();
             QQuickItem* status = item(QStringLiteral("shareStatus"));
             ASSERT_TRUE(status && status->isVisible());
             EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Not saved: ")));
@@ -174,8 +177,8 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
             const QString target = pictures.path() + QStringLiteral("/chosen");
             ASSERT_TRUE(sheet.savePictureAs(QUrl::fromLocalFile(target)));
             EXPECT_EQ(QImage(target + QStringLiteral(".png")), sheet.picture().convertToFormat(QImage::Format_RGB32));
-            key(Qt::Key_Escape);
-            settle();
+            key(Qt::Key_Escape);  // closes the dialog, which lets the sheet go on
+            ASSERT_TRUE(runUntil([&] { return loader->property("item").value<QObject*>() == nullptr; }));
         }
         click("closeShare");
         EXPECT_FALSE(sheet.isOpen());

@@ -18,6 +18,8 @@
 
 #include "app/App.h"
 #include "ui/ControlState.h"
+#include "ui/QmlEffects.h"
+#include "ui/ScreenLayout.h"
 #include "ui/ScreenModel.h"
 #include "ui/ScreenSession.h"
 
@@ -32,12 +34,6 @@ inline bool runUntil(const std::function<bool()>& done, int boundMs = 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
-}
-
-// Lets every effect under way play to its end (they last about 250 ms).
-inline void settle(int ms = 400)
-{
-    QTest::qWait(ms);
 }
 
 class ScreenFixture : public ::testing::Test {
@@ -70,6 +66,51 @@ protected:
     bool messageShown()
     {
         return runUntil([this] { return control("tipWindow").visible() && control("tipWindow").opacity() == 1.0; });
+    }
+
+    // True while one of the named effects plays.
+    bool playing() const
+    {
+        for (std::string_view effect : kEffectNames) {
+            QObject* animation = session->effects().animation(effect);
+            if (animation && animation->property("running").toBool()) return true;
+        }
+        return false;
+    }
+    // True when no effect plays and the logic has taken the end of each: an effect's end reaches
+    // the logic as a posted task, which runs here (and may start the next effect).
+    bool still() const
+    {
+        if (playing()) return false;
+        QCoreApplication::sendPostedEvents();
+        return !playing();
+    }
+    // Waits for every effect under way to have played to its end and been handled.
+    bool effectsEnded()
+    {
+        return runUntil([this] { return still(); });
+    }
+    // Waits for a panel or the message window to be shown whole: visible, opaque, its effect ended.
+    bool shownWhole(const char* name)
+    {
+        return runUntil([this, name] { return still() && control(name).visible() && control(name).opacity() == 1.0; });
+    }
+    // Waits for a panel or the message window to be hidden, its out-effect ended.
+    bool goneWhole(const char* name)
+    {
+        return runUntil([this, name] { return still() && !control(name).visible(); });
+    }
+
+    // Waits for the window to draw a frame from here on: its items polished and laid out as they are now.
+    bool frameDrawn()
+    {
+        bool drawn = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(window(), &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        window()->update();
+        const bool done = runUntil([&drawn] { return drawn; });
+        QObject::disconnect(connection);
+        return done;
     }
 
     ScreenModel& model() { return session->model(); }
@@ -133,7 +174,7 @@ protected:
     {
         click(entry);
         ASSERT_TRUE(runUntil([this] { return app().state().imageReady && app().state().isThisEnabled; }));
-        settle();
+        ASSERT_TRUE(effectsEnded());  // the progress message has played out
     }
 
     // Writes what the window shows into the build folder, for a person to look at.

@@ -64,7 +64,7 @@ TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsTh
     click("tileHide");
     ASSERT_TRUE(showsAt(2, third));
     EXPECT_EQ(model().tiles().size(), 25);
-    settle();
+    ASSERT_TRUE(runUntil([&] { return still() && !menu->isVisible(); }));  // the new collage's effects ended
     // The pointer's hide leaves no keyboard ring behind (the collage has the focus back).
     EXPECT_EQ(focused(), QStringLiteral("collageTiles"));
     EXPECT_FALSE(item(QStringLiteral("tileRing"))->isVisible());
@@ -72,12 +72,12 @@ TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsTh
 
     // More › Hidden People lists the person; a tap on the line shows them again.
     click("morerec");
-    settle();
+    ASSERT_TRUE(shownWhole("moreGroup"));
     click("hiddenrec");
     ASSERT_TRUE(runUntil([&] { return control("hiddenGroup").visible(); }));
     ASSERT_EQ(model().hiddenPeople().size(), 1);
     EXPECT_EQ(model().hiddenPeople().at(0).toMap().value(QStringLiteral("id")).toString(), second);
-    settle();
+    ASSERT_TRUE(goneWhole("moreGroup"));
     screenshot(QStringLiteral("hidden-people"));
     click("hiddenLine0");
     ASSERT_TRUE(showsAt(2, second));

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,12 +28,18 @@
 namespace vantor::ui::test {
 
 // Runs the event loop until `done` holds; the bound only keeps a broken build from hanging.
+// Between looks it waits in the loop for events (at most a few milliseconds), not spinning: the
+// cases run side by side with others on a shared machine.
 inline bool runUntil(const std::function<bool()>& done, int boundMs = 30000)
 {
     QDeadlineTimer deadline(boundMs);
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start(5);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        loop.exec();
     }
     return true;
 }

@@ -4,21 +4,25 @@
 # gnome-keyring and throwaway XDG folders (the fault suite's short run among them), then the
 # logic's tests once more built alone with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # service's tests with ThreadSanitizer, clang-tidy's performance checks, every fuzz target for a
-# few seconds, and the logic and the collage module built for 64-bit ARM and tested under qemu-user;
-# last the Debian package for amd64 (scripts/package.sh).
+# few seconds, and the whole app cross-built for 64-bit ARM with the logic's and the collage
+# module's tests under qemu-user; last the Debian packages for amd64 and arm64, each made of the
+# build whose tests passed (scripts/package.sh --pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The system's own tools (Debian's python3 with its packages) before anything a user put first.
 export PATH="/usr/sbin:/usr/bin:/sbin:/bin:$PATH"
 bash scripts/install-deps.sh
-bash scripts/install-arm64-deps.sh
+VANTOR_ARM64_APP=1 bash scripts/install-arm64-deps.sh
 jobs="$(nproc)"
 
 # The house style first: it costs a second and says at once what a formatter would change.
 bash scripts/format.sh --check
 
-# The compile commands are for scripts/tidy.sh.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# Configured as the Debian package's build is (scripts/package-build.sh: -O2 -g with Debian's
+# hardening flags, for /usr), so the amd64 package is made of the programs tested here. The compile
+# commands are for scripts/tidy.sh.
+(source scripts/package-build.sh && cmake -S . -B build-test -G Ninja "${PACKAGE_CONFIGURE[@]}" \
+   -DVANTOR_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 cmake --build build-test -j"$jobs"
 
 scratch="$(mktemp -d)"
@@ -60,12 +64,14 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/se
 # it builds in less than half the time, and a few seconds need no speed.
 FUZZ_JOBS="$jobs" FUZZ_OPTIMIZE="-O0" bash scripts/fuzz.sh 4
 
-# The logic and the collage module for 64-bit ARM (Debian's cross compiler and the
-# arm64 libraries of multiarch), their tests under qemu-user: NEON and SVE at
-# qemu's default 512-bit vectors, then the kernels once more at 128, 256 and 2048
-# bits, where the fixed-length SVE targets and the widest vectors run.
-cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DVANTOR_WERROR=ON -DVANTOR_LOGIC_ONLY=ON -DVANTOR_BENCH=OFF
+# The whole app for 64-bit ARM (Debian's cross compiler and the arm64 libraries of multiarch),
+# configured as the arm64 package's build is (without debug information, which the package does
+# not keep: a third of the compile time); the logic's and the collage module's tests under
+# qemu-user: NEON and SVE at qemu's default 512-bit vectors, then the kernels once more at 128,
+# 256 and 2048 bits, where the fixed-length SVE targets and the widest vectors run.
+(export DEB_HOST_ARCH=arm64 && source scripts/package-build.sh &&
+ cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake "${PACKAGE_CONFIGURE[@]}" \
+       "${PACKAGE_NO_DEBUG_INFO[@]}" -DVANTOR_WERROR=ON -DVANTOR_APP_TESTS=OFF -DVANTOR_BENCH=OFF)
 cmake --build build-arm64 -j"$jobs"
 ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 300
 for bytes in 16 32 256; do
@@ -73,8 +79,7 @@ for bytes in 16 32 256; do
     build-arm64/tests/collage/vantor_collage_tests --gtest_filter='Compiled/KernelTarget.*' --gtest_brief=1
 done
 
-# The Debian package, from a Release build with Debian's hardening flags, checked by lintian
-# (about 3.5 minutes on two cores). The arm64 package (scripts/package.sh arm64: the whole app
-# cross-built, about 4 minutes more and its Qt to install) does not fit CI's 30 minutes beside it.
-JOBS="$jobs" bash scripts/package.sh
+# The Debian packages of the two builds just tested, each checked by lintian.
+bash scripts/package.sh --pack build-test
+bash scripts/package.sh --pack build-arm64
 echo "All tests passed."

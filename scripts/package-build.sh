@@ -9,7 +9,8 @@
 #   type CI's tests and benchmarks build), installed under /usr with Debian's multiarch library
 #   folder (the face plugin's lib/<triplet>/vantor/).
 # - PACKAGE_NO_DEBUG_INFO: the same build without debug information, for a build that is only
-#   packed (cpack strips the programs): the same code, in about two thirds of the compile time.
+#   packed (cpack strips the programs): the same code, in four fifths of the processor time and,
+#   with far shorter links, about half the wall time.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"

@@ -65,8 +65,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/se
 FUZZ_JOBS="$jobs" FUZZ_OPTIMIZE="-O0" bash scripts/fuzz.sh 4
 
 # The whole app for 64-bit ARM (Debian's cross compiler and the arm64 libraries of multiarch),
-# configured as the arm64 package's build is (without debug information, which the package does
-# not keep: a third of the compile time); the logic's and the collage module's tests under
+# configured as the arm64 package's build is, without debug information, which the package does
+# not keep (four fifths of the processor time of -O2 -g, and with its far shorter links about half
+# the wall time); the logic's and the collage module's tests under
 # qemu-user: NEON and SVE at qemu's default 512-bit vectors, then the kernels once more at 128,
 # 256 and 2048 bits, where the fixed-length SVE targets and the widest vectors run.
 (export DEB_HOST_ARCH=arm64 && source scripts/package-build.sh &&

@@ -26,14 +26,16 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEB
     vantor render --list 10
     width=$(od -An -tu1 -j16 -N4 collage.png | awk "{print \$1*16777216 + \$2*65536 + \$3*256 + \$4}")
     echo "collage.png is $width pixels wide"; [ "$width" = 411 ]
-    # A folder of photos, framed by the installed face detector; without it, cropped at the centre.
+    # A folder of photos, framed by the installed face detector; without it, cropped at the centre,
+    # which is another picture (the face is near the top of the photo).
     plugin=$(dpkg -L vantor | grep "/vantor-faces\.so$")
-    vantor render --people /tmp/people --list 10 --out team.png 2>faces.txt
+    vantor render --people /tmp/people --list 10 --out framed.png 2>faces.txt
     ! grep -q "cropped at their centre" faces.txt && echo "the face detector: $plugin"
     mv "$plugin" "$plugin.aside"
-    vantor render --people /tmp/people --list 10 --out team.png 2>faces.txt
+    vantor render --people /tmp/people --list 10 --out centre.png 2>faces.txt
     mv "$plugin.aside" "$plugin"
     grep "cropped at their centre" faces.txt
+    ! cmp -s framed.png centre.png && echo "framed.png, by the face detector, is not centre.png"
     vantor-service --help >/dev/null && echo "vantor-service --help: fine"
     /usr/libexec/vantor/vantor-signin --help | head -1
     # The installed screen, offscreen: it loads its window, then reports the missing configuration

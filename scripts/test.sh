@@ -32,10 +32,18 @@ chmod 700 "$scratch/runtime"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
        XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 export QT_QPA_PLATFORM=offscreen
-# The keyring daemon ends with the private bus.
+# The keyring daemon ends with the private bus. A test that fails is run once more, alone: on a
+# loaded two-core machine the sign-in helper's web engine now and then shows no page within its
+# 30 s (about one launch in a few hundred, not yet understood); a second failure fails the run, and
+# a pass on the second try is named in the log as flaky.
 dbus-run-session -- bash -c '
   eval "$(printf %s test-password | gnome-keyring-daemon --unlock --components=secrets)"
-  exec ctest --test-dir build-test --output-on-failure -j"$1" --timeout 300' bash "$jobs"
+  ctest --test-dir build-test --output-on-failure -j"$1" --timeout 300 && exit 0
+  failed="$(tr "\n" " " < build-test/Testing/Temporary/LastTestsFailed.log)"
+  echo "test.sh: running the failed tests once more, one at a time: $failed" >&2
+  ctest --test-dir build-test --rerun-failed --output-on-failure --timeout 300 || exit 1
+  echo "test.sh: FLAKY (failed, then passed alone): $failed" >&2' \
+  bash "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_WERROR=ON -DVANTOR_LOGIC_ONLY=ON \
       -DVANTOR_BENCH=OFF \

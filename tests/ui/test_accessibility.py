@@ -11,33 +11,11 @@ import time
 import unittest
 
 import pyatspi
+from desktop_user import showing, walk
 
 SCREEN = os.environ["VANTOR_SCREEN_BIN"]
 # Qt names the application on the bus after QGuiApplication::applicationName().
 APP_NAMES = {os.path.basename(SCREEN), "vantor"}
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
-
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
 
 
 class ScreenReader(unittest.TestCase):

@@ -232,6 +232,31 @@ TEST(SignInHelper, EndsWhenTheAppDies)
     app.waitForFinished();
 }
 
+// The sign-in helper on its own, driven over its pipe as the app drives it.
+struct BareHelper {
+    QProcess process;
+    QByteArray said;  // its standard output so far
+
+    BareHelper() { process.start(QStringLiteral(VANTOR_SIGNIN_EXE), {}); }
+
+    bool saw(const QByteArray& line)
+    {
+        return runUntil([&] {
+            said += process.readAllStandardOutput();
+            return said.contains(line);
+        });
+    }
+
+    // Started, greeted, and showing the page at `url` (whose title is "page") in its window.
+    bool showsPage(const std::string& url)
+    {
+        if (!process.waitForStarted() || !saw("vantor-signin 1\n")) return false;
+        process.write(protocol::encode("place", QStringLiteral("0 0 400 600")));
+        process.write(protocol::encode("load", QString::fromStdString(url)));
+        return saw("title page\n");
+    }
+};
+
 // What the helper writes to its standard error (the app's): no account of the engine's start, no
 // known harmless warning of Qt 6.4, no line of Chromium's about a page cut short when the
 // sign-in ends because the page went elsewhere.
@@ -245,26 +270,14 @@ TEST(SignInHelper, ItsStandardErrorHoldsOnlyWhatAPersonShouldRead)
     server.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("http://192.0.2.1/o/oauth2/auth");
     });
-    QProcess helper;
-    helper.start(QStringLiteral(VANTOR_SIGNIN_EXE), {});
-    ASSERT_TRUE(helper.waitForStarted());
-    QByteArray said;
-    const auto saw = [&](const QByteArray& line) {
-        return runUntil([&] {
-            said += helper.readAllStandardOutput();
-            return said.contains(line);
-        });
-    };
-    ASSERT_TRUE(saw("vantor-signin 1\n")) << said.toStdString();
-    helper.write(protocol::encode("place", QStringLiteral("0 0 400 600")));
-    helper.write(protocol::encode("load", QString::fromStdString(server.url("/page"))));
-    ASSERT_TRUE(saw("title page\n")) << said.toStdString();
-    QByteArray errors = helper.readAllStandardError();
+    BareHelper helper;
+    ASSERT_TRUE(helper.showsPage(server.url("/page"))) << helper.said.toStdString();
+    QByteArray errors = helper.process.readAllStandardError();
     // Sent to another machine: the sign-in ends while the engine is on its way there.
-    helper.write(protocol::encode("load", QString::fromStdString(server.url("/redirect"))));
-    ASSERT_TRUE(saw("ended failed\n")) << said.toStdString();
-    ASSERT_TRUE(runUntil([&] { return helper.state() == QProcess::NotRunning; }));
-    errors += helper.readAllStandardError();
+    helper.process.write(protocol::encode("load", QString::fromStdString(server.url("/redirect"))));
+    ASSERT_TRUE(helper.saw("ended failed\n")) << helper.said.toStdString();
+    ASSERT_TRUE(runUntil([&] { return helper.process.state() == QProcess::NotRunning; }));
+    errors += helper.process.readAllStandardError();
     std::vector<const char*> noise{"qt.webenginecontext",          "Init Parameters",
                                    "Sandboxing disabled",          "neither a QObject",
                                    "WebEngineContext used before", "No suitable graphics backend"};
@@ -286,27 +299,16 @@ TEST(SignInHelper, EndsCleanlyWhenTheAppEndsTheSignInWithItsWindowShown)
     });
     for (const bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "input closed");
-        QProcess helper;
-        helper.start(QStringLiteral(VANTOR_SIGNIN_EXE), {});
-        ASSERT_TRUE(helper.waitForStarted());
-        QByteArray said;
-        const auto saw = [&](const QByteArray& line) {
-            return runUntil([&] {
-                said += helper.readAllStandardOutput();
-                return said.contains(line);
-            });
-        };
-        ASSERT_TRUE(saw("vantor-signin 1\n")) << said.toStdString();
-        helper.write(protocol::encode("place", QStringLiteral("0 0 400 600")));
-        helper.write(protocol::encode("load", QString::fromStdString(server.url("/page"))));
-        ASSERT_TRUE(saw("title page\n")) << said.toStdString();
+        BareHelper helper;
+        ASSERT_TRUE(helper.showsPage(server.url("/page"))) << helper.said.toStdString();
         if (quit)
-            helper.write(protocol::encode("quit", QString()));
+            helper.process.write(protocol::encode("quit", QString()));
         else
-            helper.closeWriteChannel();
-        ASSERT_TRUE(runUntil([&] { return helper.state() == QProcess::NotRunning; })) << "the helper stayed";
-        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << helper.readAllStandardError().toStdString();
-        EXPECT_EQ(helper.exitCode(), 0);
+            helper.process.closeWriteChannel();
+        ASSERT_TRUE(runUntil([&] { return helper.process.state() == QProcess::NotRunning; })) << "the helper stayed";
+        EXPECT_EQ(helper.process.exitStatus(), QProcess::NormalExit)
+            << helper.process.readAllStandardError().toStdString();
+        EXPECT_EQ(helper.process.exitCode(), 0);
     }
 }
 

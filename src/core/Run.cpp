@@ -11,6 +11,7 @@ namespace vantor::core {
 void Run::supersede()
 {
     ++c_.state.series;
+    c_.state.photosDecoding = 0;  // the tiles still decoding belong to the older series
 }
 
 void Run::clearCollage()
@@ -203,18 +204,17 @@ void Run::downloadStarted(std::string sizeVar)
     s.sizeVar = std::move(sizeVar);
 }
 
-std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image& tile, bool failed)
+std::optional<int> Run::photoArrived(std::uint64_t series, int index)
 {
     AppState& s = c_.state;
-    if (s.cancelDownload || series != s.series) return std::nullopt;
+    if (s.cancelDownload || series != s.series || index != s.currentImage) return std::nullopt;
     if (static_cast<std::size_t>(s.currentImage) >= s.myURLs.size()) return std::nullopt;  // nothing left
 
-    const auto index = static_cast<std::size_t>(s.currentImage);
-    if (s.myImages.size() <= index) s.myImages.resize(index + 1);
-    if (s.myFailed.size() <= index) s.myFailed.resize(index + 1);
-    s.myImages[index] = tile;
-    s.myFailed[index] = failed;
-    if (failed) ++s.photosFailed;
+    // A null image holds the place until its tile is in.
+    const auto at = static_cast<std::size_t>(index);
+    if (s.myImages.size() <= at) s.myImages.resize(at + 1);
+    if (s.myFailed.size() <= at) s.myFailed.resize(at + 1);
+    ++s.photosDecoding;
     // Stays set after the download: a layout restart is cancellable from its start.
     s.isDownloading = true;
     ++s.currentImage;
@@ -223,9 +223,30 @@ std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image&
 
     c_.platform.runs.progress(s.currentImage, total);
     if (s.currentImage < total) return s.currentImage;
+    return std::nullopt;
+}
+
+void Run::photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed)
+{
+    AppState& s = c_.state;
+    if (s.cancelDownload || series != s.series || index < 0 || index >= s.currentImage) return;
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= s.myImages.size() || !s.myImages[at].isNull() || s.photosDecoding == 0) return;  // not awaited
+    s.myImages[at] = tile;
+    s.myFailed[at] = failed;
+    if (failed) ++s.photosFailed;
+    --s.photosDecoding;
+    if (s.photosDecoding > 0 || s.currentImage < static_cast<int>(s.myURLs.size())) return;
     s.doneDownloading = true;
     if (buildIt_) buildIt_();
-    return std::nullopt;
+}
+
+std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image& tile, bool failed)
+{
+    const int index = c_.state.currentImage;
+    const std::optional<int> next = photoArrived(series, index);
+    photoDecoded(series, index, tile, failed);
+    return next;
 }
 
 void Run::requestingPhoto(std::string sizeVar)

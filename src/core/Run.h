@@ -53,10 +53,16 @@ public:
     bool peopleArrived(std::uint64_t series, PeopleList people);
     // A download starts from photo 0 in a new series; `sizeVar` is photo 0's size suffix.
     void downloadStarted(std::string sizeVar);
-    // Photo `currentImage` of `series` was handled: a photo or a failure tile. Refused (none) when
-    // no download of that series runs. Otherwise the index of the next photo to request, or none
-    // after the last one, when the download is complete and the photos are composed.
-    // `failed`: the tile stands for a photo that could not be loaded.
+    // The reply of photo `index` of `series` is in and its tile follows (photoDecoded), so the next
+    // request may go. Refused (none) when no download of that series runs or `index` is not the
+    // photo it waits for. Otherwise the progress counts it and the index of the next photo to
+    // request is returned, or none after the last one.
+    std::optional<int> photoArrived(std::uint64_t series, int index);
+    // The tile of photo `index` of `series`, which arrived: a photo or a failure tile (`failed`:
+    // it stands for a photo that could not be loaded). When every photo has arrived and this was
+    // the last tile awaited, the download is complete and the photos are composed.
+    void photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed);
+    // Photo `currentImage` of `series` arrived with its tile: both of the above at once.
     std::optional<int> photoHandled(std::uint64_t series, const collage::Image& tile, bool failed);
     // The request of the next photo goes out with this size suffix.
     void requestingPhoto(std::string sizeVar);

@@ -30,48 +30,65 @@ void Downloader::requestCurrent()
 {
     const core::AppState& s = c_.state;
     const std::uint64_t series = run_.series();
-    const auto index = static_cast<std::size_t>(s.currentImage);
-    if (collage::Image held = run_.heldPhoto(s.myIDs[index], photoSide(s.theGrid, s.currentImage, s.composedScale()));
+    const int index = s.currentImage;
+    const auto at = static_cast<std::size_t>(index);
+    if (collage::Image held = run_.heldPhoto(s.myIDs[at], photoSide(s.theGrid, index, s.composedScale()));
         !held.isNull()) {
         // Shown before at this side: handled as its own event, like a reply.
-        c_.platform.loop.post(alive_.guard([this, series, held] { onLoad(series, held); }));
+        c_.platform.loop.post(alive_.guard([this, series, index, held] { onLoad(series, index, held); }));
         return;
     }
-    const std::string& base = s.myURLs[index];
+    const std::string& base = s.myURLs[at];
     if (!core::isSecureAddress(base)) {
         // Not an address we fetch (missing, file:, data:, a bare path, plain http to another
         // host, which anyone on the way could read or change): a failure tile, delivered as its
         // own event like any reply.
-        c_.platform.loop.post(alive_.guard([this, series] { handleError(series); }));
+        c_.platform.loop.post(alive_.guard([this, series, index] { handleError(series, index); }));
         return;
     }
-    const int side = photoSide(s.theGrid, s.currentImage, s.composedScale());
-    c_.platform.images.load(base + *s.sizeVar, side, alive_.guard([this, series](const platform::ImageLoad& load) {
+    const int side = photoSide(s.theGrid, index, s.composedScale());
+    platform::ImageReplies replies;
+    replies.arrived = alive_.guard([this, series, index] { arrived(series, index); });
+    replies.done = alive_.guard([this, series, index](const platform::ImageLoad& load) {
         if (load.ok && !load.image.isNull()) {
-            onLoad(series, load.image);
+            onLoad(series, index, load.image);
         } else {
-            handleError(series);
+            handleError(series, index);
         }
-    }));
+    });
+    c_.platform.images.load(base + *s.sizeVar, side, std::move(replies));
 }
 
-void Downloader::onLoad(std::uint64_t series, const collage::Image& photo)
+void Downloader::arrived(std::uint64_t series, int index)
 {
-    handled(series, photo, false);
+    requestNext(run_.photoArrived(series, index));
 }
 
-void Downloader::handleError(std::uint64_t series)
+void Downloader::onLoad(std::uint64_t series, int index, const collage::Image& photo)
 {
-    handled(series, collage::failureTile(), true);
+    handled(series, index, photo, false);
 }
 
-void Downloader::handled(std::uint64_t series, const collage::Image& tile, bool failed)
+void Downloader::handleError(std::uint64_t series, int index)
+{
+    handled(series, index, collage::failureTile(), true);
+}
+
+void Downloader::handled(std::uint64_t series, int index, const collage::Image& tile, bool failed)
+{
+    // A reply that failed, or a tile at hand, comes without an arrival: it arrives here.
+    std::optional<int> next;
+    if (index == c_.state.currentImage) next = run_.photoArrived(series, index);
+    run_.photoDecoded(series, index, tile, failed);
+    requestNext(next);
+}
+
+void Downloader::requestNext(std::optional<int> next)
 {
     // The layout in force now sets the size of the next photo.
-    if (const std::optional<int> next = run_.photoHandled(series, tile, failed)) {
-        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.composedScale()));
-        requestCurrent();
-    }
+    if (!next) return;
+    run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.composedScale()));
+    requestCurrent();
 }
 
 }  // namespace vantor::download

@@ -35,12 +35,16 @@ public:
     // filled anew, each moved person's photo reused where their new tile has its old side.
     void peopleChanged();
 
-    // The replies of the photo of series `series`.
-    void onLoad(std::uint64_t series, const collage::Image& photo);
-    void handleError(std::uint64_t series);
+    // The replies of photo `index` of series `series`: its reply is in and decoding (the next
+    // request goes out while it decodes), its decoded photo, or its failure, which stands for the
+    // reply when nothing arrived.
+    void arrived(std::uint64_t series, int index);
+    void onLoad(std::uint64_t series, int index, const collage::Image& photo);
+    void handleError(std::uint64_t series, int index);
 
 private:
-    void handled(std::uint64_t series, const collage::Image& tile, bool failed);
+    void handled(std::uint64_t series, int index, const collage::Image& tile, bool failed);
+    void requestNext(std::optional<int> next);
     void requestCurrent();
 
     core::Context c_;

@@ -13,12 +13,21 @@ struct ImageLoad {
     std::string error;     // set when not
 };
 
+// What a load tells, each as an event of its own.
+struct ImageReplies {
+    // The reply is whole and its decode has begun off the event thread: the connection is free
+    // for the next request while this photo decodes. Not told for a reply that failed.
+    std::function<void()> arrived;
+    // The decoded image, or why there is none: after `arrived`, or alone for a reply that failed.
+    std::function<void(ImageLoad)> done;
+};
+
 class ImageLoader {
 public:
     virtual ~ImageLoader() = default;
-    // Answers later, as an event. `keepSide`: the side the photo is asked at; nothing larger
+    // Answers later, as events. `keepSide`: the side the photo is asked at; nothing larger
     // than a square of it is kept (a photo service that ignores the size asked costs no memory).
-    virtual void load(const std::string& url, int keepSide, std::function<void(ImageLoad)> done) = 0;
+    virtual void load(const std::string& url, int keepSide, ImageReplies replies) = 0;
     // A download starts: the loads until the next call share one deadline from now, the loader's
     // deadline for a reply applied to them all, so a host that trickles holds a download no
     // longer than one reply. A load asked after it has passed fails at once, unsent.

@@ -18,12 +18,24 @@ platform::ImageLoad failure(std::string error)
 
 }  // namespace
 
+QtImageLoader::QtImageLoader(platform::Http& http, std::chrono::milliseconds downloadDeadline)
+    : http_(http), downloadDeadline_(downloadDeadline)
+{
+    decoders_.setMaxThreadCount(kDecodesAtOnce);
+}
+
+QtImageLoader::~QtImageLoader()
+{
+    decoders_.clear();
+    decoders_.waitForDone();
+}
+
 void QtImageLoader::startDownload()
 {
     downloadEnds_ = std::chrono::steady_clock::now() + downloadDeadline_;
 }
 
-void QtImageLoader::load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done)
+void QtImageLoader::load(const std::string& url, int keepSide, platform::ImageReplies replies)
 {
     platform::HttpRequest request;
     request.url = url;
@@ -33,18 +45,42 @@ void QtImageLoader::load(const std::string& url, int keepSide, std::function<voi
             std::chrono::ceil<std::chrono::milliseconds>(*downloadEnds_ - std::chrono::steady_clock::now());
     }
     const int kept = std::clamp(keepSide, 1, kMaxScaledSide);
-    http_.send(std::move(request), [kept, done = std::move(done)](const platform::HttpResponse& response) {
+    http_.send(std::move(request), [this, alive = std::weak_ptr<int>(alive_), kept,
+                                    replies = std::move(replies)](const platform::HttpResponse& response) {
+        if (alive.expired()) return;
         using Outcome = platform::HttpResponse::Outcome;
         if (response.outcome != Outcome::Completed) {
-            done(failure(response.error));
+            replies.done(failure(response.error));
             return;
         }
         if (response.status < 200 || response.status > 299) {
-            done(failure("HTTP status " + std::to_string(response.status)));
+            replies.done(failure("HTTP status " + std::to_string(response.status)));
             return;
         }
-        done(decodeImage(response.body, kept));
+        waiting_.push_back({response.body, kept, replies});
+        admitWaiting();
     });
+}
+
+void QtImageLoader::admitWaiting()
+{
+    while (decoding_ < kDecodesAtOnce && !waiting_.empty()) {
+        Reply reply = std::move(waiting_.front());
+        waiting_.pop_front();
+        ++decoding_;
+        decoders_.start([this, bytes = std::move(reply.bytes), kept = reply.keepSide, done = reply.replies.done] {
+            platform::ImageLoad load = decodeImage(bytes, kept);
+            QMetaObject::invokeMethod(
+                &context_,
+                [this, done, load = std::move(load)] {
+                    --decoding_;
+                    done(load);
+                    admitWaiting();
+                },
+                Qt::QueuedConnection);
+        });
+        if (reply.replies.arrived) reply.replies.arrived();
+    }
 }
 
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)

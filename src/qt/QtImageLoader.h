@@ -1,10 +1,14 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include <QImage>
+#include <QObject>
+#include <QThreadPool>
 
 #include "collage/Layouts.h"
 #include "platform/Http.h"
@@ -18,23 +22,40 @@ namespace vantor::qt {
 // at most 4 megapixels. What is kept is never larger than the largest tile.
 // Another format, whatever falls outside, or fails to decode, is reported as a
 // failed load.
+//
+// Photos decode on threads of their own, so the next request goes out while one decodes. At
+// most kDecodesAtOnce replies decode at a time; the arrival of another waits for one of them to
+// end, so a host that answers faster than its photos decode holds no more than that in memory.
 class QtImageLoader final : public platform::ImageLoader {
 public:
     static constexpr std::size_t kMaxEncodedBytes = 8 * 1024 * 1024;
+    static constexpr int kDecodesAtOnce = 2;
 
     // `downloadDeadline`: how long a whole download may take (the HTTP layer's deadline for a reply).
-    explicit QtImageLoader(platform::Http& http, std::chrono::milliseconds downloadDeadline = std::chrono::minutes(2))
-        : http_(http), downloadDeadline_(downloadDeadline)
-    {
-    }
+    explicit QtImageLoader(platform::Http& http, std::chrono::milliseconds downloadDeadline = std::chrono::minutes(2));
+    ~QtImageLoader() override;
+    QtImageLoader(const QtImageLoader&) = delete;
+    QtImageLoader& operator=(const QtImageLoader&) = delete;
 
-    void load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done) override;
+    void load(const std::string& url, int keepSide, platform::ImageReplies replies) override;
     void startDownload() override;
 
 private:
+    struct Reply {
+        std::string bytes;
+        int keepSide = 0;
+        platform::ImageReplies replies;
+    };
+    void admitWaiting();
+
     platform::Http& http_;
     std::chrono::milliseconds downloadDeadline_;
     std::optional<std::chrono::steady_clock::time_point> downloadEnds_;  // none before the first download
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);              // what the HTTP answers check
+    int decoding_ = 0;
+    std::deque<Reply> waiting_;
+    QObject context_;       // the event thread's: a decoded photo comes back through it
+    QThreadPool decoders_;  // waited for before context_ goes
 };
 
 inline constexpr int kMaxImageSide = 4096;

@@ -301,5 +301,74 @@ TEST(Download, ALayoutChangeDuringTheFirstDownloadKeepsEveryTileInItsSlot)
     EXPECT_EQ(count, 38 * 38);  // photo 0 fills its own slot and nothing else
 }
 
+// A photo decodes while the next one is asked for: the request goes out on the reply's arrival,
+// never two at once, and the tiles land in list order whatever order their decodes end in. The
+// collage waits for the last decode.
+TEST(Download, TheNextPhotoIsAskedWhileOneDecodesAndTilesKeepTheirPlaces)
+{
+    Harness h;
+    startDownload(h, 4, 4);
+    auto& images = h.p.images;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(images.asked.size(), i + 1) << "one request at a time";
+        images.arrive(i);
+        h.run();
+    }
+    ASSERT_EQ(images.asked.size(), 4u);
+    EXPECT_EQ(h.p.screen.textOf("tipHeader"), "Processing.. 100%");
+    EXPECT_TRUE(h.calls.empty()) << "composed before its tiles were in";
+
+    images.decode(2, photo(2, 75));
+    images.decodeFails(1);
+    images.decode(3, photo(3, 75));
+    h.run();
+    EXPECT_TRUE(h.calls.empty());
+    images.decode(0, photo(0, 75));
+    h.run();
+
+    ASSERT_EQ(h.calls.size(), 1u);
+    const auto& tiles = h.calls[0].photos;
+    for (int i : {0, 2, 3}) EXPECT_EQ(tiles[static_cast<std::size_t>(i)].pixel(0, 0), photo(i, 75).pixel(0, 0)) << i;
+    EXPECT_EQ(tiles[1].width(), 38);  // the failure tile
+    EXPECT_EQ(tiles[1].pixel(0, 0), 0x00FFFFFFu);
+    ASSERT_FALSE(h.p.runs.ended.empty());
+    EXPECT_EQ(h.p.runs.ended.back().photosFailed, 1);
+}
+
+// A tile whose decode ends after a cancel, or after a layout restart began a new series, is
+// dropped: it neither fills a place nor composes anything.
+TEST(Download, ATileThatDecodesAfterItsSeriesEndedIsDropped)
+{
+    Harness h;
+    startDownload(h, 3);
+    h.p.images.arrive(0);
+    h.run();
+    h.app->tipWindow_doubleClickHandler();
+    h.p.images.decode(0, photo(0, 200));
+    h.run();
+    EXPECT_TRUE(h.state().myImages.empty());
+    EXPECT_EQ(h.p.images.asked.size(), 2u);  // photo 1 went out on the arrival; its reply changes nothing
+    h.loadPhotos();
+    EXPECT_TRUE(h.calls.empty());
+
+    Harness r;
+    startDownload(r, 2, 1);
+    r.loadPhotos();
+    ASSERT_EQ(r.calls.size(), 1u);
+    r.app->gridChosen(3);
+    r.run();
+    const std::size_t restart = r.p.images.asked.size();
+    r.p.images.arrive(restart - 1);
+    r.run();
+    r.app->gridChosen(4);  // supersedes the first restart while its photo 0 decodes
+    r.run();
+    r.p.images.decode(restart - 1, photo(0, 38));
+    r.run();
+    r.loadPhotos();
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].layout, 4);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(r.calls[1].photos[static_cast<std::size_t>(i)].width(), 75) << i;
+}
+
 }  // namespace
 }  // namespace vantor::testing

@@ -179,28 +179,64 @@ void FakeHttp::fail(std::size_t index, platform::HttpResponse::Outcome outcome)
     reply(index, std::move(response));
 }
 
-void FakeImageLoader::load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done)
+void FakeImageLoader::load(const std::string& url, int keepSide, platform::ImageReplies replies)
 {
-    asked.push_back({url, std::move(done), false, keepSide});
+    asked.push_back({url, std::move(replies), false, keepSide});
 }
+
+namespace {
+
+platform::ImageLoad loaded(collage::Image image)
+{
+    platform::ImageLoad load;
+    load.ok = true;
+    load.image = std::move(image);
+    return load;
+}
+
+platform::ImageLoad failed()
+{
+    platform::ImageLoad load;
+    load.error = "fake failure";
+    return load;
+}
+
+}  // namespace
 
 void FakeImageLoader::succeed(std::size_t index, collage::Image image)
 {
     Asked& a = asked.at(index);
     a.answered = true;
-    platform::ImageLoad load;
-    load.ok = true;
-    load.image = std::move(image);
-    loop_.post([done = a.done, load] { done(load); });
+    loop_.post([replies = a.replies, load = loaded(std::move(image))] {
+        replies.arrived();
+        replies.done(load);
+    });
 }
 
 void FakeImageLoader::fail(std::size_t index)
 {
     Asked& a = asked.at(index);
     a.answered = true;
-    platform::ImageLoad load;
-    load.error = "fake failure";
-    loop_.post([done = a.done, load] { done(load); });
+    loop_.post([done = a.replies.done] { done(failed()); });
+}
+
+void FakeImageLoader::arrive(std::size_t index)
+{
+    loop_.post([arrived = asked.at(index).replies.arrived] { arrived(); });
+}
+
+void FakeImageLoader::decode(std::size_t index, collage::Image image)
+{
+    Asked& a = asked.at(index);
+    a.answered = true;
+    loop_.post([done = a.replies.done, load = loaded(std::move(image))] { done(load); });
+}
+
+void FakeImageLoader::decodeFails(std::size_t index)
+{
+    Asked& a = asked.at(index);
+    a.answered = true;
+    loop_.post([done = a.replies.done] { done(failed()); });
 }
 
 std::size_t FakeImageLoader::unanswered() const

@@ -155,17 +155,23 @@ private:
 class FakeImageLoader final : public platform::ImageLoader {
 public:
     explicit FakeImageLoader(ManualLoop& loop) : loop_(loop) {}
-    void load(const std::string& url, int keepSide, std::function<void(platform::ImageLoad)> done) override;
+    void load(const std::string& url, int keepSide, platform::ImageReplies replies) override;
     void startDownload() override { downloadsStartedAt.push_back(asked.size()); }
 
+    // The reply arrives and decodes at once into `image`.
     void succeed(std::size_t index, collage::Image image);
+    // The reply fails: no arrival, only the failure.
     void fail(std::size_t index);
+    // The two halves of a reply that decodes: it arrives, and later its decode ends.
+    void arrive(std::size_t index);
+    void decode(std::size_t index, collage::Image image);
+    void decodeFails(std::size_t index);
     std::size_t unanswered() const;
 
     struct Asked {
         std::string url;
-        std::function<void(platform::ImageLoad)> done;
-        bool answered = false;
+        platform::ImageReplies replies;
+        bool answered = false;  // its decoded image or failure was told
         int keepSide = 0;
     };
     std::vector<Asked> asked;

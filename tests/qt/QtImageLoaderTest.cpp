@@ -81,9 +81,20 @@ QImage gradient(int width, int height, QImage::Format format)
 platform::ImageLoad loadOver(platform::ImageLoader& loader, const std::string& url, int keepSide = kMaxKeptSide)
 {
     std::optional<platform::ImageLoad> result;
-    loader.load(url, keepSide, [&](platform::ImageLoad load) { result = std::move(load); });
-    EXPECT_FALSE(result.has_value()) << "answered inside load()";
+    bool arrived = false;
+    platform::ImageReplies replies;
+    replies.arrived = [&] {
+        EXPECT_FALSE(result.has_value()) << "arrived after its decode";
+        arrived = true;
+    };
+    replies.done = [&](platform::ImageLoad load) { result = std::move(load); };
+    loader.load(url, keepSide, replies);
+    EXPECT_FALSE(arrived || result.has_value()) << "answered inside load()";
     EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
+    // Whatever decoded came whole off the wire, so it arrived first.
+    if (result && result->ok) {
+        EXPECT_TRUE(arrived);
+    }
     return result.value_or(platform::ImageLoad{});
 }
 
@@ -291,6 +302,48 @@ TEST(QtImageLoader, ADownloadEndsAtItsDeadline)
     const platform::ImageLoad again = loadOver(loader, url);
     EXPECT_NE(again.error.find("timed out: no whole reply within"), std::string::npos) << again.error;
     EXPECT_EQ(requests, 2);
+}
+
+// Replies that come faster than their photos decode: no more than kDecodesAtOnce of them are
+// ever arrived and not yet decoded, whatever the host sends; each still decodes, in its own slot.
+TEST(QtImageLoader, NoMoreRepliesDecodeAtOnceThanTheBound)
+{
+    LoopbackServer server;
+    // Noise compresses badly, so each of these 2048 x 2048 PNGs takes a while to inflate.
+    QImage noise(2048, 2048, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) line[x] = (state = state * 1664525u + 1013904223u) | 0xFF000000u;
+    }
+    const std::string png = encode(noise, "PNG");
+    server.server.Get(R"(/photo/(\d+).png)",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    QtHttp http;
+    QtImageLoader loader(http);
+
+    constexpr int kReplies = 6;
+    int decoding = 0;
+    int most = 0;
+    std::vector<std::optional<platform::ImageLoad>> loads(kReplies);
+    for (int i = 0; i < kReplies; ++i) {
+        platform::ImageReplies replies;
+        replies.arrived = [&] { most = std::max(most, ++decoding); };
+        replies.done = [&, i](platform::ImageLoad load) {
+            if (load.ok) --decoding;
+            loads[static_cast<std::size_t>(i)] = std::move(load);
+        };
+        loader.load(server.url("/photo/" + std::to_string(i) + ".png"), 75, replies);
+    }
+    ASSERT_TRUE(
+        runUntil([&] { return std::all_of(loads.begin(), loads.end(), [](auto& l) { return l.has_value(); }); }));
+    for (const auto& load : loads) {
+        ASSERT_TRUE(load->ok) << load->error;
+        EXPECT_EQ(load->image.width(), 75);
+    }
+    EXPECT_EQ(decoding, 0);
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, QtImageLoader::kDecodesAtOnce);
 }
 
 // Unscaled, the JPEG path gives the pixels Qt's own reader gives.

@@ -87,25 +87,36 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
     EXPECT_EQ(exchange(http, people).status, 401);
 
     QtImageLoader loader(http);
+    // `arrives`: a whole reply arrives (and frees the connection) before its decode ends; a
+    // reply that failed on the way or was refused is told only as the failure.
     struct Expected {
         bool ok;
+        bool arrives;
         std::string error;
     };
-    const Expected expected[] = {{true, ""},
-                                 {false, "image"},
-                                 {false, "larger than"},
-                                 {false, "timed out"},
-                                 {false, ""},
-                                 {false, "HTTP status 404"},
-                                 {true, ""}};
+    const Expected expected[] = {{true, true, ""},
+                                 {false, true, "image"},
+                                 {false, false, "larger than"},
+                                 {false, false, "timed out"},
+                                 {false, false, ""},
+                                 {false, false, "HTTP status 404"},
+                                 {true, true, ""}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         std::string url = items[i].at("image").at("url");
         url = url.substr(0, url.find("?sz=50")) + "?sz=75";
         std::optional<platform::ImageLoad> load;
-        loader.load(url, 75, [&](platform::ImageLoad result) { load = std::move(result); });
+        bool arrived = false;
+        platform::ImageReplies replies;
+        replies.arrived = [&] {
+            EXPECT_FALSE(load.has_value()) << "arrived after its decode";
+            arrived = true;
+        };
+        replies.done = [&](platform::ImageLoad result) { load = std::move(result); };
+        loader.load(url, 75, replies);
         ASSERT_TRUE(runUntil([&] { return load.has_value(); }));
         EXPECT_EQ(load->ok, expected[i].ok) << load->error;
+        EXPECT_EQ(arrived, expected[i].arrives) << load->error;
         if (expected[i].ok) {
             EXPECT_EQ(load->image.width(), 75);
             EXPECT_EQ(load->image.height(), 75);

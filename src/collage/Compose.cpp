@@ -203,7 +203,8 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     Build build;
     build.headerSize = headerSize;
     build.footerSize = footerSize;
-    build.canvas = Image::filled(kCanvasWidth * scale, body + headerSize + footerSize, false, row->background);
+    build.canvas = Image::filled(kCanvasWidth * scale, body + headerSize + footerSize, false, row->background,
+                                 canvasMemory_ ? *canvasMemory_ : *std::pmr::new_delete_resource());
     build.theHeader = artFor(row->header, listSize, scale);
     build.theFooter = artFor(row->footer, listSize, scale);
 

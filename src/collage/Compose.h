@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,9 @@ public:
 
     const ArtCatalog& art() const { return art_; }  // the pictures decoded so far, by artKey
 
+    // Where the canvases' pixels come from (the heap unless set); it must outlive every canvas.
+    void setCanvasMemory(std::pmr::memory_resource* memory) { canvasMemory_ = memory; }
+
     // One of the four filters by name, or nullptr.
     Filter* filter(std::string_view name);
 
@@ -107,6 +111,7 @@ private:
     struct Filters;
     std::unique_ptr<Filters> filters_;
     Image placeholder_;
+    std::pmr::memory_resource* canvasMemory_ = nullptr;
 };
 
 }  // namespace vantor::collage

@@ -9,10 +9,18 @@ namespace vantor::collage {
 
 Image Image::filled(int width, int height, bool hasAlpha, Pixel argb)
 {
+    return filled(width, height, hasAlpha, argb, *std::pmr::new_delete_resource());
+}
+
+Image Image::filled(int width, int height, bool hasAlpha, Pixel argb, std::pmr::memory_resource& memory)
+{
     Image image;
     if (width <= 0 || height <= 0) return image;
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    image.pixels_ = std::shared_ptr<Pixel>(new Pixel[count], std::default_delete<Pixel[]>());
+    constexpr std::size_t kAlign = 64;  // a cache line: the kernels' rows start aligned
+    const std::size_t bytes = count * sizeof(Pixel);
+    image.pixels_ = std::shared_ptr<Pixel>(static_cast<Pixel*>(memory.allocate(bytes, kAlign)),
+                                           [&memory, bytes](Pixel* p) { memory.deallocate(p, bytes, kAlign); });
     image.width_ = width;
     image.height_ = height;
     image.stride_ = width;

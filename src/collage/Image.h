@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <span>
 
 namespace vantor::collage {
@@ -33,6 +34,8 @@ public:
     // A new image of the given size, every pixel `argb` (the alpha byte is
     // forced to 0xFF when the image has no alpha channel).
     static Image filled(int width, int height, bool hasAlpha, Pixel argb);
+    // The same with its pixels from `memory`, which must outlive every copy of the image.
+    static Image filled(int width, int height, bool hasAlpha, Pixel argb, std::pmr::memory_resource& memory);
 
     // Wraps pixels that something else owns; `owner` is kept alive as long as
     // any copy of the image lives. `stride` is in pixels.

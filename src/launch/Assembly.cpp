@@ -6,6 +6,7 @@
 #include <vantor/service/Service.h>
 
 #include "launch/Art.h"
+#include "launch/CanvasMemory.h"
 #include "launch/Paths.h"
 #include "launch/StartUp.h"
 
@@ -62,6 +63,7 @@ void Assembly::start(const core::AppConfig& config, std::function<void(const std
         // without its art still makes a collage.
         art_ = std::make_unique<ArtPrefetcher>(std::move(onArtProblem));
         compositor_ = std::make_shared<collage::Compositor>(art_->source());
+        compositor_->setCanvasMemory(&canvasMemory());
         app_ = std::make_unique<app::App>(*platform_, config, compositor_);
         if (built) built(*app_);
         postStartUpStages(loop_, *app_, std::move(started));

@@ -56,8 +56,7 @@ TEST(CanvasMemory, ACanvasFromItIsTheSameCanvas)
     ASSERT_EQ(canvas.width(), expected.width());
     ASSERT_EQ(canvas.height(), expected.height());
     for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < canvas.width(); ++x)
-            ASSERT_EQ(canvas.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+        for (int x = 0; x < canvas.width(); ++x) ASSERT_EQ(canvas.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -216,14 +216,21 @@ void Session::buildApp(const core::AppConfig& config)
         [this] {
             Parts& parts = *parts_;
             parts.stagesDone = true;
-            // The style is known now (given, or the one kept in the settings): its two pictures are
-            // decoded on threads of their own while the keychain, the sign-in and the download go
-            // on, rather than when the collage is composed.
-            if (args_.command == Args::Command::Render) {
-                const int style = args_.style.value_or(parts.assembly.app()->state().theStyle);
-                parts.assembly.prefetchArt(style, args_.list, args_.scale);
-            }
+            // The style and layout are known now (given, or the ones kept in the settings): the
+            // style's two pictures are decoded on threads of their own while the keychain, the
+            // sign-in and the download go on, and the canvas is filled while the keychain is
+            // asked, rather than when the collage is composed.
+            const bool render = args_.command == Args::Command::Render;
+            const core::AppState& state = parts.assembly.app()->state();
+            const int style = args_.style.value_or(state.theStyle);
+            const int layout = args_.layout.value_or(state.theGrid);
+            if (render) parts.assembly.prefetchArt(style, args_.list, args_.scale);
             afterStartUp();
+            if (render) {
+                parts.loop.post([this, style, layout] {
+                    parts_->assembly.compositor().prepareCanvas(style, layout, args_.list, args_.scale);
+                });
+            }
         });
 }
 

@@ -192,6 +192,18 @@ void Compositor::prepareArt(int style, int listSize, int scale)
     }
 }
 
+void Compositor::prepareCanvas(int style, int layout, int listSize, int scale)
+{
+    prepared_ = {};
+    const Style* row = styleTable(style);
+    const int body = bodyHeight(layout, listSize, scale);
+    if (row == nullptr || body < 0) return;
+    const int height = body + (row->headerSize + row->footerSize) * scale;
+    prepared_ = Image::filled(kCanvasWidth * scale, height, false, row->background,
+                              canvasMemory_ ? *canvasMemory_ : *std::pmr::new_delete_resource());
+    preparedBackground_ = row->background;
+}
+
 Build Compositor::make(std::span<const Image> photos, int style, int layout, int listSize, int scale, bool runFilters)
 {
     const Style* row = styleTable(style);
@@ -203,8 +215,16 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
     Build build;
     build.headerSize = headerSize;
     build.footerSize = footerSize;
-    build.canvas = Image::filled(kCanvasWidth * scale, body + headerSize + footerSize, false, row->background,
-                                 canvasMemory_ ? *canvasMemory_ : *std::pmr::new_delete_resource());
+    const int width = kCanvasWidth * scale;
+    const int height = body + headerSize + footerSize;
+    if (!prepared_.isNull() && prepared_.width() == width && prepared_.height() == height &&
+        preparedBackground_ == row->background) {
+        build.canvas = std::move(prepared_);  // untouched since it was filled: taken once
+        prepared_ = {};
+    } else {
+        build.canvas = Image::filled(width, height, false, row->background,
+                                     canvasMemory_ ? *canvasMemory_ : *std::pmr::new_delete_resource());
+    }
     build.theHeader = artFor(row->header, listSize, scale);
     build.theFooter = artFor(row->footer, listSize, scale);
 

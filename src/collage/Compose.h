@@ -94,6 +94,12 @@ public:
     // use, so a caller with idle time (waiting on the keychain) spares the build their decoding.
     void prepareArt(int style, int listSize, int scale = 1);
 
+    // Makes the canvas of a build of `style` in `layout` at `listSize` and `scale` now, filled with
+    // its background, for the next build of that size and background to take instead of making
+    // its own: a caller with idle time (waiting on the keychain) spares the build the fill of up
+    // to 30 MB. Held until a build takes it or another is prepared.
+    void prepareCanvas(int style, int layout, int listSize, int scale = 1);
+
     const ArtCatalog& art() const { return art_; }  // the pictures decoded so far, by artKey
 
     // Where the canvases' pixels come from (the heap unless set); it must outlive every canvas.
@@ -112,6 +118,8 @@ private:
     std::unique_ptr<Filters> filters_;
     Image placeholder_;
     std::pmr::memory_resource* canvasMemory_ = nullptr;
+    Image prepared_;  // a canvas no build has taken yet, filled with preparedBackground_
+    Pixel preparedBackground_ = 0;
 };
 
 }  // namespace vantor::collage

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,61 @@ TEST_F(ComposeTest, PreparedArtIsAskedAheadAndNotAgain)
     const Build two = lazy.compose(solidTiles(2, 2), 9, 2, 25, 2);
     EXPECT_EQ(asked.size(), 4u);
     EXPECT_EQ(two.theHeader.width(), 411 * 2);
+}
+
+// A canvas prepared ahead (while the keychain answers) is taken by the next build of its size and
+// background instead of one of its own, and that build is the one made without it. A build of
+// another size or background makes its own.
+TEST_F(ComposeTest, APreparedCanvasIsTakenOnceByABuildOfItsSizeAndBackground)
+{
+    struct Counting : std::pmr::memory_resource {
+        int canvases = 0;
+        void* do_allocate(std::size_t bytes, std::size_t align) override
+        {
+            ++canvases;
+            return std::pmr::new_delete_resource()->allocate(bytes, align);
+        }
+        void do_deallocate(void* p, std::size_t bytes, std::size_t align) override
+        {
+            std::pmr::new_delete_resource()->deallocate(p, bytes, align);
+        }
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    } memory;
+    // Two styles with the same bands and another background.
+    int style = 0;
+    int other = 0;
+    for (int a = 1; a <= styleCount() && !other; ++a)
+        for (int b = 1; b <= styleCount() && !other; ++b)
+            if (styleTable(a)->headerSize == styleTable(b)->headerSize &&
+                styleTable(a)->footerSize == styleTable(b)->footerSize &&
+                styleTable(a)->background != styleTable(b)->background) {
+                style = a;
+                other = b;
+            }
+    ASSERT_NE(other, 0);
+    const std::vector<Image> tiles = solidTiles(4, 2);
+    Compositor plain(solidArt());
+    Compositor ahead(solidArt());
+    ahead.setCanvasMemory(&memory);
+    auto same = [](const Image& a, const Image& b) {
+        if (a.width() != b.width() || a.height() != b.height()) return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) return false;
+        return true;
+    };
+
+    ahead.prepareCanvas(style, 4, 100, 2);
+    EXPECT_EQ(memory.canvases, 1);
+    EXPECT_TRUE(same(ahead.compose(tiles, style, 4, 100, 2).canvas, plain.compose(tiles, style, 4, 100, 2).canvas));
+    EXPECT_EQ(memory.canvases, 1) << "the build made a canvas of its own";
+    EXPECT_TRUE(same(ahead.compose(tiles, style, 4, 100, 2).canvas, plain.compose(tiles, style, 4, 100, 2).canvas));
+    EXPECT_EQ(memory.canvases, 2) << "taken twice";
+
+    ahead.prepareCanvas(style, 4, 100, 2);
+    EXPECT_TRUE(same(ahead.compose(tiles, other, 4, 100, 2).canvas, plain.compose(tiles, other, 4, 100, 2).canvas));
+    EXPECT_TRUE(same(ahead.compose(tiles, style, 1, 100, 2).canvas, plain.compose(tiles, style, 1, 100, 2).canvas));
+    EXPECT_EQ(memory.canvases, 5);
 }
 
 TEST_F(ComposeTest, ArgumentsOutOfRangeGiveANullCanvas)

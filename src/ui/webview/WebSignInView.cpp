@@ -16,6 +16,35 @@ namespace vantor::ui::webview {
 
 // One sign-in's helper process. It goes when the sign-in goes: its input is closed, which the
 // helper takes as the end; one that has not gone a few seconds later is killed.
+namespace {
+
+// A helper asked to end, held until it has: killed if it takes longer than 5 s, or when the app
+// ends first (the application object deletes this then), and waited for, so no helper outlives
+// the app and none is left unreaped.
+class Ending final : public QObject {
+public:
+    explicit Ending(QProcess* process) : QObject(QCoreApplication::instance()), process_(process)
+    {
+        process_->setParent(nullptr);
+        QObject::connect(process_, &QProcess::finished, this, &QObject::deleteLater);
+        QTimer::singleShot(5000, this, [this] { process_->kill(); });
+    }
+    ~Ending() override
+    {
+        QObject::disconnect(process_, nullptr, this, nullptr);
+        if (process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(2000);
+        }
+        delete process_;
+    }
+
+private:
+    QProcess* process_;
+};
+
+}  // namespace
+
 class WebSignInView::Session final : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +69,7 @@ public:
             return;
         }
         process->closeWriteChannel();
-        // The application object kills a helper still there when the app ends.
-        process->setParent(QCoreApplication::instance());
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        QTimer::singleShot(5000, process, [process] { process->kill(); });
+        new Ending(process);
     }
 
     void send(const QByteArray& word, const QString& argument = {})

@@ -2,18 +2,20 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <cmath>
 
 namespace vantor::ui {
 
-CollageView::CollageView(QQuickItem* parent) : QQuickPaintedItem(parent)
+CollageView::CollageView(QQuickItem* parent) : QQuickItem(parent)
 {
-    setOpaquePainting(false);
+    setFlag(ItemHasContents);
 }
 
 void CollageView::setImage(const QImage& image)
 {
     image_ = image;
+    imageChanged_ = true;
     resize();
     emit imageChanged();
     update();
@@ -33,17 +35,30 @@ void CollageView::resize()
     setImplicitSize(image_.width() * scale_, image_.height() * scale_);
 }
 
-void CollageView::draw(QPainter& painter, const QRectF& target) const
+bool CollageView::smoothed() const
 {
-    if (image_.isNull()) return;
-    // Whole device pixels per collage pixel draw sharp; anything else is smoothed.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::fmod(scale_, 1.0) != 0.0);
-    painter.drawImage(target, image_);
+    return std::fmod(scale_, 1.0) != 0.0;
 }
 
-void CollageView::paint(QPainter* painter)
+QSGNode* CollageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    draw(*painter, QRectF(0, 0, width(), height()));
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (image_.isNull() || width() <= 0 || height() <= 0) {
+        delete node;
+        imageChanged_ = true;  // a picture shown again needs its texture again
+        return nullptr;
+    }
+    if (!node || imageChanged_) {
+        // A new picture, a new node: the old one takes its texture along.
+        delete node;
+        node = window()->createImageNode();
+        node->setTexture(window()->createTextureFromImage(image_));
+        node->setOwnsTexture(true);
+        imageChanged_ = false;
+    }
+    node->setRect(boundingRect());
+    node->setFiltering(smoothed() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
 }
 
 QImage CollageView::render() const
@@ -54,7 +69,8 @@ QImage CollageView::render() const
                QImage::Format_RGB32);
     out.fill(Qt::black);
     QPainter painter(&out);
-    draw(painter, QRectF(0, 0, out.width(), out.height()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothed());
+    painter.drawImage(QRectF(0, 0, out.width(), out.height()), image_);
     painter.end();
     return out;
 }

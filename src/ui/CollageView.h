@@ -2,13 +2,17 @@
 // The collage view `theImage`: draws the collage at its own pixel size times
 // the interface scale. Its implicit size follows the picture, so the view
 // around it can scroll a collage taller than the screen.
+//
+// The scene graph draws the picture itself, scaled as it goes: its texture is made from the
+// picture's own pixels (the software renderer keeps no copy of an opaque picture), so no second
+// picture the size of the view is painted and kept beside it.
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace vantor::ui {
 
-class CollageView : public QQuickPaintedItem {
+class CollageView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
@@ -28,7 +32,6 @@ public:
     int imageWidth() const { return image_.width(); }
     int imageHeight() const { return image_.height(); }
 
-    void paint(QPainter* painter) override;
     // What the view draws now, at the window's device pixel ratio: the picture the gallery saves.
     QImage render() const;
 
@@ -36,11 +39,16 @@ signals:
     void imageChanged();
     void scaleFactorChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
 private:
     void resize();
-    void draw(QPainter& painter, const QRectF& target) const;
+    // Whole device pixels per collage pixel draw sharp; anything else is smoothed.
+    bool smoothed() const;
 
     QImage image_;
+    bool imageChanged_ = false;  // the scene graph's texture is of an earlier picture
     double scale_ = 1.0;
 };
 

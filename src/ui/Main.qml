@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Window
 import Vantor
 
@@ -477,19 +476,29 @@ Window {
         screen: root.screen
         z: 52
     }
-    // "People Folder…": the folder whose photos are the people.
-    FolderDialog {
+    // "People Folder…": the folder whose photos are the people, in a dialog made when wanted.
+    Loader {
         id: folderDialog
         objectName: "folderDialog"
-        title: "People Folder"
-        onAccepted: root.screen.folderChosen(selectedFolder)
+        property url startFolder
+        active: false
+        source: "FolderChooser.qml"
+        onLoaded: {
+            item.screen = root.screen
+            if (startFolder.toString() !== "")
+                item.currentFolder = startFolder
+            item.closed.connect(function() { folderDialog.active = false })
+            item.open()
+        }
     }
     Connections {
         target: root.screen
         function onFolderDialogWanted(current) {
-            if (current.toString() !== "")
-                folderDialog.currentFolder = current
-            folderDialog.open()
+            folderDialog.startFolder = current
+            if (folderDialog.item)
+                folderDialog.item.open()
+            else
+                folderDialog.active = true
         }
     }
     RatingView {
@@ -513,7 +522,9 @@ Window {
         Accessible.ignored: true
         Image {
             anchors.centerIn: parent
-            source: root.screen.splashSource
+            // Let go once the splash has gone (a launch shows it once), and kept in no cache.
+            source: splash.visible ? root.screen.splashSource : ""
+            cache: false
             width: sourceSize.width / Screen.devicePixelRatio
             height: sourceSize.height / Screen.devicePixelRatio
             smooth: false

@@ -1,8 +1,10 @@
 // The people of a folder on the screen: More > "People Folder…" and "Demo People", with real
-// clicks; the folder dialog's answer comes through the model, as the dialog would give it.
+// clicks; the folder dialog's answer comes through the model, as the dialog would give it, and
+// once through the real dialog.
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <vantor/service/Service.h>
 
@@ -161,6 +163,36 @@ TEST_F(PeopleFolder, AFolderThatCannotBeUsedIsToldAndTheScreenGoesOn)
     choose("demoButton");
     newCollage("top10");
     EXPECT_EQ(shownNames().front(), "Aiko Tanaka");
+}
+
+// Without an answer given by the test, "People Folder…" opens the screen's folder dialog, made
+// when wanted and gone once closed: its choice is the folder read, and it opens again at it.
+TEST_F(PeopleFolder, TheFolderDialogIsMadeWhenWantedAndItsChoiceIsTheFolder)
+{
+    PeopleDir team;
+    team.photo(QStringLiteral("ada.jpg"), Qt::red);
+    model().setFolderChooser({});
+    QQuickItem* loader = item(QStringLiteral("folderDialog"));
+    ASSERT_TRUE(loader);
+    const auto dialog = [loader] { return loader->property("item").value<QObject*>(); };
+    EXPECT_EQ(dialog(), nullptr) << "no dialog before it is wanted";
+
+    choose("peopleButton");
+    ASSERT_TRUE(runUntil([&] { return dialog() && dialog()->property("visible").toBool(); }));
+    screenshot(QStringLiteral("people-folder-dialog"));
+    dialog()->setProperty("selectedFolder", QUrl::fromLocalFile(team.path()));
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog(), "accept"));
+    ASSERT_TRUE(runUntil([&] { return model().peopleFolder() == team.path() || !model().notice().isEmpty(); }));
+    EXPECT_EQ(model().peopleFolder(), team.path()) << model().notice().toStdString();
+    EXPECT_TRUE(runUntil([&] { return dialog() == nullptr; })) << "the closed dialog goes";
+
+    // Again: at the chosen folder; cancelled, the choice stays.
+    choose("peopleButton");
+    ASSERT_TRUE(runUntil([&] { return dialog() && dialog()->property("visible").toBool(); }));
+    EXPECT_EQ(dialog()->property("currentFolder").toUrl(), QUrl::fromLocalFile(team.path()));
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog(), "reject"));
+    EXPECT_TRUE(runUntil([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(model().peopleFolder(), team.path());
 }
 
 }  // namespace

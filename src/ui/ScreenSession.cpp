@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QTimer>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,11 @@
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <vantor/service/Service.h>
 
@@ -50,6 +56,9 @@ QString signInHelper()
 #endif
     return QString::fromStdString(launch::helperProgram("vantor-signin", built).string());
 }
+
+// How long no frame is drawn before the screen counts as still.
+constexpr int kRestMs = 250;
 
 // The settings key of the chosen people folder (absent: the demo people).
 constexpr std::string_view kPeopleFolderSetting = "peopleFolder";
@@ -102,8 +111,14 @@ struct ScreenRuns final : platform::RunListener {
         if (!model) return;
         const bool failed = end.outcome == platform::RunEnd::Outcome::CollageShown && end.photosFailed > 0;
         model->setPhotosNote(failed ? QString::fromStdString(core::photosNotLoadedNote(end.photosFailed)) : QString());
+        if (atRest) atRest->start();
     }
     ScreenModel* model = nullptr;
+    // A run leaves the heap with the free room of what it decoded, composed and sent (the
+    // photos' bytes, their decoding, the compositor's rows, the service's threads' buffers, the
+    // progress message's layer): given back to the system once the screen is at rest after it
+    // (see ScreenSession::start).
+    QTimer* atRest = nullptr;
     void signedOut(platform::SignOut) override {}
     void signInNeeded() override {}
     void messageShown(platform::Message) override {}
@@ -118,6 +133,7 @@ struct ScreenSession::Parts {
     qt::QtEventLoop& loop = assembly.loop();
     core::AppConfig config;
     ScreenRuns runs;
+    QTimer atRest;  // after a run, restarted by every frame until the screen is still
     std::unique_ptr<ScreenModel> model;
     std::unique_ptr<QmlEffects> effects;
     std::unique_ptr<webview::WebSignInView> webSignIn;  // a provider's pages (or the embedded service's, when asked)
@@ -245,6 +261,20 @@ std::optional<QString> ScreenSession::start()
         webSignIn->setHost(host);
         webSignIn->setUnitScale(p.model->unit());
     }
+    // A run's end waits for the screen to be still (no frame drawn for kRestMs: the collage
+    // shown, the progress message played out), then the heap's free pages go back to the system
+    // (glibc keeps them otherwise, in each thread's arena as in the main one).
+    p.atRest.setSingleShot(true);
+    p.atRest.setInterval(kRestMs);
+    p.runs.atRest = &p.atRest;
+    QObject::connect(&p.atRest, &QTimer::timeout, [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
+    QObject::connect(p.window, &QQuickWindow::frameSwapped, &p.atRest, [&p] {
+        if (p.atRest.isActive()) p.atRest.start();
+    });
     if (options_.show) p.window->show();
     if (configProblem) {
         p.model->showProblem(QStringLiteral("Configuration Problem"),

@@ -6,7 +6,9 @@
 //
 // With --sign-in-page the embedded service's consent page shows in the sign-in helper and the
 // bench presses Allow there: the idle memory is then the one after an interactive sign-in.
+#include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "PageScript.h"
@@ -132,6 +135,18 @@ int main(int argc, char** argv)
     QTest::qWait(1500);  // idle, the collage on screen
     if (helper) runUntil([&] { return !vantor::ui::webview::test::processAlive(helper); });
     const vantor::bench::Memory idle = vantor::bench::measure(-1);
+    // For a look at where it goes: VANTOR_BENCH_SMAPS=PREFIX writes PREFIX.smaps (every mapping of
+    // this process) and PREFIX.malloc (glibc's arenas); under heaptrack, VANTOR_BENCH_HELD ends the
+    // process here, so what heaptrack reports leaked is what the idle screen holds.
+    if (const QByteArray where = qgetenv("VANTOR_BENCH_SMAPS"); !where.isEmpty()) {
+        std::ifstream smaps("/proc/self/smaps");
+        std::ofstream((where + ".smaps").toStdString()) << smaps.rdbuf();
+        if (FILE* out = std::fopen((where + ".malloc").constData(), "w")) {
+            malloc_info(0, out);
+            std::fclose(out);
+        }
+    }
+    if (qEnvironmentVariableIsSet("VANTOR_BENCH_HELD")) _exit(0);
     std::printf("{\"main_entered_ms\": %.1f, \"start_begins_ms\": %.1f, \"start_returned_ms\": %.1f, "
                 "\"first_frame_ms\": %.1f, \"main_screen_ms\": %.1f, \"press_to_collage_ms\": %.1f, "
                 "\"frames_during_run\": %d, \"render_ms_during_run\": %.1f, \"idle_rss_mb\": %.1f, "

@@ -30,6 +30,7 @@ Item {
     onPlacesChanged: {
         current = -1
         menuFor = -1
+        pointer.hovered = -1
     }
     // Tab into the collage: its first place, ringed.
     onActiveFocusChanged: if (activeFocus && model.keyboardInput && current < 0 && places.length > 0) walkTo(0)
@@ -79,7 +80,6 @@ Item {
     Repeater {
         model: tiles.places
         Item {
-            id: place
             required property var modelData
             required property int index
             objectName: "tile" + modelData.place
@@ -92,23 +92,44 @@ Item {
             Accessible.focusable: true
             Accessible.selected: tiles.current === index
             Accessible.onPressAction: tiles.offer(index)
-
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                onContainsMouseChanged: {
-                    if (containsMouse) tiles.current = place.index
-                    else if (tiles.current === place.index && tiles.menuFor < 0) tiles.current = -1
-                }
-                onClicked: (mouse) => {
-                    tiles.model.click("")  // a tap anywhere closes the open panels
-                    if (mouse.button === Qt.RightButton) tiles.offer(place.index)
-                    else tiles.current = place.index
-                }
-                onPressAndHold: tiles.offer(place.index)
-            }
         }
+    }
+
+    // The pointer over the places: one area for all of them, which finds the place under it.
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        property int hovered: -1  // the place under the pointer, or -1
+        function placeAt(x, y) {
+            const px = x / tiles.pixelScale
+            const py = y / tiles.pixelScale
+            for (let i = 0; i < tiles.places.length; ++i) {
+                const p = tiles.places[i]
+                if (px >= p.x && px < p.x + p.side && py >= p.y && py < p.y + p.side) return i
+            }
+            return -1
+        }
+        function track(x, y) {
+            const i = containsMouse ? placeAt(x, y) : -1
+            if (i === hovered) return
+            const left = hovered
+            hovered = i
+            if (left >= 0 && tiles.current === left && tiles.menuFor < 0) tiles.current = -1
+            if (i >= 0) tiles.current = i
+        }
+        onPositionChanged: (mouse) => track(mouse.x, mouse.y)
+        onContainsMouseChanged: track(mouseX, mouseY)
+        onClicked: (mouse) => {
+            const i = placeAt(mouse.x, mouse.y)
+            if (i < 0 && mouse.button === Qt.RightButton) return  // between the places, as on the view
+            tiles.model.click("")  // a tap anywhere closes the open panels
+            if (i < 0) return
+            if (mouse.button === Qt.RightButton) tiles.offer(i)
+            else tiles.current = i
+        }
+        onPressAndHold: (mouse) => tiles.offer(placeAt(mouse.x, mouse.y))
     }
 
     // The keyboard's place.

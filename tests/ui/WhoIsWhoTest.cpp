@@ -53,6 +53,27 @@ TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsTh
     EXPECT_FALSE(sceneRect(name).intersects(sceneRect(seventh))) << "the name covers its place";
     EXPECT_TRUE(item(QStringLiteral("theImage"))->isVisible());
     screenshot(QStringLiteral("who-hover"));
+    // The name follows the pointer to the next place, and goes between the places.
+    const auto nameShown = [&](int place) {
+        return runUntil([&] {
+            return name->isVisible() && name->childItems().at(0)->property("text").toString() ==
+                                            tileData(place).value(QStringLiteral("label")).toString();
+        });
+    };
+    QTest::mouseMove(window(), centreOf(tile(8)));
+    EXPECT_TRUE(nameShown(8));
+    const QPointF between(sceneRect(seventh).right() + 1.5, sceneRect(seventh).center().y());
+    for (int place = 1; place <= 25; ++place) ASSERT_FALSE(sceneRect(tile(place)).contains(between)) << place;
+    QTest::mouseMove(window(), between.toPoint());
+    EXPECT_TRUE(runUntil([&] { return !name->isVisible(); }));
+    // A press held on a place offers its action, as a right click does; Cancel takes it back.
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centreOf(seventh));
+    EXPECT_TRUE(runUntil([&] { return item(QStringLiteral("tileMenu"))->isVisible(); }));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centreOf(seventh));
+    EXPECT_EQ(item(QStringLiteral("tileHide"))->childItems().at(0)->property("text").toString(),
+              tileData(7).value(QStringLiteral("action")).toString());
+    click("tileCancel");
+    EXPECT_TRUE(runUntil([&] { return !item(QStringLiteral("tileMenu"))->isVisible(); }));
 
     // A right click on place 2 offers "Hide NAME"; taking it moves place 3's person up.
     QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(2)));

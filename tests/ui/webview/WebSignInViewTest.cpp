@@ -430,6 +430,11 @@ TEST(SignInViewPage, OpensNoWindowAndDownloadsNothing)
     EXPECT_FALSE(host.sawTitle([](const std::string& t) { return t == "other"; }));
     for (const std::string& file : filesLeftOnDisk()) EXPECT_EQ(file.find("file.bin"), std::string::npos) << file;
     EXPECT_TRUE(host.aborts.empty());
+    host.view->dispose();
+    ASSERT_TRUE(host.helperGone());
+    // The engine writes a refused download's first bytes into a file of its own before the
+    // refusal reaches it: that file must not outlive the helper either.
+    for (const std::string& file : filesLeftOnDisk()) EXPECT_EQ(file.find(".org.chromium."), std::string::npos) << file;
 }
 
 // The page has no WebRTC, in its own frame nor in a frame it makes.

@@ -17,7 +17,9 @@ Image Image::filled(int width, int height, bool hasAlpha, Pixel argb, std::pmr::
     Image image;
     if (width <= 0 || height <= 0) return image;
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    constexpr std::size_t kAlign = 64;  // a cache line: the kernels' rows start aligned
+    // As new Pixel[] aligns: a larger alignment sends glibc down memalign, whose big blocks freed on
+    // the decoders' threads it does not reuse well (a photo of 16 MB at a time held 300 MB).
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
     const std::size_t bytes = count * sizeof(Pixel);
     image.pixels_ = std::shared_ptr<Pixel>(static_cast<Pixel*>(memory.allocate(bytes, kAlign)),
                                            [&memory, bytes](Pixel* p) { memory.deallocate(p, bytes, kAlign); });

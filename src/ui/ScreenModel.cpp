@@ -302,6 +302,15 @@ void ScreenModel::setBackgroundColor(std::string_view control, std::string_view 
 void ScreenModel::setVisible(std::string_view control, bool visible)
 {
     at(control)->setVisible(visible);
+    if (visible) return;
+    // A panel gone takes its entries' previews along: the logic makes them anew as it opens again.
+    bool dropped = false;
+    for (const QVariant& entry : entries(qs(control)))
+        dropped |= previews_.remove(entry.toMap().value(QStringLiteral("name")).toString());
+    if (dropped) {
+        ++previewRevision_;
+        emit previewsChanged();
+    }
 }
 
 bool ScreenModel::isVisible(std::string_view control) const

@@ -101,7 +101,8 @@ public:
     // The logic's notice that the message window offers the cancel, or no longer does.
     void setCancelOffered(bool offered) { cancelOffered_ = offered; }
     // A tile's context action, and a line of the Hidden People panel: by profile identifier.
-    // The preview picture of a panel's entry ("style3"); null when none was made.
+    // The preview picture of a panel's entry ("style3"); null when none was made, or once the
+    // panel has gone (the logic makes its previews as it opens).
     Q_INVOKABLE QImage preview(const QString& entry) const { return previews_.value(entry); }
     int previewRevision() const { return previewRevision_; }
     Q_INVOKABLE void hidePerson(const QString& id);

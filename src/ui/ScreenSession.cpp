@@ -272,6 +272,9 @@ std::optional<QString> ScreenSession::start()
         malloc_trim(0);
 #endif
     });
+    // So too once pictures were handed to the screen: a collage composed again, or a panel's previews.
+    for (auto changed : {&ScreenModel::collageChanged, &ScreenModel::previewsChanged})
+        QObject::connect(p.model.get(), changed, &p.atRest, qOverload<>(&QTimer::start));
     QObject::connect(p.window, &QQuickWindow::frameSwapped, &p.atRest, [&p] {
         if (p.atRest.isActive()) p.atRest.start();
     });

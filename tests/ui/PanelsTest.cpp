@@ -31,10 +31,12 @@ TEST_F(ClickRule, AnOpenerClosesTheOtherPanelsAndASecondClickClosesItsOwn)
     EXPECT_TRUE(shownWhole("styleGroup"));
     EXPECT_FALSE(control("moreGroup").visible());
     screenshot(QStringLiteral("panel-style"));
+    EXPECT_FALSE(model().preview(QStringLiteral("style1")).isNull()) << "the style panel shows its previews";
 
-    // A second click on the style button closes its panel.
+    // A second click on the style button closes its panel, which takes its previews along.
     click("styleButton");
     EXPECT_TRUE(goneWhole("styleGroup"));
+    EXPECT_TRUE(model().preview(QStringLiteral("style1")).isNull());
 
     click("gridButton");
     EXPECT_TRUE(shownWhole("gridGroup"));
@@ -45,6 +47,7 @@ TEST_F(ClickRule, AnOpenerClosesTheOtherPanelsAndASecondClickClosesItsOwn)
     // A click on an entry does its work and closes the panel: style 7 is chosen and kept.
     click("styleButton");
     ASSERT_TRUE(shownWhole("styleGroup"));
+    EXPECT_FALSE(model().preview(QStringLiteral("style7")).isNull()) << "made again as it opens";
     click("style7");
     EXPECT_TRUE(goneWhole("styleGroup"));
     EXPECT_EQ(app().state().theStyle, 7);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the 64-bit ARM cross-build needs (cmake/aarch64-linux-gnu.cmake):
 # Debian's cross compiler, qemu-user to run the tests, and the arm64 builds of the
-# libraries through Debian's multiarch (Qt's among them, for the whole app's package). Run after scripts/install-deps.sh (the
+# libraries through Debian's multiarch (Qt's among them, for the whole app's package), ISA-L's
+# unpacked in build-deps/arm64. Run after scripts/install-deps.sh (the
 # arm64 packages must match the versions of their amd64 twins), as root or with sudo.
 set -euo pipefail
 source "$(dirname "$0")/install-missing.sh"
@@ -24,3 +25,23 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64
 fi
 install_missing "${PACKAGES[@]}"
+
+# ISA-L (the PNG writer's igzip): neither libisal2 nor libisal-dev is Multi-Arch: same, so their
+# arm64 builds cannot be installed beside the amd64 ones. Their packages, of the amd64 twins'
+# version, are unpacked instead into build-deps/arm64 of this checkout, where
+# cmake/aarch64-linux-gnu.cmake finds them (libisal.pc, made to point there); the arm64 package
+# names libisal2 itself (packaging/CMakeLists.txt).
+deps="$(cd "$(dirname "$0")/.." && pwd)/build-deps/arm64"
+isal="$(dpkg-query -W -f='${Version}' libisal-dev)"
+if [ "$(cat "$deps/isal.version" 2>/dev/null)" != "$isal" ]; then
+  downloads="$(mktemp -d)"
+  # apt fetches as its own user where it can write.
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$downloads"; fi
+  (cd "$downloads" && apt-get download -q "libisal2:arm64=$isal" "libisal-dev:arm64=$isal")
+  rm -rf "$deps"
+  mkdir -p "$deps"
+  for deb in "$downloads"/*.deb; do dpkg-deb -x "$deb" "$deps"; done
+  rm -rf "$downloads"
+  sed -i "s|^prefix=.*|prefix=$deps/usr|" "$deps/usr/lib/aarch64-linux-gnu/pkgconfig/libisal.pc"
+  echo "$isal" > "$deps/isal.version"
+fi

@@ -37,8 +37,8 @@ PACKAGES=(
   libcpp-httplib-dev
   # the filters' SIMD kernels
   libhwy-dev
-  # images
-  libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev
+  # images (ISA-L's igzip compresses the large PNGs)
+  libdeflate-dev libturbojpeg0-dev libpng-dev zlib1g-dev libisal-dev
   # protocol tests with a real OAuth client library, and fetching in tests
   python3 python3-requests-oauthlib python3-google-auth-oauthlib python3-pil curl
   # the hostile-client benchmark (bench/service/hostile_bench.py) reads the service's sockets with ss

@@ -8,7 +8,6 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include "codec/PngWriter.h"
 
 namespace vantor::bench {
 namespace {
@@ -147,6 +146,59 @@ std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const Pn
         compressed = deflateZlib(raw.get(), rawSize, Z_DEFAULT_COMPRESSION, Z_RLE);
     if (!compressed) return {};
     return codec::pngFile(image.width(), image.height(), alpha, *compressed);
+}
+
+namespace {
+
+// Ends a zlib stream that initialised.
+struct StreamEnd {
+    z_stream* stream;
+    explicit StreamEnd(z_stream* s) : stream(s) {}
+    StreamEnd(const StreamEnd&) = delete;
+    StreamEnd& operator=(const StreamEnd&) = delete;
+    ~StreamEnd() { deflateEnd(stream); }
+};
+
+}  // namespace
+
+codec::DeflatedBand zlibBand(const collage::Image& image, codec::PngFilter filter, int first, int last, bool final)
+{
+    codec::DeflatedBand band;
+    const codec::BandPriming priming = codec::bandPriming(image, first);
+    const std::size_t primeBytes = static_cast<std::size_t>(priming.rows) * priming.lineBytes;
+    band.rawSize = static_cast<std::size_t>(last - first) * priming.lineBytes;
+    const std::size_t bufferBytes =
+        static_cast<std::size_t>(std::max(priming.rows, priming.chunkRows)) * priming.lineBytes;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
+
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+    const StreamEnd end{&stream};
+    if (priming.rows > 0) {
+        codec::scanlines(image, filter, first - priming.rows, first, buffer.get());
+        const std::size_t prime = std::min(primeBytes, codec::kBandWindow);
+        if (deflateSetDictionary(&stream, buffer.get() + primeBytes - prime, static_cast<uInt>(prime)) != Z_OK)
+            return band;
+    }
+    // The bound of a whole stream, plus the flush's empty stored block.
+    const std::size_t bound = deflateBound(&stream, static_cast<uLong>(band.rawSize)) + 16;
+    band.deflated.reset(new std::uint8_t[bound]);
+    stream.next_out = band.deflated.get();
+    stream.avail_out = static_cast<uInt>(bound);
+    for (int y = first; y < last; y += priming.chunkRows) {
+        const int stop = std::min(last, y + priming.chunkRows);
+        const std::size_t size = static_cast<std::size_t>(stop - y) * priming.lineBytes;
+        codec::scanlines(image, filter, y, stop, buffer.get());
+        band.adler = static_cast<std::uint32_t>(libdeflate_adler32(band.adler, buffer.get(), size));
+        stream.next_in = buffer.get();
+        stream.avail_in = static_cast<uInt>(size);
+        const bool lastRows = stop == last;
+        const int status = deflate(&stream, !lastRows ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH);
+        if (lastRows && final ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0)) return band;
+    }
+    band.size = bound - stream.avail_out;
+    band.ok = true;
+    return band;
 }
 
 }  // namespace vantor::bench

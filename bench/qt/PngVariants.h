@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/PngWriter.h"
 #include "collage/Image.h"
 
 namespace vantor::bench {
@@ -25,5 +26,10 @@ struct PngOptions {
 
 // The picture as a PNG written with `options`; empty on a null image or a failed compression.
 std::vector<std::uint8_t> encodePngVariant(const collage::Image& image, const PngOptions& options);
+
+// The band compressor the app's writer had before igzip's (codec::igzipBand): zlib at level 1,
+// primed with deflateSetDictionary, each band but the last ended by Z_SYNC_FLUSH. For
+// codec::bandedPng.
+codec::DeflatedBand zlibBand(const collage::Image& image, codec::PngFilter filter, int first, int last, bool final);
 
 }  // namespace vantor::bench

@@ -141,18 +141,29 @@ int benchStyle()
     return value >= 1 && value <= 11 ? value : 10;
 }
 
-// Which canvas to measure: 0 the demo people's, 1 one of photo-like tiles.
+// The canvas of photo-like tiles at `scale`, each tile drawn at its size at that scale.
+Image photoLikeCanvas(int scale)
+{
+    vantor::collage::Compositor compositor(vantor::launch::loadArt().art);
+    std::vector<Image> photos;
+    photos.reserve(100);
+    for (int i = 0; i < 100; ++i)
+        photos.push_back(photoLikeTile(vantor::download::photoSide(4, i) * scale, static_cast<std::uint32_t>(i + 1)));
+    return compositor.compose(photos, benchStyle(), 4, 100, scale).canvas;
+}
+
+// Which canvas to measure: 0 the demo people's, 1 one of photo-like tiles, 2 the same at 3x
+// (1233 x 6396: the largest the app writes, in bands).
 const Image& canvas(int which = 0)
 {
-    static const Image photoLike = [] {
-        vantor::collage::Compositor compositor(vantor::launch::loadArt().art);
-        std::vector<Image> photos;
-        photos.reserve(100);
-        for (int i = 0; i < 100; ++i)
-            photos.push_back(photoLikeTile(vantor::download::photoSide(4, i), static_cast<std::uint32_t>(i + 1)));
-        return compositor.compose(photos, benchStyle(), 4, 100).canvas;
-    }();
-    if (which == 1) return photoLike;
+    if (which == 1) {
+        static const Image photoLike = photoLikeCanvas(1);
+        return photoLike;
+    }
+    if (which == 2) {
+        static const Image photoLike3x = photoLikeCanvas(3);
+        return photoLike3x;
+    }
     static const Image image = [] {
         if (const char* file = std::getenv("VANTOR_BENCH_CANVAS")) {
             QImage picture(QString::fromLocal8Bit(file));
@@ -264,12 +275,40 @@ void BM_VantorDefault(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The banded encoding of a large picture, by the band compressor the app had (zlib level 1) or the
+// one it has (igzip level 1), on 1 or 8 threads: the same bands, joined the same way.
+std::vector<std::uint8_t> banded(const Image& image, std::int64_t deflater, std::int64_t threads, bool paeth = false)
+{
+    const vantor::codec::PngFilter filter =
+        paeth ? vantor::codec::PngFilter::Paeth : vantor::codec::chooseFilter(image);
+    return vantor::codec::bandedPng(image, filter, static_cast<unsigned>(threads),
+                                    deflater == 0 ? vantor::bench::zlibBand : vantor::codec::igzipBand);
+}
+
+void BM_Bands(benchmark::State& state)
+{
+    const Image& image = canvas(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto png = banded(image, state.range(1), state.range(2), state.range(3) == 4);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 }  // namespace
 
-// canvas: 0 the demo people, 1 photo-like tiles
+// canvas: 0 the demo people, 1 photo-like tiles, 2 photo-like tiles at 3x
 BENCHMARK(BM_Libpng_Zlib6)->ArgName("canvas")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QImageSave)->ArgName("canvas")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VantorDefault)->ArgName("canvas")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VantorDefault)->ArgName("canvas")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// deflater (0 zlib level 1, the app's before; 1 igzip level 1, the app's) x threads
+BENCHMARK(BM_Bands)
+    ->ArgsProduct({{0, 2}, {0, 1}, {1, 8}, {0, 4}})
+    ->ArgNames({"canvas", "deflater", "threads", "filter"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 // level (0: zlib run-length, 1-12: libdeflate) x filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 Adaptive)
 BENCHMARK(BM_Vantor)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 6}, {0, 1, 2, 3, 4, 5}})
@@ -305,6 +344,13 @@ int main(int argc, char** argv)
                               << ": the PNG does not decode to the canvas\n";
                     return 1;
                 }
+    for (int which : {0, 2})
+        for (std::int64_t deflater : {0, 1})
+            if (!decodesTo(banded(canvas(which), deflater, 8), canvas(which))) {
+                std::cerr << "canvas " << which << ", deflater " << deflater
+                          << " in bands: the PNG does not decode to the canvas\n";
+                return 1;
+            }
     std::cerr << "canvas " << image.width() << " x " << image.height() << (image.hasAlpha() ? " RGBA" : " RGB") << "\n";
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

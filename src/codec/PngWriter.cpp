@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -173,10 +174,6 @@ std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<c
     return png;
 }
 
-namespace {
-
-// Rows first to last - 1 of `image` as filtered scanlines, each led by its filter type byte, into
-// `out` (last - first rows of rowBytes + 1). Paeth reads the row above `first` itself.
 void scanlines(const collage::Image& image, PngFilter filter, int first, int last, std::uint8_t* out)
 {
     const bool alpha = image.hasAlpha();
@@ -197,6 +194,8 @@ void scanlines(const collage::Image& image, PngFilter filter, int first, int las
     }
 }
 
+namespace {
+
 // The whole picture's scanlines in one buffer, compressed as one stream by libdeflate.
 std::optional<Bytes> compressWhole(const collage::Image& image, PngFilter filter)
 {
@@ -208,96 +207,114 @@ std::optional<Bytes> compressWhole(const collage::Image& image, PngFilter filter
     return deflate(raw.get(), rawSize);
 }
 
-// One band of rows of a segmented compression: its raw DEFLATE data, ending on a byte boundary
-// (zlib's sync flush) unless it is the last band, and the Adler-32 of its scanlines.
-struct Band {
-    std::unique_ptr<std::uint8_t[]> deflated;  // of the bound's size: only its first `size` bytes written
-    std::size_t size = 0;
-    std::uint32_t adler = 1;
-    std::size_t rawSize = 0;
-    bool ok = false;
-};
+// The output of a band, grown (its written bytes copied) when igzip fills it: it starts at half the
+// scanlines, twice what the photo-like tiles of the benchmark need (0.23), and only pictures that
+// hardly compress (noise) outgrow it. Left uninitialised, so the pages igzip does not reach are
+// never touched.
+constexpr std::size_t kOutputRoom = 1024;
 
-// Ends a zlib stream that initialised.
-struct StreamEnd {
-    z_stream* stream;
-    explicit StreamEnd(z_stream* s) : stream(s) {}
-    StreamEnd(const StreamEnd&) = delete;
-    StreamEnd& operator=(const StreamEnd&) = delete;
-    ~StreamEnd() { deflateEnd(stream); }
-};
-
-// Compresses rows first to last - 1, primed with the 32 KiB of scanlines before them (made again
-// here from the rows above, so no band waits for another). The rows are filtered a few at a time
-// (kChunkBytes) into one small buffer and handed to zlib while they are still in the cache: a band's
-// scanlines are never held whole, so its threads touch no fresh pages but those of its output.
-Band compressBand(const collage::Image& image, PngFilter filter, int first, int last, bool final)
+void growOutput(DeflatedBand& band, isal_zstream& stream, std::size_t& capacity)
 {
-    Band band;
-    const std::size_t lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
-    constexpr std::size_t kWindow = 32768;
-    constexpr std::size_t kChunkBytes = 65536;
-    const int primeRows = std::min(first, static_cast<int>((kWindow + lineBytes - 1) / lineBytes));
-    const std::size_t primeBytes = static_cast<std::size_t>(primeRows) * lineBytes;
-    const int chunkRows = std::max(1, static_cast<int>(kChunkBytes / lineBytes));
-    band.rawSize = static_cast<std::size_t>(last - first) * lineBytes;
-    const std::size_t bufferBytes = static_cast<std::size_t>(std::max(primeRows, chunkRows)) * lineBytes;
+    const std::size_t used = capacity - stream.avail_out;
+    capacity *= 2;
+    std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[capacity]);
+    std::memcpy(larger.get(), band.deflated.get(), used);
+    band.deflated = std::move(larger);
+    stream.next_out = band.deflated.get() + used;
+    stream.avail_out = static_cast<std::uint32_t>(capacity - used);
+}
+
+}  // namespace
+
+BandPriming bandPriming(const collage::Image& image, int first)
+{
+    BandPriming priming;
+    priming.lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
+    priming.rows = std::min(first, static_cast<int>((kBandWindow + priming.lineBytes - 1) / priming.lineBytes));
+    priming.chunkRows = std::max(1, static_cast<int>(kBandChunkBytes / priming.lineBytes));
+    return priming;
+}
+
+DeflatedBand igzipBand(const collage::Image& image, PngFilter filter, int first, int last, bool final)
+{
+    DeflatedBand band;
+    const BandPriming priming = bandPriming(image, first);
+    const std::size_t primeBytes = static_cast<std::size_t>(priming.rows) * priming.lineBytes;
+    band.rawSize = static_cast<std::size_t>(last - first) * priming.lineBytes;
+    const std::size_t bufferBytes =
+        static_cast<std::size_t>(std::max(priming.rows, priming.chunkRows)) * priming.lineBytes;
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
 
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
-    const StreamEnd end{&stream};
-    if (primeRows > 0) {
-        scanlines(image, filter, first - primeRows, first, buffer.get());
-        const std::size_t prime = std::min(primeBytes, kWindow);
-        if (deflateSetDictionary(&stream, buffer.get() + primeBytes - prime, static_cast<uInt>(prime)) != Z_OK)
+    // The stream's state holds igzip's history buffer and hash table: on the heap, not on the stack.
+    const auto stream = std::make_unique<isal_zstream>();
+    const std::unique_ptr<std::uint8_t[]> levelBuffer(new std::uint8_t[ISAL_DEF_LVL1_DEFAULT]);
+    isal_deflate_init(stream.get());
+    stream->level = 1;
+    stream->level_buf = levelBuffer.get();
+    stream->level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    stream->gzip_flag = IGZIP_DEFLATE;  // raw DEFLATE: the zlib header and Adler-32 are the joiner's
+    if (priming.rows > 0) {
+        scanlines(image, filter, first - priming.rows, first, buffer.get());
+        const std::size_t prime = std::min(primeBytes, kBandWindow);
+        if (isal_deflate_set_dict(stream.get(), buffer.get() + primeBytes - prime, static_cast<std::uint32_t>(prime)) !=
+            COMP_OK)
             return band;
     }
-    // The bound of a whole stream, plus the flush's empty stored block; left uninitialised, so the
-    // pages zlib does not reach are never touched.
-    const std::size_t bound = deflateBound(&stream, static_cast<uLong>(band.rawSize)) + 16;
-    band.deflated.reset(new std::uint8_t[bound]);
-    stream.next_out = band.deflated.get();
-    stream.avail_out = static_cast<uInt>(bound);
-    for (int y = first; y < last; y += chunkRows) {
-        const int stop = std::min(last, y + chunkRows);
-        const std::size_t size = static_cast<std::size_t>(stop - y) * lineBytes;
+    // The state a band ends in: the stream's end, or ready for the next block after a sync flush.
+    const isal_zstate_state ended = final ? ZSTATE_END : ZSTATE_NEW_HDR;
+    std::size_t capacity = band.rawSize / 2 + 4096;
+    band.deflated.reset(new std::uint8_t[capacity]);
+    stream->next_out = band.deflated.get();
+    stream->avail_out = static_cast<std::uint32_t>(capacity);
+    for (int y = first; y < last; y += priming.chunkRows) {
+        const int stop = std::min(last, y + priming.chunkRows);
+        const std::size_t size = static_cast<std::size_t>(stop - y) * priming.lineBytes;
         scanlines(image, filter, y, stop, buffer.get());
         band.adler = static_cast<std::uint32_t>(libdeflate_adler32(band.adler, buffer.get(), size));
-        stream.next_in = buffer.get();  // zlib's interface; it does not write the input
-        stream.avail_in = static_cast<uInt>(size);
+        stream->next_in = buffer.get();  // igzip copies what it keeps of the input into its own history
+        stream->avail_in = static_cast<std::uint32_t>(size);
         const bool lastRows = stop == last;
-        const int status = ::deflate(&stream, !lastRows ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH);
-        if (lastRows && final ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0)) return band;
+        // A sync flush ends every band but the last on a byte boundary (an empty stored block that
+        // is not final), so the next band's blocks follow it in the one DEFLATE stream.
+        stream->flush = lastRows && !final ? SYNC_FLUSH : NO_FLUSH;
+        stream->end_of_stream = lastRows && final ? 1 : 0;
+        // igzip returns when its input is used up or its output (nearly) full: it writes a block's
+        // header or a flush only with room for it. Called until all of the input is taken and, at
+        // a band's end, the flush or the stream's end written; a call that moves nothing with
+        // room to spare fails the band rather than loop.
+        for (;;) {
+            if (stream->avail_out < kOutputRoom) growOutput(band, *stream, capacity);
+            const std::uint32_t in = stream->avail_in, out = stream->avail_out;
+            if (isal_deflate(stream.get()) != COMP_OK) return band;
+            if (stream->avail_in == 0 && (!lastRows || stream->internal_state.state == ended)) break;
+            if (stream->avail_in == in && stream->avail_out == out) return band;
+        }
     }
-    band.size = bound - stream.avail_out;
+    band.size = capacity - stream->avail_out;
     band.ok = true;
     return band;
 }
 
-// The whole PNG of a picture cut into bands of about kBandBytes of scanlines, compressed at once on up to
-// `threads` threads and joined into one zlib stream (as pigz joins its blocks). The bands, and so
-// the bytes written, depend on the picture alone, never on the number of threads.
-// The bands are joined straight into the file, one copy.
-std::optional<Bytes> bandedPng(const collage::Image& image, PngFilter filter, unsigned threads)
+std::vector<std::uint8_t> bandedPng(const collage::Image& image, PngFilter filter, unsigned threads,
+                                    BandDeflater deflater)
 {
     const int rowsPerBand = bandRows(image.width(), image.height(), image.hasAlpha());
     const int count = (image.height() + rowsPerBand - 1) / rowsPerBand;
-    std::vector<Band> bands(static_cast<std::size_t>(count));
+    std::vector<DeflatedBand> bands(static_cast<std::size_t>(count));
     std::atomic<int> next{0};
     auto work = [&] {
         for (int b = next++; b < count; b = next++) {
             const int first = b * rowsPerBand;
             const int last = std::min(image.height(), first + rowsPerBand);
             try {
-                bands[static_cast<std::size_t>(b)] = compressBand(image, filter, first, last, b == count - 1);
+                bands[static_cast<std::size_t>(b)] = deflater(image, filter, first, last, b == count - 1);
             } catch (const std::bad_alloc&) {
                 // left not ok: the whole encoding fails
             }
         }
     };
     std::vector<std::thread> helpers;
-    const unsigned helperCount = std::min(threads, static_cast<unsigned>(count)) - 1;
+    const unsigned helperCount = std::min(std::max(1u, threads), static_cast<unsigned>(count)) - 1;
     try {
         for (unsigned i = 0; i < helperCount; ++i) helpers.emplace_back(work);
     } catch (const std::system_error&) {
@@ -307,8 +324,8 @@ std::optional<Bytes> bandedPng(const collage::Image& image, PngFilter filter, un
     for (std::thread& helper : helpers) helper.join();
 
     std::size_t idatSize = 2 + 4;  // the zlib header and the Adler-32 around the bands
-    for (const Band& band : bands) {
-        if (!band.ok) return std::nullopt;
+    for (const DeflatedBand& band : bands) {
+        if (!band.ok) return {};
         idatSize += band.size;
     }
     Bytes png = pngHead(image.width(), image.height(), image.hasAlpha(), idatSize + 24);
@@ -316,7 +333,7 @@ std::optional<Bytes> bandedPng(const collage::Image& image, PngFilter filter, un
     const std::size_t typeAt = png.size();
     png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});  // zlib header: deflate, 32 KiB window, fastest level
     std::uint32_t adler = 1;
-    for (Band& band : bands) {
+    for (DeflatedBand& band : bands) {
         png.insert(png.end(), band.deflated.get(), band.deflated.get() + band.size);
         band.deflated.reset();
         adler = static_cast<std::uint32_t>(adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawSize)));
@@ -326,6 +343,8 @@ std::optional<Bytes> bandedPng(const collage::Image& image, PngFilter filter, un
     appendChunk(png, "IEND", nullptr, 0);
     return png;
 }
+
+namespace {
 
 unsigned bandThreads()
 {
@@ -344,7 +363,7 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image, unsigned thread
     if (image.isNull()) return {};
     const PngFilter filter = chooseFilter(image);
     const std::size_t pixels = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
-    if (pixels > kWholePixels) return bandedPng(image, filter, std::max(1u, threads)).value_or(Bytes{});
+    if (pixels > kWholePixels) return bandedPng(image, filter, threads, igzipBand);
     const std::optional<Bytes> compressed = compressWhole(image, filter);
     if (!compressed) return {};
     return pngFile(image.width(), image.height(), image.hasAlpha(), *compressed);

@@ -2,11 +2,12 @@
 // The PNG writer of the app: every collage, gallery picture and shared file is written one way,
 // the measured choice for collages (bench/qt, which also holds the other filters and compressors
 // it was measured against): rows unfiltered for drawn art, Paeth for photographs, compressed by
-// libdeflate at its fastest level. Against libpng at zlib level 6 on the 411 x 2132 canvas, about
-// 3 times faster on drawn art (the demo people) and 10 to 15 times on photographs, at 0.85 to 1.11
-// times the size.
+// libdeflate at its fastest level (a 2x or 3x collage: by igzip's, in bands, below). Against libpng
+// at zlib level 6 on the 411 x 2132 canvas, about 3 times faster on drawn art (the demo people) and
+// 10 to 15 times on photographs, at 0.85 to 1.11 times the size.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,15 +33,19 @@ PngFilter chooseFilter(const collage::Image& image);
 inline constexpr std::size_t kWholePixels = 1'000'000;
 
 // A larger picture (a 2x or 3x collage: up to 1233 x 6396) is cut into bands of rows,
-// compressed at zlib's fastest level on up to kMaxBandThreads threads at once and joined into one
-// stream, each band primed with the 32 KiB before it. For the 3x Big Top 100 (1233 x 5502) one
-// stream by libdeflate took 60 ms; bands of 2 MiB 36 to 40 ms on a busy shared machine, 14 of them
-// on the calling thread, at 1.05 times the size (bench/qt, BM_VantorDefault with
-// VANTOR_BENCH_CANVAS). The number of bands is a multiple of kMaxBandThreads, the fewest that keeps
-// each within kBandBytes of scanlines, so every thread has an equal share of every round and a
-// busy core holds up only a small band: against bands of 2 MiB (5 for the 2x Showcase, 822 x 3422,
-// 10 for the 3x, 12 for the 3x Big in style 10), 20.9 -> 8 to 9 ms, 27.9 -> 13 ms and
-// 30.1 -> 15 ms, at 0.999 to 1.003 times the size. The threads end before the call returns.
+// compressed by ISA-L's igzip at level 1 on up to kMaxBandThreads threads at once and joined into
+// one stream, each band primed with the 32 KiB before it. Against zlib's level 1, which the bands
+// had before (bench/qt, BM_Bands with VANTOR_BENCH_CANVAS, medians on a busy shared machine): the
+// 3x Big in style 10 (1233 x 6396, the demo people, drawn art and so unfiltered) 95 -> 31 ms on
+// one thread and 15 to 19 -> 6 to 7 ms on 8, at 1.08 times the size (unfiltered rows suit zlib's
+// match search better; Paeth-filtered, the same picture takes 0.85 times zlib's unfiltered size);
+// the 3x canvas of photo-like tiles (Paeth) 216 -> 66 ms and 32 -> 12 ms, at 0.95 times the size.
+// The number of bands is a multiple of kMaxBandThreads, the fewest that keeps each within
+// kBandBytes of scanlines, so every thread has an equal share of every round and a busy core holds
+// up only a small band. With igzip, bands of 256 KiB, 512 KiB and 1 MiB take the same time within
+// the noise (on 8 threads: the 3x Big in style 10 6.6, 7.1 and 6.9 ms, the 3x Showcase 6.0, 5.5
+// and 5.8, the 2x Big 3.6, 3.3 and 3.3), bands of 2 MiB longer (7.0, 9.7 and 7.6: fewer rounds of
+// longer bands). The threads end before the call returns.
 inline constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 inline constexpr unsigned kMaxBandThreads = 8;
 
@@ -66,5 +71,48 @@ void paethRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
 
 // A whole PNG file around one IDAT chunk of zlib-compressed scanlines.
 std::vector<std::uint8_t> pngFile(int width, int height, bool alpha, std::span<const std::uint8_t> idat);
+
+// Rows first to last - 1 of `image` as filtered scanlines, each led by its filter type byte, into
+// `out` (last - first rows of width * bytes per pixel + 1). Paeth reads the row above `first` itself.
+void scanlines(const collage::Image& image, PngFilter filter, int first, int last, std::uint8_t* out);
+
+// What a band is primed with: the DEFLATE window of scanlines before it. And the scanlines are
+// filtered and handed to the compressor a few rows at a time, about kBandChunkBytes, while they
+// are still in the cache: a band's scanlines are never held whole, so its thread touches no fresh
+// pages but those of its output.
+inline constexpr std::size_t kBandWindow = std::size_t{32} << 10;
+inline constexpr std::size_t kBandChunkBytes = std::size_t{64} << 10;
+
+// The rows of a band's priming and chunks: the scanline's size, the rows before `first` that
+// hold kBandWindow (all of them near the top), and the rows of a chunk (at least one).
+struct BandPriming {
+    std::size_t lineBytes = 0;
+    int rows = 0;
+    int chunkRows = 0;
+};
+BandPriming bandPriming(const collage::Image& image, int first);
+
+// One compressed band: raw DEFLATE data that ends on a byte boundary (a sync flush) unless it is
+// the last band, which ends the DEFLATE stream, and the Adler-32 of its scanlines.
+struct DeflatedBand {
+    std::unique_ptr<std::uint8_t[]> deflated;  // only its first `size` bytes are written
+    std::size_t size = 0;
+    std::uint32_t adler = 1;
+    std::size_t rawSize = 0;
+    bool ok = false;
+};
+
+// Compresses rows first to last - 1 of a picture, primed with the kBandWindow of scanlines before
+// them (made again from the rows above, so no band waits for another); `final` for the last band.
+using BandDeflater = DeflatedBand (*)(const collage::Image& image, PngFilter filter, int first, int last, bool final);
+
+// The app's band compressor: ISA-L's igzip at level 1.
+DeflatedBand igzipBand(const collage::Image& image, PngFilter filter, int first, int last, bool final);
+
+// The whole PNG of a picture cut into bands of bandRows rows, compressed by `deflater` on up to
+// `threads` threads at once and joined into one zlib stream (as pigz joins its blocks), straight
+// into the file; empty when a band fails. The threads end before the call returns.
+std::vector<std::uint8_t> bandedPng(const collage::Image& image, PngFilter filter, unsigned threads,
+                                    BandDeflater deflater);
 
 }  // namespace vantor::codec

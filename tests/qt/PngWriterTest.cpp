@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <QFile>
@@ -100,40 +102,88 @@ TEST(PngWriter, FlatAndPhotographicPicturesRoundTripToTheSamePixels)
     }
 }
 
+// The pixels of a PNG as libpng's simplified reader gives them (0xAARRGGBB words, opaque when the
+// file has no alpha), or none when libpng refuses the file: a decoder that shares no code with ours.
+std::optional<std::vector<std::uint32_t>> libpngPixels(const std::vector<std::uint8_t>& png, int width, int height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return std::nullopt;
+    image.format = PNG_FORMAT_BGRA;  // little-endian words of 0xAARRGGBB
+    if (image.width != static_cast<png_uint_32>(width) || image.height != static_cast<png_uint_32>(height)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return std::nullopt;
+    return pixels;
+}
+
 // A picture larger than any 1x collage is compressed in bands on several threads and joined into
-// one stream: it decodes to the same pixels (zlib checks the joined Adler-32), whatever the number
-// of threads, which changes no byte; bands end within a row group, and the last band is short.
+// one stream: libpng decodes it to the same pixels and zlib inflates it whole, checking the joined
+// Adler-32, whatever the number of threads, which changes no byte. Heights that are not a multiple
+// of the band (a short last band), a picture just over kWholePixels, alpha, flat art and noise
+// that does not compress (its output outgrows the first guess of its size).
 TEST(PngWriter, ALargePictureIsCompressedInBandsToTheSamePixelsOnAnyNumberOfThreads)
 {
-    struct Shape {
+    enum class Kind { Photographic, Flat, Noise };
+    struct Case {
         int width, height;
         bool alpha;
+        Kind kind;
     };
-    for (const Shape& s : {Shape{1100, 1000, false}, Shape{600, 1800, true}}) {
-        ASSERT_GT(static_cast<std::size_t>(s.width) * s.height, kWholePixels);
-        for (bool flat : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (flat ? "flat " : "photographic ") << s.width << "x" << s.height);
-            collage::Image image = pattern(s.width, s.height, s.alpha, s.width);
-            if (flat)
-                for (int y = 0; y < s.height; ++y)
-                    for (int x = 0; x < s.width; ++x)
-                        image.setPixel(x, y, (x / 100 + y / 90) % 2 ? 0xFF336699u : 0xFFF0E0D0u);
-            const std::vector<std::uint8_t> one = encodePng(image, 1);
-            EXPECT_EQ(encodePng(image, 4), one);
-            EXPECT_EQ(encodePng(image), one);
-            EXPECT_EQ(decodeFirstRowFilter(one), flat ? 0 : 4);
-            const std::size_t scanlines = static_cast<std::size_t>(s.height) * (s.width * (s.alpha ? 4u : 3u) + 1);
-            EXPECT_EQ(inflatedSize(one, scanlines), static_cast<long long>(scanlines));
-            const QImage decoded = decode(one);
-            ASSERT_FALSE(decoded.isNull());
-            ASSERT_EQ(decoded.width(), s.width);
-            ASSERT_EQ(decoded.height(), s.height);
-            const QImage argb = decoded.convertToFormat(s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            for (int y = 0; y < s.height; ++y)
-                for (int x = 0; x < s.width; ++x)
-                    ASSERT_EQ(argb.pixel(x, y), image.pixel(x, y) | (s.alpha ? 0u : 0xFF000000u))
-                        << "at " << x << "," << y;
+    const Case cases[] = {{1001, 1000, false, Kind::Photographic}, {1100, 1003, false, Kind::Flat},
+                          {600, 1801, true, Kind::Photographic},   {600, 1800, true, Kind::Flat},
+                          {1233, 1379, false, Kind::Noise},        {707, 1500, true, Kind::Noise}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.alpha ? " alpha " : " ")
+                                        << static_cast<int>(c.kind));
+        ASSERT_GT(static_cast<std::size_t>(c.width) * c.height, kWholePixels);
+        collage::Image image = pattern(c.width, c.height, c.alpha, c.width);
+        std::uint32_t noise = 99;
+        for (int y = 0; y < c.height && c.kind != Kind::Photographic; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const collage::Pixel flat = (x / 100 + y / 90) % 2 ? 0xFF336699u : 0x80F0E0D0u;
+                const collage::Pixel p = c.kind == Kind::Flat ? flat : noise;
+                image.setPixel(x, y, c.alpha ? p : p | 0xFF000000u);
+            }
+        const std::vector<std::uint8_t> one = encodePng(image, 1);
+        ASSERT_FALSE(one.empty());
+        for (unsigned threads : {2u, 3u, 8u}) EXPECT_EQ(encodePng(image, threads), one) << threads << " threads";
+        EXPECT_EQ(decodeFirstRowFilter(one), c.kind == Kind::Flat ? 0 : 4);
+        const std::size_t rawBytes = static_cast<std::size_t>(c.height) * (c.width * (c.alpha ? 4u : 3u) + 1);
+        EXPECT_EQ(inflatedSize(one, rawBytes), static_cast<long long>(rawBytes));
+        if (c.kind == Kind::Noise) {
+            EXPECT_GT(one.size(), rawBytes / 2) << "the noise compressed";
         }
+        const auto pixels = libpngPixels(one, c.width, c.height);
+        ASSERT_TRUE(pixels.has_value());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ((*pixels)[static_cast<std::size_t>(y) * c.width + x],
+                          image.pixel(x, y) | (c.alpha ? 0u : 0xFF000000u))
+                    << "at " << x << "," << y;
+    }
+}
+
+// Every picture of up to kWholePixels (every 1x collage) is still one stream by libdeflate at
+// level 1, byte for byte: no bands, whatever the number of threads.
+TEST(PngWriter, APictureOfUpToAMillionPixelsIsOneLibdeflateStream)
+{
+    for (const collage::Image& image : {pattern(411, 2132, false, 411), pattern(1000, 1000, true, 1000)}) {
+        SCOPED_TRACE(testing::Message() << image.width() << "x" << image.height());
+        const std::size_t lineBytes = static_cast<std::size_t>(image.width()) * (image.hasAlpha() ? 4 : 3) + 1;
+        std::vector<std::uint8_t> raw(lineBytes * static_cast<std::size_t>(image.height()));
+        scanlines(image, chooseFilter(image), 0, image.height(), raw.data());
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+        ASSERT_NE(compressor, nullptr);
+        std::vector<std::uint8_t> idat(libdeflate_zlib_compress_bound(compressor, raw.size()));
+        idat.resize(libdeflate_zlib_compress(compressor, raw.data(), raw.size(), idat.data(), idat.size()));
+        libdeflate_free_compressor(compressor);
+        const std::vector<std::uint8_t> expected = pngFile(image.width(), image.height(), image.hasAlpha(), idat);
+        EXPECT_EQ(encodePng(image, 1), expected);
+        EXPECT_EQ(encodePng(image, 8), expected);
     }
 }
 

@@ -45,7 +45,9 @@ inline constexpr std::size_t kWholePixels = 1'000'000;
 // up only a small band. With igzip, bands of 256 KiB, 512 KiB and 1 MiB take the same time within
 // the noise (on 8 threads: the 3x Big in style 10 6.6, 7.1 and 6.9 ms, the 3x Showcase 6.0, 5.5
 // and 5.8, the 2x Big 3.6, 3.3 and 3.3), bands of 2 MiB longer (7.0, 9.7 and 7.6: fewer rounds of
-// longer bands). The threads end before the call returns.
+// longer bands). The threads end before the call returns. igzip picks its code for the processor
+// it runs on, so a 2x or 3x file's bytes may differ from one kind of machine to another (an arm64
+// build's are not an amd64 one's), never its pixels, and never with the number of threads.
 inline constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 inline constexpr unsigned kMaxBandThreads = 8;
 

@@ -361,10 +361,9 @@ std::vector<std::uint8_t> encodePng(const collage::Image& image)
 std::vector<std::uint8_t> encodePng(const collage::Image& image, unsigned threads)
 {
     if (image.isNull()) return {};
-    const PngFilter filter = chooseFilter(image);
     const std::size_t pixels = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
-    if (pixels > kWholePixels) return bandedPng(image, filter, threads, igzipBand);
-    const std::optional<Bytes> compressed = compressWhole(image, filter);
+    if (pixels > kWholePixels) return bandedPng(image, PngFilter::Paeth, threads, igzipBand);
+    const std::optional<Bytes> compressed = compressWhole(image, chooseFilter(image));
     if (!compressed) return {};
     return pngFile(image.width(), image.height(), image.hasAlpha(), *compressed);
 }

@@ -24,7 +24,10 @@ enum class PngFilter : std::uint8_t { None = 0, Paeth = 4 };
 // goes unfiltered (drawn collages measure above 0.9, photographic ones below 0.35).
 inline constexpr double kFlatShare = 0.75;
 
-// The filter for a picture: None when it is flat, Paeth otherwise.
+// The filter for a picture compressed whole (below): None when it is flat, Paeth otherwise. A
+// banded picture is always Paeth-filtered: igzip finds fewer of the long matches of unfiltered
+// flat rows than zlib did, and on Paeth rows it writes a drawn 3x collage 0.85 times the size of
+// the unfiltered one, as fast.
 PngFilter chooseFilter(const collage::Image& image);
 
 // Pictures of up to this many pixels are compressed as one stream by libdeflate, on the calling

@@ -151,7 +151,7 @@ TEST(PngWriter, ALargePictureIsCompressedInBandsToTheSamePixelsOnAnyNumberOfThre
         const std::vector<std::uint8_t> one = encodePng(image, 1);
         ASSERT_FALSE(one.empty());
         for (unsigned threads : {2u, 3u, 8u}) EXPECT_EQ(encodePng(image, threads), one) << threads << " threads";
-        EXPECT_EQ(decodeFirstRowFilter(one), c.kind == Kind::Flat ? 0 : 4);
+        EXPECT_EQ(decodeFirstRowFilter(one), 4) << "a banded picture is Paeth-filtered, flat or not";
         const std::size_t rawBytes = static_cast<std::size_t>(c.height) * (c.width * (c.alpha ? 4u : 3u) + 1);
         EXPECT_EQ(inflatedSize(one, rawBytes), static_cast<long long>(rawBytes));
         if (c.kind == Kind::Noise) {

@@ -27,14 +27,15 @@ void* CanvasMemory::do_allocate(std::size_t bytes, std::size_t alignment)
     const std::size_t mapped = length + kHugePage;
     void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) throw std::bad_alloc();
-    const auto base = reinterpret_cast<std::uintptr_t>(map);
-    const std::uintptr_t start = (base + kHugePage - 1) / kHugePage * kHugePage;
-    if (start > base) ::munmap(map, start - base);
-    if (const std::size_t after = base + mapped - (start + length); after > 0)
-        ::munmap(reinterpret_cast<void*>(start + length), after);
+    auto* const base = static_cast<std::uint8_t*>(map);
+    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(base) % kHugePage;
+    std::uint8_t* const start = base + (misalign == 0 ? 0 : kHugePage - misalign);
+    if (start > base) ::munmap(base, static_cast<std::size_t>(start - base));
+    if (std::uint8_t* const end = start + length; end < base + mapped)
+        ::munmap(end, static_cast<std::size_t>(base + mapped - end));
     // Only advice: where the kernel offers no huge pages the canvas simply has small ones.
-    ::madvise(reinterpret_cast<void*>(start), length / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(start);
+    ::madvise(start, length / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return start;
 }
 
 void CanvasMemory::do_deallocate(void* p, std::size_t bytes, std::size_t alignment)

@@ -44,6 +44,7 @@ TEST(CanvasMemory, LargeBlocksAreMappedOnAHugePageBoundaryAndUnmappedWhenFreed)
 TEST(CanvasMemory, ACanvasFromItIsTheSameCanvas)
 {
     std::vector<collage::Image> photos;
+    photos.reserve(100);
     for (int i = 0; i < 100; ++i)
         photos.push_back(collage::Image::filled(225, 225, false, 0xFF000000u | static_cast<collage::Pixel>(i * 2621)));
     collage::Compositor heap;

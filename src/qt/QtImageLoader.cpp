@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/DeclaredSize.h"
 #include "codec/JpegDecoder.h"
 #include "codec/PngDecoder.h"
 
@@ -21,7 +22,7 @@ platform::ImageLoad failure(std::string error)
 QtImageLoader::QtImageLoader(platform::Http& http, std::chrono::milliseconds downloadDeadline)
     : http_(http), downloadDeadline_(downloadDeadline)
 {
-    decoders_.setMaxThreadCount(kDecodesAtOnce);
+    decoders_.setMaxThreadCount(kDecodeThreads);
 }
 
 QtImageLoader::~QtImageLoader()
@@ -57,23 +58,33 @@ void QtImageLoader::load(const std::string& url, int keepSide, platform::ImageRe
             replies.done(failure("HTTP status " + std::to_string(response.status)));
             return;
         }
-        waiting_.push_back({response.body, kept, replies});
+        const std::optional<codec::DeclaredSize> declared = codec::declaredSize(response.body);
+        const long long most = static_cast<long long>(kMaxImageSide) * kMaxImageSide;
+        const long long pixels = declared && declared->width <= kMaxImageSide && declared->height <= kMaxImageSide
+                                     ? declared->width * declared->height
+                                     : most;
+        waiting_.push_back({response.body, kept, pixels, replies});
         admitWaiting();
     });
 }
 
 void QtImageLoader::admitWaiting()
 {
-    while (decoding_ < kDecodesAtOnce && !waiting_.empty()) {
+    // In the order the replies came; the first always goes, however large it says it is.
+    while (!waiting_.empty() && decoding_ < kDecodeThreads &&
+           (decoding_ == 0 || pixelsDecoding_ + waiting_.front().pixels <= kDecodePixels)) {
         Reply reply = std::move(waiting_.front());
         waiting_.pop_front();
         ++decoding_;
-        decoders_.start([this, bytes = std::move(reply.bytes), kept = reply.keepSide, done = reply.replies.done] {
+        pixelsDecoding_ += reply.pixels;
+        decoders_.start([this, bytes = std::move(reply.bytes), kept = reply.keepSide, pixels = reply.pixels,
+                         done = reply.replies.done] {
             platform::ImageLoad load = decodeImage(bytes, kept);
             QMetaObject::invokeMethod(
                 &context_,
-                [this, done, load = std::move(load)] {
+                [this, done, pixels, load = std::move(load)] {
                     --decoding_;
+                    pixelsDecoding_ -= pixels;
                     done(load);
                     admitWaiting();
                 },

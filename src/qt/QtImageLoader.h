@@ -23,13 +23,16 @@ namespace vantor::qt {
 // Another format, whatever falls outside, or fails to decode, is reported as a
 // failed load.
 //
-// Photos decode on threads of their own, so the next request goes out while one decodes. At
-// most kDecodesAtOnce replies decode at a time; the arrival of another waits for one of them to
-// end, so a host that answers faster than its photos decode holds no more than that in memory.
+// Photos decode on threads of their own, so the next request goes out while one decodes. A
+// reply's decode starts (and its arrival is told) only while the pictures decoding declare no
+// more than kDecodePixels between them, and at most kDecodeThreads at once: photos of a collage's
+// sizes decode several at a time, while a host that answers faster than its pictures decode, or
+// declares them huge, has one decoded at a time and holds no more than that in memory.
 class QtImageLoader final : public platform::ImageLoader {
 public:
     static constexpr std::size_t kMaxEncodedBytes = 8 * 1024 * 1024;
-    static constexpr int kDecodesAtOnce = 2;
+    static constexpr int kDecodeThreads = 4;
+    static constexpr long long kDecodePixels = 2048LL * 2048;  // what one PNG may decode to
 
     // `downloadDeadline`: how long a whole download may take (the HTTP layer's deadline for a reply).
     explicit QtImageLoader(platform::Http& http, std::chrono::milliseconds downloadDeadline = std::chrono::minutes(2));
@@ -44,6 +47,7 @@ private:
     struct Reply {
         std::string bytes;
         int keepSide = 0;
+        long long pixels = 0;  // as declared; the most a picture may have when it declares none
         platform::ImageReplies replies;
     };
     void admitWaiting();
@@ -53,6 +57,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> downloadEnds_;  // none before the first download
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);              // what the HTTP answers check
     int decoding_ = 0;
+    long long pixelsDecoding_ = 0;
     std::deque<Reply> waiting_;
     QObject context_;       // the event thread's: a decoded photo comes back through it
     QThreadPool decoders_;  // waited for before context_ goes

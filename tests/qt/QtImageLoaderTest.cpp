@@ -19,6 +19,7 @@
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "qt/QtHttp.h"
+#include "codec/DeclaredSize.h"
 #include "qt/QtImageLoader.h"
 
 namespace vantor::qt {
@@ -304,9 +305,36 @@ TEST(QtImageLoader, ADownloadEndsAtItsDeadline)
     EXPECT_EQ(requests, 2);
 }
 
-// Replies that come faster than their photos decode: no more than kDecodesAtOnce of them are
-// ever arrived and not yet decoded, whatever the host sends; each still decodes, in its own slot.
-TEST(QtImageLoader, NoMoreRepliesDecodeAtOnceThanTheBound)
+// What a picture's header declares, read before any decode.
+TEST(QtImageLoader, TheDeclaredSizeIsReadFromTheHeaderAlone)
+{
+    const std::string jpeg = encode(gradient(50, 40, QImage::Format_RGB32), "JPG");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::pair<long long, long long>> size;
+    };
+    const Case cases[] = {
+        {"a JPEG", jpeg, std::pair{50LL, 40LL}},
+        {"a PNG", encode(gradient(37, 23, QImage::Format_ARGB32), "PNG"), std::pair{37LL, 23LL}},
+        {"a PNG declaring more than it holds", pngClaiming(5000, 7000), std::pair{5000LL, 7000LL}},
+        {"a JPEG cut before its frame header", jpeg.substr(0, 20), std::nullopt},
+        {"not a picture", std::string("GIF89a") + std::string(40, '\0'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto declared = codec::declaredSize(c.bytes);
+        ASSERT_EQ(declared.has_value(), c.size.has_value());
+        if (declared) {
+            EXPECT_EQ(std::pair(declared->width, declared->height), *c.size);
+        }
+    }
+}
+
+// Replies that come faster than their pictures decode: pictures as large as the loader takes
+// decode one at a time, whatever the host sends, and small ones no more than the threads; each
+// still decodes, in its own slot.
+TEST(QtImageLoader, PicturesDecodeAtOnceOnlyWithinTheBounds)
 {
     LoopbackServer server;
     // Noise compresses badly, so each of these 2048 x 2048 PNGs takes a while to inflate.
@@ -316,34 +344,44 @@ TEST(QtImageLoader, NoMoreRepliesDecodeAtOnceThanTheBound)
         auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
         for (int x = 0; x < noise.width(); ++x) line[x] = (state = state * 1664525u + 1013904223u) | 0xFF000000u;
     }
-    const std::string png = encode(noise, "PNG");
-    server.server.Get(R"(/photo/(\d+).png)",
-                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    const std::string large = encode(noise, "PNG");
+    const std::string small = encode(noise.copy(0, 0, 75, 75), "PNG");
+    server.server.Get(R"(/large/(\d+).png)",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(large, "image/png"); });
+    server.server.Get(R"(/small/(\d+).png)",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(small, "image/png"); });
     QtHttp http;
     QtImageLoader loader(http);
 
-    constexpr int kReplies = 6;
-    int decoding = 0;
-    int most = 0;
-    std::vector<std::optional<platform::ImageLoad>> loads(kReplies);
-    for (int i = 0; i < kReplies; ++i) {
-        platform::ImageReplies replies;
-        replies.arrived = [&] { most = std::max(most, ++decoding); };
-        replies.done = [&, i](platform::ImageLoad load) {
-            if (load.ok) --decoding;
-            loads[static_cast<std::size_t>(i)] = std::move(load);
-        };
-        loader.load(server.url("/photo/" + std::to_string(i) + ".png"), 75, replies);
+    struct Case {
+        const char* kind;
+        int most;
+    };
+    for (const Case c : {Case{"large", 1}, Case{"small", QtImageLoader::kDecodeThreads}}) {
+        SCOPED_TRACE(c.kind);
+        constexpr int kReplies = 6;
+        int decoding = 0;
+        int most = 0;
+        std::vector<std::optional<platform::ImageLoad>> loads(kReplies);
+        for (int i = 0; i < kReplies; ++i) {
+            platform::ImageReplies replies;
+            replies.arrived = [&] { most = std::max(most, ++decoding); };
+            replies.done = [&, i](platform::ImageLoad load) {
+                if (load.ok) --decoding;
+                loads[static_cast<std::size_t>(i)] = std::move(load);
+            };
+            loader.load(server.url("/" + std::string(c.kind) + "/" + std::to_string(i) + ".png"), 75, replies);
+        }
+        ASSERT_TRUE(
+            runUntil([&] { return std::all_of(loads.begin(), loads.end(), [](auto& l) { return l.has_value(); }); }));
+        for (const auto& load : loads) {
+            ASSERT_TRUE(load->ok) << load->error;
+            EXPECT_EQ(load->image.width(), 75);
+        }
+        EXPECT_EQ(decoding, 0);
+        EXPECT_GE(most, 1);
+        EXPECT_LE(most, c.most);
     }
-    ASSERT_TRUE(
-        runUntil([&] { return std::all_of(loads.begin(), loads.end(), [](auto& l) { return l.has_value(); }); }));
-    for (const auto& load : loads) {
-        ASSERT_TRUE(load->ok) << load->error;
-        EXPECT_EQ(load->image.width(), 75);
-    }
-    EXPECT_EQ(decoding, 0);
-    EXPECT_GE(most, 1);
-    EXPECT_LE(most, QtImageLoader::kDecodesAtOnce);
 }
 
 // Unscaled, the JPEG path gives the pixels Qt's own reader gives.

@@ -1,4 +1,6 @@
 // `vantor`: the Vantor+ app on the command line.
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <string>
@@ -12,6 +14,11 @@
 
 int main(int argc, char** argv)
 {
+    // A render allocates and frees some hundreds of blocks of 100 KB to 16 MB (the photos, the PNG's
+    // bands) on several threads. glibc maps each such block on its own and unmaps it when it is
+    // freed, and every unmap stops the other threads to flush their address translations; kept
+    // in the heap, they are reused (a 3x render 6 to 7 ms faster). A command lives for one render.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     using namespace vantor::cli;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (asksForScreen(words)) return openScreen(words);

@@ -199,8 +199,7 @@ void Compositor::prepareCanvas(int style, int layout, int listSize, int scale)
     const int body = bodyHeight(layout, listSize, scale);
     if (row == nullptr || body < 0) return;
     const int height = body + (row->headerSize + row->footerSize) * scale;
-    prepared_ = Image::filled(kCanvasWidth * scale, height, false, row->background,
-                              canvasMemory_ ? *canvasMemory_ : *std::pmr::new_delete_resource());
+    prepared_ = Image::filled(kCanvasWidth * scale, height, false, row->background, *canvasMemory_);
     preparedBackground_ = row->background;
 }
 
@@ -222,8 +221,7 @@ Build Compositor::make(std::span<const Image> photos, int style, int layout, int
         build.canvas = std::move(prepared_);  // untouched since it was filled: taken once
         prepared_ = {};
     } else {
-        build.canvas = Image::filled(width, height, false, row->background,
-                                     canvasMemory_ ? *canvasMemory_ : *std::pmr::new_delete_resource());
+        build.canvas = Image::filled(width, height, false, row->background, *canvasMemory_);
     }
     build.theHeader = artFor(row->header, listSize, scale);
     build.theFooter = artFor(row->footer, listSize, scale);

@@ -103,7 +103,10 @@ public:
     const ArtCatalog& art() const { return art_; }  // the pictures decoded so far, by artKey
 
     // Where the canvases' pixels come from (the heap unless set); it must outlive every canvas.
-    void setCanvasMemory(std::pmr::memory_resource* memory) { canvasMemory_ = memory; }
+    void setCanvasMemory(std::pmr::memory_resource* memory)
+    {
+        canvasMemory_ = memory ? memory : std::pmr::new_delete_resource();
+    }
 
     // One of the four filters by name, or nullptr.
     Filter* filter(std::string_view name);
@@ -117,7 +120,7 @@ private:
     struct Filters;
     std::unique_ptr<Filters> filters_;
     Image placeholder_;
-    std::pmr::memory_resource* canvasMemory_ = nullptr;
+    std::pmr::memory_resource* canvasMemory_ = std::pmr::new_delete_resource();
     Image prepared_;  // a canvas no build has taken yet, filled with preparedBackground_
     Pixel preparedBackground_ = 0;
 };

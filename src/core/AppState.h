@@ -45,7 +45,6 @@ struct AppState {
     bool isDownloading = false;  // a photo was handled since the last cancel; stays set after a download
     bool cancelDownload = false;
     int currentImage = 0;
-    int photosDecoding = 0;              // photos of the series that arrived and whose tile is not in yet
     int photosFailed = 0;                // photos of the last download that could not be loaded (failure tiles)
     int googleMax = 0;                   // the number of people of the last people reply, of whom at most 100 are read
     std::optional<std::string> sizeVar;  // "?sz=200", ...; none until the first request

@@ -11,7 +11,6 @@ namespace vantor::core {
 void Run::supersede()
 {
     ++c_.state.series;
-    c_.state.photosDecoding = 0;  // the tiles still decoding belong to the older series
 }
 
 void Run::clearCollage()
@@ -214,7 +213,6 @@ std::optional<int> Run::photoArrived(std::uint64_t series, int index)
     const auto at = static_cast<std::size_t>(index);
     if (s.myImages.size() <= at) s.myImages.resize(at + 1);
     if (s.myFailed.size() <= at) s.myFailed.resize(at + 1);
-    ++s.photosDecoding;
     // Stays set after the download: a layout restart is cancellable from its start.
     s.isDownloading = true;
     ++s.currentImage;
@@ -231,20 +229,20 @@ void Run::photoDecoded(std::uint64_t series, int index, const collage::Image& ti
     AppState& s = c_.state;
     if (s.cancelDownload || series != s.series || index < 0 || index >= s.currentImage) return;
     const auto at = static_cast<std::size_t>(index);
-    if (at >= s.myImages.size() || !s.myImages[at].isNull() || s.photosDecoding == 0) return;  // not awaited
+    if (at >= s.myImages.size() || !s.myImages[at].isNull()) return;  // not awaited
     s.myImages[at] = tile;
     s.myFailed[at] = failed;
     if (failed) ++s.photosFailed;
-    --s.photosDecoding;
-    if (s.photosDecoding > 0 || s.currentImage < static_cast<int>(s.myURLs.size())) return;
+    // Complete once every photo has arrived and no place still waits for its tile.
+    if (s.currentImage < static_cast<int>(s.myURLs.size())) return;
+    if (std::any_of(s.myImages.begin(), s.myImages.end(), [](const collage::Image& i) { return i.isNull(); })) return;
     s.doneDownloading = true;
     if (buildIt_) buildIt_();
 }
 
-std::optional<int> Run::photoHandled(std::uint64_t series, const collage::Image& tile, bool failed)
+std::optional<int> Run::photoHandled(std::uint64_t series, int index, const collage::Image& tile, bool failed)
 {
-    const int index = c_.state.currentImage;
-    const std::optional<int> next = photoArrived(series, index);
+    const std::optional<int> next = photoArrived(series, index);  // refused unless it is the one awaited
     photoDecoded(series, index, tile, failed);
     return next;
 }

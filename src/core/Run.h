@@ -62,8 +62,9 @@ public:
     // it stands for a photo that could not be loaded). When every photo has arrived and this was
     // the last tile awaited, the download is complete and the photos are composed.
     void photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed);
-    // Photo `currentImage` of `series` arrived with its tile: both of the above at once.
-    std::optional<int> photoHandled(std::uint64_t series, const collage::Image& tile, bool failed);
+    // The tile of photo `index` of `series`, arriving with it when it is the photo awaited (a
+    // reply that failed, a photo at hand): both of the above, the next index as photoArrived's.
+    std::optional<int> photoHandled(std::uint64_t series, int index, const collage::Image& tile, bool failed);
     // The request of the next photo goes out with this size suffix.
     void requestingPhoto(std::string sizeVar);
     // The photos for the composition: myImages filled to 100 positions with placeholder tiles.

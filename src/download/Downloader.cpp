@@ -77,10 +77,7 @@ void Downloader::handleError(std::uint64_t series, int index)
 void Downloader::handled(std::uint64_t series, int index, const collage::Image& tile, bool failed)
 {
     // A reply that failed, or a tile at hand, comes without an arrival: it arrives here.
-    std::optional<int> next;
-    if (index == c_.state.currentImage) next = run_.photoArrived(series, index);
-    run_.photoDecoded(series, index, tile, failed);
-    requestNext(next);
+    requestNext(run_.photoHandled(series, index, tile, failed));
 }
 
 void Downloader::requestNext(std::optional<int> next)

@@ -295,13 +295,19 @@ TEST(Refresh, ASignOutElsewhereBeforeTheLockSignsIn)
 // A sign-out removes the kept sign-in while it holds the lock among the app's processes, as a
 // refused refresh does: eight sign-outs at once removed the one keychain item together, and
 // libsecret answered some of those removals twice.
-TEST(SignOut, RemovesTheKeptSignInUnderTheLock)
+// Signed in, the sign-out button pressed while another process of the app holds the lock.
+void signOutWhileTheLockIsHeldElsewhere(Harness& h)
 {
-    Harness h;
     h.p.secrets.values["refresh"] = "1/kept";
     h.launch();
     h.p.refreshLock.heldElsewhere = true;
     h.app->signButton_clickHandler();
+}
+
+TEST(SignOut, RemovesTheKeptSignInUnderTheLock)
+{
+    Harness h;
+    signOutWhileTheLockIsHeldElsewhere(h);
     EXPECT_EQ(h.p.runs.signOuts, (std::vector<platform::SignOut>{platform::SignOut::Done}));
     EXPECT_EQ(h.p.refreshLock.acquired, 1);
     h.run();
@@ -320,10 +326,7 @@ TEST(SignOut, RemovesTheKeptSignInUnderTheLock)
 TEST(SignOut, ASignInBeforeTheLockIsHeldStays)
 {
     Harness h;
-    h.p.secrets.values["refresh"] = "1/kept";
-    h.launch();
-    h.p.refreshLock.heldElsewhere = true;
-    h.app->signButton_clickHandler();
+    signOutWhileTheLockIsHeldElsewhere(h);
     h.settle();
     h.app->click("tipWindow");
     h.settle();

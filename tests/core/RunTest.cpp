@@ -46,7 +46,8 @@ struct RunFixture : ::testing::Test {
         ASSERT_TRUE(run.start(10));
         ASSERT_TRUE(run.peopleArrived(run.series(), people(total)));
         run.downloadStarted("?sz=200");
-        for (int i = 0; i < photos; ++i) ASSERT_TRUE(run.photoHandled(run.series(), collage::failureTile(), true));
+        for (int i = 0; i < photos; ++i)
+            ASSERT_TRUE(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true));
     }
 };
 
@@ -55,7 +56,7 @@ TEST_F(RunFixture, AFullRunGoesFromPressToCollageAndEndsOnce)
     downloading(3, 2);
     EXPECT_TRUE(run.busy());
     EXPECT_TRUE(state.isDownloading);
-    EXPECT_EQ(run.photoHandled(run.series(), collage::failureTile(), true), std::nullopt);
+    EXPECT_EQ(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true), std::nullopt);
     EXPECT_EQ(builds, 1);
     EXPECT_TRUE(state.doneDownloading);
     EXPECT_TRUE(state.imageReady);
@@ -88,12 +89,12 @@ TEST_F(RunFixture, RefusesWhatTheStateDoesNotAllow)
     ASSERT_TRUE(run.peopleArrived(run.series(), people(3)));
     run.downloadStarted("?sz=200");
     const std::uint64_t series = run.series();
-    ASSERT_TRUE(run.photoHandled(series, collage::failureTile(), true));
+    ASSERT_TRUE(run.photoHandled(series, state.currentImage, collage::failureTile(), true));
     run.cancel();
     EXPECT_FALSE(run.busy());
     // A photo reply after the cancel changes nothing, whichever series it names.
-    EXPECT_EQ(run.photoHandled(series, collage::failureTile(), true), std::nullopt);
-    EXPECT_EQ(run.photoHandled(run.series(), collage::failureTile(), true), std::nullopt);
+    EXPECT_EQ(run.photoHandled(series, state.currentImage, collage::failureTile(), true), std::nullopt);
+    EXPECT_EQ(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true), std::nullopt);
     EXPECT_TRUE(state.myImages.empty());
     EXPECT_EQ(builds, 0);
     ASSERT_EQ(p.runs.ended.size(), 1u);
@@ -120,7 +121,7 @@ TEST_F(RunFixture, ASignOutEndsABusyRunAndDropsEverything)
     EXPECT_TRUE(state.myImages.empty());
     EXPECT_TRUE(state.myList.empty());
     EXPECT_FALSE(state.doneDownloading);
-    EXPECT_EQ(run.photoHandled(run.series(), collage::failureTile(), true), std::nullopt);
+    EXPECT_EQ(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true), std::nullopt);
     ASSERT_EQ(p.runs.ended.size(), 1u);
     EXPECT_EQ(p.runs.ended[0].outcome, RunEnd::Outcome::SignedOut);
     run.signedIn();

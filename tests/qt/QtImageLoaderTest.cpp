@@ -81,22 +81,12 @@ QImage gradient(int width, int height, QImage::Format format)
 
 platform::ImageLoad loadOver(platform::ImageLoader& loader, const std::string& url, int keepSide = kMaxKeptSide)
 {
-    std::optional<platform::ImageLoad> result;
-    bool arrived = false;
-    platform::ImageReplies replies;
-    replies.arrived = [&] {
-        EXPECT_FALSE(result.has_value()) << "arrived after its decode";
-        arrived = true;
-    };
-    replies.done = [&](platform::ImageLoad load) { result = std::move(load); };
-    loader.load(url, keepSide, replies);
-    EXPECT_FALSE(arrived || result.has_value()) << "answered inside load()";
-    EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
+    const test::Loaded loaded = test::loadAndWait(loader, url, keepSide);
     // Whatever decoded came whole off the wire, so it arrived first.
-    if (result && result->ok) {
-        EXPECT_TRUE(arrived);
+    if (loaded.load.ok) {
+        EXPECT_TRUE(loaded.arrived);
     }
-    return result.value_or(platform::ImageLoad{});
+    return loaded.load;
 }
 
 TEST(QtImageLoader, DecodesPhotosOverHttpIntoTheAppsImageType)

@@ -105,24 +105,16 @@ TEST(QtPortsWithTheLocalService, SignInPeopleAndPhotosWithFaults)
         SCOPED_TRACE(i);
         std::string url = items[i].at("image").at("url");
         url = url.substr(0, url.find("?sz=50")) + "?sz=75";
-        std::optional<platform::ImageLoad> load;
-        bool arrived = false;
-        platform::ImageReplies replies;
-        replies.arrived = [&] {
-            EXPECT_FALSE(load.has_value()) << "arrived after its decode";
-            arrived = true;
-        };
-        replies.done = [&](platform::ImageLoad result) { load = std::move(result); };
-        loader.load(url, 75, replies);
-        ASSERT_TRUE(runUntil([&] { return load.has_value(); }));
-        EXPECT_EQ(load->ok, expected[i].ok) << load->error;
-        EXPECT_EQ(arrived, expected[i].arrives) << load->error;
+        const test::Loaded loaded = test::loadAndWait(loader, url, 75);
+        const platform::ImageLoad& load = loaded.load;
+        EXPECT_EQ(load.ok, expected[i].ok) << load.error;
+        EXPECT_EQ(loaded.arrived, expected[i].arrives) << load.error;
         if (expected[i].ok) {
-            EXPECT_EQ(load->image.width(), 75);
-            EXPECT_EQ(load->image.height(), 75);
+            EXPECT_EQ(load.image.width(), 75);
+            EXPECT_EQ(load.image.height(), 75);
         } else {
-            EXPECT_FALSE(load->error.empty());
-            EXPECT_NE(load->error.find(expected[i].error), std::string::npos) << load->error;
+            EXPECT_FALSE(load.error.empty());
+            EXPECT_NE(load.error.find(expected[i].error), std::string::npos) << load.error;
         }
     }
     local.stop();

@@ -3,9 +3,15 @@
 // 127.0.0.1 is LoopbackServer.h, apart, so that only the tests that serve include cpp-httplib.
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+
+#include "platform/ImageLoader.h"
 
 namespace vantor::qt::test {
 
@@ -19,6 +25,29 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// One photo through `loader`, waited for: what it decoded to, and whether its reply was told as
+// arrived, which never comes inside load() nor after the decode's end.
+struct Loaded {
+    platform::ImageLoad load;
+    bool arrived = false;
+};
+
+inline Loaded loadAndWait(platform::ImageLoader& loader, const std::string& url, int keepSide)
+{
+    std::optional<platform::ImageLoad> result;
+    bool arrived = false;
+    platform::ImageReplies replies;
+    replies.arrived = [&] {
+        EXPECT_FALSE(result.has_value()) << "arrived after its decode";
+        arrived = true;
+    };
+    replies.done = [&](platform::ImageLoad load) { result = std::move(load); };
+    loader.load(url, keepSide, replies);
+    EXPECT_FALSE(arrived || result.has_value()) << "answered inside load()";
+    EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
+    return {result.value_or(platform::ImageLoad{}), arrived};
 }
 
 }  // namespace vantor::qt::test

@@ -10,7 +10,9 @@ mode=$1
 shift
 export VANTOR_KEYRING_SESSION="$mode"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT INT TERM
+# The keyring daemon notices the bus's end on its own time and may still write its file while the
+# folders go: a second pass takes what it wrote, and cleaning up never fails the command.
+trap 'rm -rf "$tmp" 2>/dev/null || rm -rf "$tmp" || true' EXIT INT TERM
 mkdir -p "$tmp/home" "$tmp/data" "$tmp/config" "$tmp/cache" "$tmp/run"
 chmod 700 "$tmp/run"
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" XDG_RUNTIME_DIR="$tmp/run"

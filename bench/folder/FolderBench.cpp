@@ -23,6 +23,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "app/App.h"
 #include "imaging/Faces.h"
 #include "imaging/Imaging.h"
@@ -48,14 +49,10 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A folder of many photos takes a while to read the first time.
 bool runUntil(const std::function<bool()>& done)
 {
-    const double bound = nowMs() + 120000;
-    while (!done()) {
-        if (nowMs() > bound) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return bench::runUntil(done, std::chrono::minutes(2));
 }
 
 QQuickItem* find(QQuickItem* under, const QString& name)

@@ -28,21 +28,13 @@
 
 namespace {
 
+using vantor::bench::runUntil;
+
 double nowMs()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-bool runUntil(const std::function<bool()>& done)
-{
-    const double bound = nowMs() + 60000;
-    while (!done()) {
-        if (nowMs() > bound) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 QQuickItem* find(QQuickItem* under, const QString& name)
@@ -98,16 +90,23 @@ int main(int argc, char** argv)
     click(window, "tipWindow");
     runUntil([&] { return !tip->visible(); });
 
-    // How much of the run the frames take: the scene graph renders on this thread offscreen.
+    // How much of the run the frames take (the scene graph renders on this thread offscreen), and
+    // when the collage is shown: the end of the first frame that took in the scene with the
+    // collage ready.
     int framesDuringRun = 0;
     double renderMs = 0;
     double renderStart = 0;
-    bool running = true;
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, [&] { renderStart = nowMs(); });
+    bool frameHasCollage = false;
+    double drawn = 0;
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, [&] {
+        renderStart = nowMs();
+        frameHasCollage = session.app()->state().imageReady;
+    });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (!running || renderStart == 0) return;
+        if (drawn > 0 || renderStart == 0) return;
         ++framesDuringRun;
         renderMs += nowMs() - renderStart;
+        if (frameHasCollage) drawn = nowMs();
     });
     const double press = nowMs();
     click(window, "top100");
@@ -123,14 +122,8 @@ int main(int argc, char** argv)
         page.clickElement(QStringLiteral("allow"));
     }
     if (!runUntil([&] { return session.app()->state().imageReady; })) return 1;
-    running = false;
-    // Shown means drawn: the next frame after the collage reached the view.
-    double drawn = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (drawn == 0) drawn = nowMs();
-    });
-    window->requestUpdate();
-    runUntil([&] { return drawn > 0; });
+    if (drawn == 0) window->requestUpdate();  // the collage's frame, if none is on its way
+    if (!runUntil([&] { return drawn > 0; })) return 1;
 
     QTest::qWait(1500);  // idle, the collage on screen
     if (helper) runUntil([&] { return !vantor::ui::webview::test::processAlive(helper); });

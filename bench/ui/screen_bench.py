@@ -100,7 +100,7 @@ def main():
     print("  press Top 100 to collage     %7.1f ms   at scale %d; the command line's at scale %d: %.1f ms, ratio %.2f"
           " (goal: 1.25)" % (sp, scale, scale, cp, sp / cp))
     print("                                          (the command line's at scale 1: %.1f ms, ratio %.2f)" % (c1, sp / c1))
-    print("    of which frames drawn      %7.1f ms   (%d frames; offscreen they are drawn on the app's own thread)"
+    print("    of which frames drawn      %7.1f ms   (%d frames, the collage's last; offscreen they are drawn on the app's own thread)"
           % (median(screens, "render_ms_during_run"), median(screens, "frames_during_run")))
     idle = median(screens, "idle_pss_mb")
     after = median(signed, "idle_pss_mb")

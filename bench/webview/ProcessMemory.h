@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -83,20 +85,25 @@ inline Memory measure(int skip)
     return m;
 }
 
+// The event loop runs as the app's own does, sleeping until something happens: a loop that
+// spun on processEvents() would keep the app's thread busy polling and skew what it measures.
 inline void runFor(std::chrono::milliseconds span)
 {
-    QDeadlineTimer deadline(span);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-inline bool runUntil(const std::function<bool()>& done)
+// `done` is asked each time the loop has handled what was pending and is about to sleep.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, [&loop] { loop.exit(1); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        if (done()) loop.exit(0);
+    });
+    return loop.exec() == 0;
 }
 
 inline double median(std::vector<double> v)

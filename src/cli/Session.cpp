@@ -45,6 +45,8 @@ struct Notices final : platform::RunListener {
     {
         if (onSignedOut) onSignedOut(how);
     }
+    // The command line makes its collage's art and canvas ready from its arguments, earlier.
+    void downloadStarted(const platform::CollagePlan&) override {}
     void signInNeeded() override {}
     void messageShown(platform::Message message) override
     {

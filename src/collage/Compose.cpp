@@ -192,15 +192,22 @@ void Compositor::prepareArt(int style, int listSize, int scale)
     }
 }
 
+CanvasSize canvasSize(int style, int layout, int listSize, int scale)
+{
+    const Style* row = styleTable(style);
+    const int body = bodyHeight(layout, listSize, scale);
+    if (row == nullptr || body < 0) return {};
+    return {kCanvasWidth * scale, body + (row->headerSize + row->footerSize) * scale};
+}
+
 void Compositor::prepareCanvas(int style, int layout, int listSize, int scale)
 {
     prepared_ = {};
-    const Style* row = styleTable(style);
-    const int body = bodyHeight(layout, listSize, scale);
-    if (row == nullptr || body < 0) return;
-    const int height = body + (row->headerSize + row->footerSize) * scale;
-    prepared_ = Image::filled(kCanvasWidth * scale, height, false, row->background, *canvasMemory_);
-    preparedBackground_ = row->background;
+    const CanvasSize size = canvasSize(style, layout, listSize, scale);
+    if (size.width == 0) return;
+    const Pixel background = styleTable(style)->background;
+    prepared_ = Image::filled(size.width, size.height, false, background, *canvasMemory_);
+    preparedBackground_ = background;
 }
 
 Build Compositor::make(std::span<const Image> photos, int style, int layout, int listSize, int scale, bool runFilters)

@@ -49,6 +49,14 @@ struct Build {
     std::vector<std::string> imageFilters;  // names of the filters applied, in order
 };
 
+// The canvas of a build of `style` in `layout` at `listSize` and `scale`: 0 x 0 for arguments out
+// of range.
+struct CanvasSize {
+    int width = 0;
+    int height = 0;
+};
+CanvasSize canvasSize(int style, int layout, int listSize, int scale = 1);
+
 // A 1 x 1 fully transparent black image: what `buildIt` stores for a slot without a person.
 Image placeholderTile();
 

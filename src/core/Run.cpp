@@ -11,6 +11,7 @@ namespace vantor::core {
 void Run::supersede()
 {
     ++c_.state.series;
+    progressDue_ = false;  // the superseded series's count is not told
 }
 
 void Run::clearCollage()
@@ -201,6 +202,7 @@ void Run::downloadStarted(std::string sizeVar)
     s.photosFailed = 0;
     s.cancelDownload = false;
     s.sizeVar = std::move(sizeVar);
+    c_.platform.runs.downloadStarted({s.theStyle, s.theGrid, s.maxPerson, s.composedScale()});
 }
 
 std::optional<int> Run::photoArrived(std::uint64_t series, int index)
@@ -216,12 +218,19 @@ std::optional<int> Run::photoArrived(std::uint64_t series, int index)
     // Stays set after the download: a layout restart is cancellable from its start.
     s.isDownloading = true;
     ++s.currentImage;
+    progressDue_ = true;
+    if (s.currentImage < static_cast<int>(s.myURLs.size())) return s.currentImage;
+    return std::nullopt;
+}
+
+void Run::tellProgress()
+{
+    if (!progressDue_) return;
+    progressDue_ = false;
+    const AppState& s = c_.state;
     const int total = static_cast<int>(s.myURLs.size());
     window_.setProgress(progressHeader(s.currentImage, total));
-
     c_.platform.runs.progress(s.currentImage, total);
-    if (s.currentImage < total) return s.currentImage;
-    return std::nullopt;
 }
 
 void Run::photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed)
@@ -238,13 +247,6 @@ void Run::photoDecoded(std::uint64_t series, int index, const collage::Image& ti
     if (std::any_of(s.myImages.begin(), s.myImages.end(), [](const collage::Image& i) { return i.isNull(); })) return;
     s.doneDownloading = true;
     if (buildIt_) buildIt_();
-}
-
-std::optional<int> Run::photoHandled(std::uint64_t series, int index, const collage::Image& tile, bool failed)
-{
-    const std::optional<int> next = photoArrived(series, index);  // refused unless it is the one awaited
-    photoDecoded(series, index, tile, failed);
-    return next;
 }
 
 void Run::requestingPhoto(std::string sizeVar)

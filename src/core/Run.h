@@ -55,16 +55,17 @@ public:
     void downloadStarted(std::string sizeVar);
     // The reply of photo `index` of `series` is in and its tile follows (photoDecoded), so the next
     // request may go. Refused (none) when no download of that series runs or `index` is not the
-    // photo it waits for. Otherwise the progress counts it and the index of the next photo to
-    // request is returned, or none after the last one.
+    // photo it waits for. Otherwise the progress counts it (told by tellProgress) and the index of
+    // the next photo to request is returned, or none after the last one.
     std::optional<int> photoArrived(std::uint64_t series, int index);
+    // The progress, if a photo arrived since it was last told: the window's header and the
+    // listener's notice. Told after the next request is out, so what a front end does with it
+    // overlaps that photo's transfer.
+    void tellProgress();
     // The tile of photo `index` of `series`, which arrived: a photo or a failure tile (`failed`:
     // it stands for a photo that could not be loaded). When every photo has arrived and this was
     // the last tile awaited, the download is complete and the photos are composed.
     void photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed);
-    // The tile of photo `index` of `series`, arriving with it when it is the photo awaited (a
-    // reply that failed, a photo at hand): both of the above, the next index as photoArrived's.
-    std::optional<int> photoHandled(std::uint64_t series, int index, const collage::Image& tile, bool failed);
     // The request of the next photo goes out with this size suffix.
     void requestingPhoto(std::string sizeVar);
     // The photos for the composition: myImages filled to 100 positions with placeholder tiles.
@@ -109,6 +110,7 @@ private:
     HiddenPeople* hidden_;
     std::function<void()> onAbandon_;
     std::function<void()> buildIt_;
+    bool progressDue_ = false;  // a photo arrived since the progress was last told
 };
 
 }  // namespace vantor::core

@@ -76,16 +76,20 @@ void Downloader::handleError(std::uint64_t series, int index)
 
 void Downloader::handled(std::uint64_t series, int index, const collage::Image& tile, bool failed)
 {
-    // A reply that failed, or a tile at hand, comes without an arrival: it arrives here.
-    requestNext(run_.photoHandled(series, index, tile, failed));
+    // A reply that failed, or a tile at hand, comes without an arrival: it arrives here (refused
+    // unless it is the photo awaited), and its tile after the next request.
+    requestNext(run_.photoArrived(series, index));
+    run_.photoDecoded(series, index, tile, failed);
 }
 
 void Downloader::requestNext(std::optional<int> next)
 {
     // The layout in force now sets the size of the next photo.
-    if (!next) return;
-    run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.composedScale()));
-    requestCurrent();
+    if (next) {
+        run_.requestingPhoto(sizeSuffix(c_.state.theGrid, *next, c_.state.composedScale()));
+        requestCurrent();
+    }
+    run_.tellProgress();
 }
 
 }  // namespace vantor::download

@@ -70,6 +70,19 @@ void Assembly::start(const core::AppConfig& config, std::function<void(const std
     });
 }
 
+void Assembly::prepareCollage(const platform::CollagePlan& plan)
+{
+    prefetchArt(plan.style, plan.listSize, plan.scale);
+    const collage::CanvasSize size = collage::canvasSize(plan.style, plan.layout, plan.listSize, plan.scale);
+    canvasMemory().reserve(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) *
+                           sizeof(collage::Pixel));
+}
+
+void Assembly::settled()
+{
+    canvasMemory().release();
+}
+
 void Assembly::endApp()
 {
     app_.reset();

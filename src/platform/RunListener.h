@@ -23,6 +23,15 @@ struct RunEnd {
     int photosFailed = 0;            // CollageShown: its photos that could not be loaded (blank tiles)
 };
 
+// The collage a download leads to: composed in this style and layout, of the first `listSize`
+// people, at `scale`, once the last photo is in (unless the run ends first or a choice changes).
+struct CollagePlan {
+    int style = 0;
+    int layout = 0;
+    int listSize = 0;
+    int scale = 1;
+};
+
 enum class SignOut {
     Done,              // the stored sign-in is being removed ("Signed Out")
     AlreadySignedOut,  // there was none ("You were already signed out!")
@@ -33,6 +42,9 @@ public:
     virtual ~RunListener() = default;
     // After each photo of a download: `handled` of `total` photos are in.
     virtual void progress(int handled, int total) = 0;
+    // A download starts (a press, a layout restart, a person hidden or shown again): what it is
+    // for, so a front end with threads to spare can make ready what composing it will use.
+    virtual void downloadStarted(const CollagePlan& plan) = 0;
     virtual void runEnded(const RunEnd& end) = 0;
     virtual void signedOut(SignOut how) = 0;
     // No sign-in is stored: the interactive sign-in starts now.

@@ -106,14 +106,21 @@ struct ScreenRuns final : platform::RunListener {
     {
         if (handled == 1 && model) model->setPhotosNote({});
     }
+    // The collage's art and canvas are made ready while its photos come in, not when it is composed.
+    void downloadStarted(const platform::CollagePlan& plan) override
+    {
+        if (assembly) assembly->prepareCollage(plan);
+    }
     void runEnded(const platform::RunEnd& end) override
     {
+        launch::Assembly::settled();
         if (!model) return;
         const bool failed = end.outcome == platform::RunEnd::Outcome::CollageShown && end.photosFailed > 0;
         model->setPhotosNote(failed ? QString::fromStdString(core::photosNotLoadedNote(end.photosFailed)) : QString());
         if (atRest) atRest->start();
     }
     ScreenModel* model = nullptr;
+    launch::Assembly* assembly = nullptr;
     // A run leaves the heap with the free room of what it decoded, composed and sent (the
     // photos' bytes, their decoding, the compositor's rows, the service's threads' buffers, the
     // progress message's layer): given back to the system once the screen is at rest after it
@@ -214,6 +221,7 @@ std::optional<QString> ScreenSession::start()
         QStringLiteral("qrc:/") + QString::fromLatin1(splash.file.data(), static_cast<qsizetype>(splash.file.size())));
     p.model = std::make_unique<ScreenModel>(modelOptions);
     p.runs.model = p.model.get();
+    p.runs.assembly = &p.assembly;
     p.model->setDescribeCollage([&p] {
         return QStringLiteral("Collage of your Top %1").arg(p.assembly.app() ? p.assembly.app()->state().maxPerson : 0);
     });

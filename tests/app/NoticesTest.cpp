@@ -19,7 +19,14 @@ TEST(Notices, ARunTellsEachPhotoOfTheTotalThenTheCollage)
     EXPECT_EQ(h.p.runs.signInsNeeded, 1);
     h.consent();
     h.replyLast(200, tokenJson("a", "r"));
+    EXPECT_TRUE(h.p.runs.downloads.empty());
     h.replyLast(200, peopleJson(3));
+    // The download is told with the collage it leads to, before any photo.
+    ASSERT_EQ(h.p.runs.downloads.size(), 1u);
+    EXPECT_EQ(h.p.runs.downloads[0].style, 1);
+    EXPECT_EQ(h.p.runs.downloads[0].layout, 1);
+    EXPECT_EQ(h.p.runs.downloads[0].listSize, 10);
+    EXPECT_EQ(h.p.runs.downloads[0].scale, 1);
     EXPECT_TRUE(h.p.runs.progressed.empty());
     h.loadPhotos(1);
     EXPECT_EQ(h.p.runs.progressed, (std::vector<std::pair<int, int>>{{1, 3}}));
@@ -38,6 +45,15 @@ TEST(Notices, ARunTellsEachPhotoOfTheTotalThenTheCollage)
     ASSERT_EQ(h.p.runs.ended.size(), 2u);
     EXPECT_EQ(h.p.runs.ended[1].outcome, RunEnd::Outcome::CollageShown);
     EXPECT_EQ(h.p.runs.signInsNeeded, 1);
+    EXPECT_EQ(h.p.runs.downloads.size(), 1u);  // the photos at hand: no download
+
+    // A layout change downloads again, at its own tile sizes, in the style chosen since.
+    h.app->gridChosen(4);
+    h.run();
+    ASSERT_EQ(h.p.runs.downloads.size(), 2u);
+    EXPECT_EQ(h.p.runs.downloads[1].style, 4);
+    EXPECT_EQ(h.p.runs.downloads[1].layout, 4);
+    EXPECT_EQ(h.p.runs.downloads[1].listSize, 25);
 }
 
 // The message window tells which message plays in, by identity, and whether its caption offers

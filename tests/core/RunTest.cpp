@@ -40,23 +40,40 @@ struct RunFixture : ::testing::Test {
         run.launched(false);
     }
 
+    // A photo that could not be loaded, as the downloader hands it over: its arrival (refused
+    // unless awaited), the progress, then its tile.
+    std::optional<int> failedPhoto(std::uint64_t series)
+    {
+        const int index = state.currentImage;
+        const std::optional<int> next = run.photoArrived(series, index);
+        run.tellProgress();
+        run.photoDecoded(series, index, collage::failureTile(), true);
+        return next;
+    }
+
     // A press, the people, and `photos` photos handled.
     void downloading(int total, int photos)
     {
         ASSERT_TRUE(run.start(10));
         ASSERT_TRUE(run.peopleArrived(run.series(), people(total)));
         run.downloadStarted("?sz=200");
-        for (int i = 0; i < photos; ++i)
-            ASSERT_TRUE(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true));
+        for (int i = 0; i < photos; ++i) ASSERT_TRUE(failedPhoto(run.series()));
     }
 };
 
 TEST_F(RunFixture, AFullRunGoesFromPressToCollageAndEndsOnce)
 {
-    downloading(3, 2);
+    downloading(3, 1);
     EXPECT_TRUE(run.busy());
     EXPECT_TRUE(state.isDownloading);
-    EXPECT_EQ(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true), std::nullopt);
+    // An arrival is told with the progress, once, when the downloader says (its next request out).
+    ASSERT_EQ(run.photoArrived(run.series(), 1), 2);
+    EXPECT_EQ(p.runs.progressed.size(), 1u);
+    run.tellProgress();
+    run.tellProgress();
+    EXPECT_EQ(p.runs.progressed, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    run.photoDecoded(run.series(), 1, collage::failureTile(), true);
+    EXPECT_EQ(failedPhoto(run.series()), std::nullopt);
     EXPECT_EQ(builds, 1);
     EXPECT_TRUE(state.doneDownloading);
     EXPECT_TRUE(state.imageReady);
@@ -89,12 +106,12 @@ TEST_F(RunFixture, RefusesWhatTheStateDoesNotAllow)
     ASSERT_TRUE(run.peopleArrived(run.series(), people(3)));
     run.downloadStarted("?sz=200");
     const std::uint64_t series = run.series();
-    ASSERT_TRUE(run.photoHandled(series, state.currentImage, collage::failureTile(), true));
+    ASSERT_TRUE(failedPhoto(series));
     run.cancel();
     EXPECT_FALSE(run.busy());
     // A photo reply after the cancel changes nothing, whichever series it names.
-    EXPECT_EQ(run.photoHandled(series, state.currentImage, collage::failureTile(), true), std::nullopt);
-    EXPECT_EQ(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true), std::nullopt);
+    EXPECT_EQ(failedPhoto(series), std::nullopt);
+    EXPECT_EQ(failedPhoto(run.series()), std::nullopt);
     EXPECT_TRUE(state.myImages.empty());
     EXPECT_EQ(builds, 0);
     ASSERT_EQ(p.runs.ended.size(), 1u);
@@ -121,7 +138,7 @@ TEST_F(RunFixture, ASignOutEndsABusyRunAndDropsEverything)
     EXPECT_TRUE(state.myImages.empty());
     EXPECT_TRUE(state.myList.empty());
     EXPECT_FALSE(state.doneDownloading);
-    EXPECT_EQ(run.photoHandled(run.series(), state.currentImage, collage::failureTile(), true), std::nullopt);
+    EXPECT_EQ(failedPhoto(run.series()), std::nullopt);
     ASSERT_EQ(p.runs.ended.size(), 1u);
     EXPECT_EQ(p.runs.ended[0].outcome, RunEnd::Outcome::SignedOut);
     run.signedIn();

@@ -19,6 +19,17 @@ bool mapped(const void* p, std::size_t bytes)
     return ::mincore(const_cast<void*>(p), bytes, pages.data()) == 0 || errno != ENOMEM;
 }
 
+// How many of the pages of [p, p + bytes) are in memory.
+std::size_t residentPages(const void* p, std::size_t bytes)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((bytes + page - 1) / page);
+    if (::mincore(const_cast<void*>(p), bytes, pages.data()) != 0) return 0;
+    std::size_t in = 0;
+    for (const unsigned char bit : pages) in += bit & 1u;
+    return in;
+}
+
 // A large block starts on a huge page, is ours to its last byte, and is gone once given back; a
 // small one comes from the heap.
 TEST(CanvasMemory, LargeBlocksAreMappedOnAHugePageBoundaryAndUnmappedWhenFreed)
@@ -38,6 +49,35 @@ TEST(CanvasMemory, LargeBlocksAreMappedOnAHugePageBoundaryAndUnmappedWhenFreed)
     void* small = memory.allocate(1000, 64);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 64, 0u);
     memory.deallocate(small, 1000, 64);
+}
+
+// A reserved block is in memory before anyone writes to it, for the next block of its size only;
+// one released, or of another size, is fresh memory.
+TEST(CanvasMemory, AReservationIsInMemoryForTheNextBlockOfItsSize)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = std::size_t{822} * 1806 * 4;  // a 2x canvas
+    const std::size_t pages = (bytes + page - 1) / page;
+    CanvasMemory memory;
+
+    memory.reserve(bytes);
+    void* block = memory.allocate(bytes, 16);
+    EXPECT_EQ(residentPages(block, bytes), pages);
+    memory.deallocate(block, bytes, 16);
+
+    memory.reserve(bytes);
+    void* other = memory.allocate(bytes + 8 * page, 16);  // another size: not the reservation
+    EXPECT_LT(residentPages(other, bytes + 8 * page), pages / 2);
+    memory.deallocate(other, bytes + 8 * page, 16);
+    memory.release();
+    void* after = memory.allocate(bytes, 16);  // the reservation went with release()
+    EXPECT_LT(residentPages(after, bytes), pages / 2);
+    memory.deallocate(after, bytes, 16);
+
+    memory.reserve(CanvasMemory::kMappedFrom - 1);  // the heap's size: nothing reserved
+    void* small = memory.allocate(CanvasMemory::kMappedFrom - 1, 16);
+    EXPECT_NE(small, nullptr);
+    memory.deallocate(small, CanvasMemory::kMappedFrom - 1, 16);
 }
 
 // The compositor's canvas from this memory is the canvas it makes on the heap, pixel for pixel.

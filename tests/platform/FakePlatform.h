@@ -273,6 +273,7 @@ public:
 class FakeRunListener final : public platform::RunListener {
 public:
     void progress(int handled, int total) override { progressed.emplace_back(handled, total); }
+    void downloadStarted(const platform::CollagePlan& plan) override { downloads.push_back(plan); }
     void runEnded(const platform::RunEnd& end) override { ended.push_back(end); }
     void signedOut(platform::SignOut how) override { signOuts.push_back(how); }
     void signInNeeded() override { ++signInsNeeded; }
@@ -280,6 +281,7 @@ public:
     void cancelOffered(bool offered) override { cancelOffers.push_back(offered); }
 
     std::vector<std::pair<int, int>> progressed;
+    std::vector<platform::CollagePlan> downloads;
     std::vector<platform::RunEnd> ended;
     std::vector<platform::SignOut> signOuts;
     int signInsNeeded = 0;

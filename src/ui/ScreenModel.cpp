@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "app/App.h"
 #include "app/Choices.h"
@@ -187,7 +188,26 @@ void ScreenModel::setTiles(std::string_view control, std::span<const platform::T
             {QStringLiteral("action"), qs(tile.action)},
         });
     }
-    tiles_ = std::move(list);
+    // A collage's places (a hundred items: hit areas and a screen reader's elements, nothing
+    // drawn) are made after the frame that shows it, not before it; at once where no frame comes.
+    QQuickWindow* window = view_ ? view_->window() : nullptr;
+    if (list.isEmpty() || window == nullptr || !window->isExposed()) {
+        QObject::disconnect(tilesAfterFrame_);
+        pendingTiles_.clear();
+        showTiles(std::move(list));
+        return;
+    }
+    pendingTiles_ = std::move(list);
+    if (!tilesAfterFrame_)
+        tilesAfterFrame_ = connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            QObject::disconnect(tilesAfterFrame_);
+            showTiles(std::exchange(pendingTiles_, {}));
+        });
+}
+
+void ScreenModel::showTiles(QVariantList tiles)
+{
+    tiles_ = std::move(tiles);
     emit tilesChanged();
 }
 

@@ -183,6 +183,9 @@ private:
     bool started_ = false;
     QString notice_;
     QVariantList tiles_;
+    QVariantList pendingTiles_;                // the places of a collage whose first frame is to come
+    QMetaObject::Connection tilesAfterFrame_;  // to the window's next frame, while some are pending
+    void showTiles(QVariantList tiles);
     QVariantList hiddenPeople_;
     QHash<QString, QImage> previews_;
     int previewRevision_ = 0;

@@ -80,7 +80,8 @@ TEST(CanvasMemory, AReservationIsInMemoryForTheNextBlockOfItsSize)
     memory.deallocate(small, CanvasMemory::kMappedFrom - 1, 16);
 }
 
-// The compositor's canvas from this memory is the canvas it makes on the heap, pixel for pixel.
+// The compositor's canvas from this memory, reserved ahead, is the canvas it makes on the heap,
+// pixel for pixel.
 TEST(CanvasMemory, ACanvasFromItIsTheSameCanvas)
 {
     std::vector<collage::Image> photos;
@@ -91,6 +92,11 @@ TEST(CanvasMemory, ACanvasFromItIsTheSameCanvas)
     collage::Compositor mapped;
     mapped.setCanvasMemory(&canvasMemory());
     const collage::Image expected = heap.compose(photos, 2, 4, 100, 3).canvas;
+    // Its memory reserved ahead, as a screen does while the photos come in.
+    const collage::CanvasSize size = collage::canvasSize(2, 4, 100, 3);
+    ASSERT_EQ(size.width, expected.width());
+    ASSERT_EQ(size.height, expected.height());
+    canvasMemory().reserve(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
     const collage::Image canvas = mapped.compose(photos, 2, 4, 100, 3).canvas;
     ASSERT_FALSE(canvas.isNull());
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(canvas.row(0)) % CanvasMemory::kHugePage, 0u);

@@ -95,7 +95,7 @@ ArtPrefetcher::ArtPrefetcher(std::function<void(const std::string& problem)> onP
 {
 }
 
-void ArtPrefetcher::prefetch(int style, int listSize, int scale)
+void ArtPrefetcher::prefetch(int style, int listSize, int scale, const collage::ArtCatalog& decoded)
 {
     const collage::Style* row = collage::styleTable(style);
     if (row == nullptr || scale < 1 || scale > collage::kMaxScale) return;
@@ -104,7 +104,7 @@ void ArtPrefetcher::prefetch(int style, int listSize, int scale)
         const collage::ArtPicture* picture = catalogueEntry(name);
         if (picture == nullptr) continue;  // none, or the source tells what is wrong
         std::string key = collage::artKey(name, scale);
-        if (state_->started.contains(key)) continue;
+        if (state_->started.contains(key) || decoded.contains(key)) continue;
         try {
             state_->started.emplace(std::move(key),
                                     std::async(std::launch::async, [picture, scale, folder = state_->folder] {
@@ -114,6 +114,11 @@ void ArtPrefetcher::prefetch(int style, int listSize, int scale)
             // no thread to be had: the build decodes it
         }
     }
+}
+
+void ArtPrefetcher::dropUnclaimed()
+{
+    state_->started.clear();
 }
 
 collage::ArtSource ArtPrefetcher::source() const

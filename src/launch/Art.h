@@ -42,10 +42,12 @@ class ArtPrefetcher {
 public:
     explicit ArtPrefetcher(std::function<void(const std::string& problem)> onProblem,
                            const QString& folder = QString::fromLatin1(kArtResources));
-    // The header and footer of `style` for a list of `listSize` at `scale`; a picture asked
-    // before (prefetched or not) is not started again, and one that cannot start a thread is
-    // left to the source.
-    void prefetch(int style, int listSize, int scale);
+    // The header and footer of `style` for a list of `listSize` at `scale`; a picture already
+    // started, or among those a compositor has decoded (`decoded`), is not started again, and one
+    // that cannot start a thread is left to the source.
+    void prefetch(int style, int listSize, int scale, const collage::ArtCatalog& decoded = {});
+    // Lets go of the pictures started that no build took (waiting for a decode still under way).
+    void dropUnclaimed();
     collage::ArtSource source() const;
 
 private:

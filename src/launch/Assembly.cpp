@@ -80,6 +80,7 @@ void Assembly::prepareCollage(const platform::CollagePlan& plan)
 
 void Assembly::settled()
 {
+    if (art_) art_->dropUnclaimed();
     canvasMemory().release();
 }
 

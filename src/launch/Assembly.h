@@ -81,11 +81,13 @@ public:
     collage::Compositor& compositor() const { return *compositor_; }
     // Starts decoding the art a build of `style` at `listSize` and `scale` will use on threads of
     // its own, so the build finds it decoded (after built).
-    void prefetchArt(int style, int listSize, int scale) { art_->prefetch(style, listSize, scale); }
+    // The pictures the compositor has decoded already are not started again.
+    void prefetchArt(int style, int listSize, int scale) { art_->prefetch(style, listSize, scale, compositor_->art()); }
     // While a download goes on, threads of their own decode the art of the collage it leads to and
-    // fault in its canvas's memory (after built); settled() lets go of what no build took.
+    // fault in its canvas's memory (after built); settled(), at the run's end, lets go of what no
+    // build took.
     void prepareCollage(const platform::CollagePlan& plan);
-    static void settled();
+    void settled();
 
     // Ends the logic before the ports it uses; the destructor does so too, but a front end
     // with ports that must outlive it only until then (a web view's engine) calls it first.

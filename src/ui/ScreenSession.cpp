@@ -113,7 +113,7 @@ struct ScreenRuns final : platform::RunListener {
     }
     void runEnded(const platform::RunEnd& end) override
     {
-        launch::Assembly::settled();
+        if (assembly) assembly->settled();
         if (!model) return;
         const bool failed = end.outcome == platform::RunEnd::Outcome::CollageShown && end.photosFailed > 0;
         model->setPhotosNote(failed ? QString::fromStdString(core::photosNotLoadedNote(end.photosFailed)) : QString());

@@ -127,5 +127,37 @@ TEST(Art, PrefetchedPicturesAreTheSourcesPictures)
     EXPECT_NE(problems[0].find(collage::artKey(header, 3) + ": missing"), std::string::npos) << problems[0];
 }
 
+// A picture the compositor has decoded is not started again, and the pictures started that no build
+// took are let go: each is then decoded when it is asked for, from the folder as it is by then.
+TEST(Art, DecodedPicturesAreNotStartedAndUnclaimedOnesAreLetGo)
+{
+    const collage::Style* style = collage::styleTable(10);
+    ASSERT_NE(style, nullptr);
+    const std::string header = collage::artKey(style->header.nameFor(50), 2);
+    const std::string footer = collage::artKey(style->footer.nameFor(50), 2);
+    QTemporaryDir dir;
+    const auto copyIn = [&](const std::string& key) {
+        const QString name = QString::fromStdString(key) + QStringLiteral(".png");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(":/art/") + name, dir.filePath(name)));
+    };
+    std::vector<std::string> problems;
+    const auto told = [&](const std::string& problem) { problems.push_back(problem); };
+
+    // The header is the compositor's already; the footer starts while the folder is empty.
+    ArtPrefetcher prefetcher(told, dir.path());
+    prefetcher.prefetch(10, 50, 2, collage::ArtCatalog{{header, collage::Image::filled(1, 1, false, 0)}});
+    EXPECT_TRUE(prefetcher.source()(style->footer.nameFor(50), 2).isNull());  // decoded while missing
+    copyIn(header);
+    EXPECT_FALSE(prefetcher.source()(style->header.nameFor(50), 2).isNull());  // decoded when asked
+
+    // Both started while the folder lacks the footer, then let go: asked later, they are decoded then.
+    ArtPrefetcher dropped(told, dir.path());
+    dropped.prefetch(10, 50, 2);
+    dropped.dropUnclaimed();
+    copyIn(footer);
+    EXPECT_FALSE(dropped.source()(style->footer.nameFor(50), 2).isNull());
+    EXPECT_EQ(problems.size(), 1u);  // the footer's, while missing
+}
+
 }  // namespace
 }  // namespace vantor::launch

@@ -45,8 +45,11 @@ struct Notices final : platform::RunListener {
     {
         if (onSignedOut) onSignedOut(how);
     }
-    // The command line makes its collage's art and canvas ready from its arguments, earlier.
-    void downloadStarted(const platform::CollagePlan&) override {}
+    std::function<void(const platform::CollagePlan&)> onDownloadStarted;
+    void downloadStarted(const platform::CollagePlan& plan) override
+    {
+        if (onDownloadStarted) onDownloadStarted(plan);
+    }
     void signInNeeded() override {}
     void messageShown(platform::Message message) override
     {
@@ -164,6 +167,11 @@ std::optional<int> Session::start()
     };
     p.notices.onProgress = [&p](int handled, int total) { p.terminal.progress(handled, total); };
     // Told from inside the logic's handler: the answer (writing, pressing on) is an event of its own.
+    // The collage's two pictures decode on threads of their own while its photos come in: decoded
+    // during the start-up, they slowed the keychain's answer (a 3x render in style 10: 5 ms).
+    p.notices.onDownloadStarted = [this](const platform::CollagePlan& plan) {
+        parts_->assembly.prefetchArt(plan.style, plan.listSize, plan.scale);
+    };
     p.notices.onRunEnded = [this](const platform::RunEnd& end) { parts_->loop.post([this, end] { runEnded(end); }); };
     p.notices.onSignedOut = [this](platform::SignOut how) {
         parts_->loop.post([this, how] {
@@ -219,14 +227,11 @@ void Session::buildApp(const core::AppConfig& config)
             Parts& parts = *parts_;
             parts.stagesDone = true;
             // The style and layout are known now (given, or the ones kept in the settings): the
-            // style's two pictures are decoded on threads of their own while the keychain, the
-            // sign-in and the download go on, and the canvas is filled while the keychain is
-            // asked, rather than when the collage is composed.
+            // canvas is filled while the keychain is asked, rather than when the collage is composed.
             const bool render = args_.command == Args::Command::Render;
             const core::AppState& state = parts.assembly.app()->state();
             const int style = args_.style.value_or(state.theStyle);
             const int layout = args_.layout.value_or(state.theGrid);
-            if (render) parts.assembly.prefetchArt(style, args_.list, args_.scale);
             afterStartUp();
             if (render) {
                 parts.loop.post([this, style, layout] {

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     if (drawn == 0) window->requestUpdate();  // the collage's frame, if none is on its way
     if (!runUntil([&] { return drawn > 0; })) return 1;
 
-    QTest::qWait(1500);  // idle, the collage on screen
+    vantor::bench::runFor(std::chrono::milliseconds(1500));  // idle, the collage on screen
     if (helper) runUntil([&] { return !vantor::ui::webview::test::processAlive(helper); });
     const vantor::bench::Memory idle = vantor::bench::measure(-1);
     // For a look at where it goes: VANTOR_BENCH_SMAPS=PREFIX writes PREFIX.smaps (every mapping of

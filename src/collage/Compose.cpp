@@ -184,14 +184,6 @@ Image Compositor::artFor(const ArtRef& ref, int listSize, int scale)
     return areaScaled(one, one.width() * scale, one.height() * scale);
 }
 
-void Compositor::prepareArt(int style, int listSize, int scale)
-{
-    if (const Style* row = styleTable(style)) {
-        artFor(row->header, listSize, scale);
-        artFor(row->footer, listSize, scale);
-    }
-}
-
 CanvasSize canvasSize(int style, int layout, int listSize, int scale)
 {
     const Style* row = styleTable(style);

@@ -98,10 +98,6 @@ public:
     // in `imageFilters` but not run (for measuring the drawing alone).
     Build composeUnfiltered(std::span<const Image> photos, int style, int layout, int listSize, int scale = 1);
 
-    // Asks the source now for the two pictures a build of `style` at `listSize` and `scale` will
-    // use, so a caller with idle time (waiting on the keychain) spares the build their decoding.
-    void prepareArt(int style, int listSize, int scale = 1);
-
     // Makes the canvas of a build of `style` in `layout` at `listSize` and `scale` now, filled with
     // its background, for the next build of that size and background to take instead of making
     // its own: a caller with idle time (waiting on the keychain) spares the build the fill of up

@@ -414,33 +414,6 @@ TEST_F(ComposeTest, AnArtSourceIsAskedForTheStylesPicturesOnlyAndOnce)
             ASSERT_EQ(first.canvas.pixel(x, y), eager.canvas.pixel(x, y)) << x << "," << y;
 }
 
-// Art prepared ahead (while the keychain answers) is what the build then uses: the source is
-// asked for the style's two pictures at once and not again by the build.
-TEST_F(ComposeTest, PreparedArtIsAskedAheadAndNotAgain)
-{
-    const ArtCatalog all = solidArt();
-    std::vector<std::string> asked;
-    Compositor lazy([&](std::string_view name, int scale) {
-        asked.push_back(artKey(name, scale));
-        const auto it = all.find(artKey(name, scale));
-        return it == all.end() ? Image{} : it->second;
-    });
-    lazy.prepareArt(7, 50);
-    EXPECT_EQ(asked, (std::vector<std::string>{"drawn50", "drawnfoot"}));
-    lazy.prepareArt(3, 50);                 // a style without art asks for nothing
-    lazy.prepareArt(styleCount() + 1, 50);  // nor does one out of range
-    EXPECT_EQ(asked.size(), 2u);
-    const Build build = lazy.compose(solidTiles(100), 7, 2, 50);
-    EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(build.theHeader.pixel(0, 0), all.at("drawn50").pixel(0, 0));
-    EXPECT_EQ(build.theFooter.pixel(0, 0), all.at("drawnfoot").pixel(0, 0));
-    lazy.prepareArt(9, 25, 2);
-    EXPECT_EQ(asked, (std::vector<std::string>{"drawn50", "drawnfoot", "wanted@2x", "wantedfoot25@2x"}));
-    const Build two = lazy.compose(solidTiles(2, 2), 9, 2, 25, 2);
-    EXPECT_EQ(asked.size(), 4u);
-    EXPECT_EQ(two.theHeader.width(), 411 * 2);
-}
-
 // A canvas prepared ahead (while the keychain answers) is taken by the next build of its size and
 // background instead of one of its own, and that build is the one made without it. A build of
 // another size or background makes its own.

@@ -2,6 +2,10 @@
 // One named control of the screen as QML sees it: the state the logic sets
 // through the Screen port, as properties with change signals. QML binds to
 // these and never writes them, except the effects, which animate opacity.
+//
+// Its text is held twice: `text()`, the latest the logic set (textChanged at
+// each), and the text on screen, QML's `text`, which the screen model takes in
+// at most once a frame (TextPacer).
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -13,7 +17,7 @@ class ControlState final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Controls belong to the screen model")
     Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(QString text READ shownText NOTIFY shownTextChanged)
     Q_PROPERTY(QString textColor READ textColor NOTIFY textColorChanged)
     Q_PROPERTY(QString backgroundColor READ backgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
@@ -25,6 +29,7 @@ public:
 
     QString name() const { return name_; }
     QString text() const { return text_; }
+    QString shownText() const { return shown_; }
     QString textColor() const { return textColor_; }
     QString backgroundColor() const { return backgroundColor_; }
     bool visible() const { return visible_; }
@@ -37,6 +42,14 @@ public:
             text_ = v;
             emit textChanged();
         }
+    }
+    // The screen shows the latest text; false when it showed that already.
+    bool showText()
+    {
+        if (shown_ == text_) return false;
+        shown_ = text_;
+        emit shownTextChanged();
+        return true;
     }
     void setTextColor(const QString& v)
     {
@@ -76,6 +89,7 @@ public:
 
 signals:
     void textChanged();
+    void shownTextChanged();
     void textColorChanged();
     void backgroundColorChanged();
     void visibleChanged();
@@ -85,6 +99,7 @@ signals:
 private:
     QString name_;
     QString text_;
+    QString shown_;
     QString textColor_ = QStringLiteral("#000000");
     QString backgroundColor_ = QStringLiteral("#FFFFFF");
     bool visible_ = true;

@@ -45,6 +45,7 @@ ScreenModel::ScreenModel(Options options, QObject* parent) : QObject(parent), op
     for (const ControlDefault& d : controlDefaults()) {
         auto* state = new ControlState(qs(d.name), this);
         state->setText(qs(d.caption));
+        state->showText();
         state->setVisible(d.visible);
         state->setBackgroundColor(qs(d.background));
         controls_.insert(state->name(), state);
@@ -264,7 +265,11 @@ void ScreenModel::attachCollageView(CollageView* view)
     view_ = view;
     if (view_ == nullptr) return;
     watchInput(view_->window());
-    connect(view_, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) { watchInput(window); });
+    texts_.setWindow(view_->window());
+    connect(view_, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
+        watchInput(window);
+        texts_.setWindow(window);
+    });
 }
 
 void ScreenModel::watchInput(QObject* window)
@@ -306,7 +311,9 @@ void ScreenModel::collageViewResized(double devicePixels)
 
 void ScreenModel::setText(std::string_view control, std::string_view text)
 {
-    at(control)->setText(qs(text));
+    ControlState* state = at(control);
+    state->setText(qs(text));
+    texts_.changed(state);
 }
 
 void ScreenModel::setTextColor(std::string_view control, std::string_view colour)

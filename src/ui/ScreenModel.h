@@ -16,6 +16,7 @@
 #include "platform/Screen.h"
 #include "ui/ControlState.h"
 #include "ui/ScreenLayout.h"
+#include "ui/TextPacer.h"
 
 namespace vantor::app {
 class App;
@@ -183,6 +184,7 @@ private:
     bool started_ = false;
     QString notice_;
     QVariantList tiles_;
+    TextPacer texts_;                          // the texts on screen follow the logic's at the display's pace
     QVariantList pendingTiles_;                // the places of a collage whose first frame is to come
     QMetaObject::Connection tilesAfterFrame_;  // to the window's next frame, while some are pending
     void showTiles(QVariantList tiles);

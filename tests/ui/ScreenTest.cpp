@@ -10,6 +10,7 @@
 #include "qt/QtShareSheet.h"
 #include "ui/QmlEffects.h"
 #include "ui/ScreenLayout.h"
+#include "ui/TextPacer.h"
 #include <QStandardPaths>
 
 #include <QFileInfo>
@@ -222,6 +223,40 @@ TEST_F(SevenPeople, TheProgressHeaderIsAPercentageThatReaches100)
     for (const int percent : {14, 28, 42, 57, 71, 85, 100})
         expected.push_back("Processing.. " + std::to_string(percent) + "%");
     EXPECT_EQ(headers, expected);
+}
+
+// Texts set faster than the display refreshes: the first shows at once, the rest wait for the
+// interval's end and then the latest shows; the control holds each as it was set. Without an
+// exposed window every text shows at once.
+TEST(TextPacer, ShowsTextsAtTheDisplaysPaceAndEndsAtTheLatest)
+{
+    QQuickWindow window;
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ControlState header(QStringLiteral("tipHeader"), nullptr);
+    TextPacer pacer;
+    pacer.setWindow(&window);
+    std::vector<QString> shown;
+    QObject::connect(&header, &ControlState::shownTextChanged, [&] { shown.push_back(header.shownText()); });
+    const auto set = [&](const QString& text) {
+        header.setText(text);
+        pacer.changed(&header);
+    };
+
+    for (int percent = 1; percent <= 50; ++percent) set(QStringLiteral("Processing.. %1%").arg(percent));
+    EXPECT_EQ(header.text(), QStringLiteral("Processing.. 50%"));
+    EXPECT_EQ(header.property("text").toString(), QStringLiteral("Processing.. 1%"));
+    ASSERT_TRUE(runUntil([&] { return header.shownText() == QStringLiteral("Processing.. 50%"); }));
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("Processing.. 1%"), QStringLiteral("Processing.. 50%")}));
+
+    // Hidden, the window draws no frame: each text shows at once.
+    window.hide();
+    ASSERT_TRUE(runUntil([&] { return !window.isExposed(); }));
+    shown.clear();
+    set(QStringLiteral("one"));
+    set(QStringLiteral("two"));
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two")}));
 }
 
 using CollageArea = ScreenFixture;

@@ -5,7 +5,7 @@
 //
 // Its text is held twice: `text()`, the latest the logic set (textChanged at
 // each), and the text on screen, QML's `text`, which the screen model takes in
-// at most once a frame (TextPacer).
+// at most once a refresh of the display (TextPacer).
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>

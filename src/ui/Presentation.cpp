@@ -1,5 +1,10 @@
 #include "ui/Presentation.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 namespace vantor::ui {
 
 double unitFor(bool handheld, double physicalDpi, double devicePixelRatio)
@@ -22,6 +27,16 @@ const collage::SplashImage& splashFor(int width, int height)
         if (!smallest || area < static_cast<long>(smallest->width) * smallest->height) smallest = &image;
     }
     return best ? *best : *smallest;
+}
+
+bool gpuRenderNodeIn(const std::string& driDir)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(driDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") && ::access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace vantor::ui

@@ -1,7 +1,8 @@
 #pragma once
 // How the screen presents itself on this device: the size of one unit of the
-// reference density, and the splash picture that fits the screen.
+// reference density, the splash picture that fits the screen, and what draws it.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "collage/Assets.h"
@@ -23,5 +24,11 @@ double unitFor(bool handheld, double physicalDpi, double devicePixelRatio);
 // the largest that fits the screen whole; if none fits, the smallest of that orientation.
 // A square screen counts as portrait.
 const collage::SplashImage& splashFor(int width, int height);
+
+// Whether `driDir` (/dev/dri) offers a GPU render node this process may open. Without one, OpenGL
+// is Mesa's software rasterizer: an LLVM compiler loaded into the app (about 50 MB resident) that
+// starts slower and draws these flat pictures and texts no better than Qt Quick's own software
+// renderer, which the screen then uses.
+bool gpuRenderNodeIn(const std::string& driDir);
 
 }  // namespace vantor::ui

@@ -84,6 +84,15 @@ bool handheld()
     return platform == QLatin1String("android") || platform == QLatin1String("ios");
 }
 
+// The scene graph draws with the GPU where the app may use one, else with Qt Quick's own software
+// renderer (gpuRenderNodeIn). A renderer the user asked for stays theirs.
+void chooseRenderer()
+{
+    if (handheld() || qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;  // a phone has its GPU
+    if (!gpuRenderNodeIn("/dev/dri")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 }  // namespace
 
 void registerScreen()
@@ -250,6 +259,7 @@ std::optional<QString> ScreenSession::start()
         }
     }
 
+    chooseRenderer();
     p.engine = std::make_unique<QQmlApplicationEngine>();
     p.engine->addImportPath(QStringLiteral("qrc:/"));
     p.engine->setInitialProperties({{QStringLiteral("screen"), QVariant::fromValue<QObject*>(p.model.get())},

@@ -1,6 +1,7 @@
 // The panels, the application-wide click rule, the message window and the
 // presentation, with real clicks and keys on the real QML screen.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QQuickItem>
 
@@ -9,6 +10,7 @@
 #include "launch/Paths.h"
 #include "qt/QtSecretStore.h"
 #include "qt/QtShareSheet.h"
+#include "ui/Presentation.h"
 
 #include <mutex>
 #include <string>
@@ -322,6 +324,31 @@ TEST_F(Presentation, ARowOfCaptionsSharesOneSizeThatFitsEveryLabel)
             }
         }
     }
+}
+
+// Only a render node counts as a GPU the screen may draw with: a card node alone (a display
+// without rendering), another device or no folder at all leaves the software renderer.
+TEST(Renderer, AGpuIsARenderNodeInTheDriFolder)
+{
+    const struct {
+        std::vector<const char*> nodes;
+        bool gpu;
+    } cases[] = {
+        {{}, false},
+        {{"card0"}, false},
+        {{"card0", "by-path"}, false},
+        {{"card0", "renderD128"}, true},
+        {{"renderD129"}, true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dri;
+        for (const char* node : c.nodes) {
+            QFile file(dri.filePath(QString::fromLatin1(node)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(gpuRenderNodeIn(dri.path().toStdString()), c.gpu) << c.nodes.size() << " nodes";
+    }
+    EXPECT_FALSE(gpuRenderNodeIn("/nonexistent/dri"));
 }
 
 using Splash = ScreenFixture;

@@ -85,11 +85,11 @@ bool handheld()
 }
 
 // The scene graph draws with the GPU where the app may use one, else with Qt Quick's own software
-// renderer (gpuRenderNodeIn). A renderer the user asked for stays theirs.
+// renderer (gpuRenderNodeIn). A phone has its GPU; a renderer the user asked for stays theirs.
 void chooseRenderer()
 {
     if (handheld() || qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
-        return;  // a phone has its GPU
+        return;
     if (!gpuRenderNodeIn("/dev/dri")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
@@ -98,6 +98,7 @@ void chooseRenderer()
 void registerScreen()
 {
     qml_register_types_Vantor();
+    chooseRenderer();
     // The embedded face, under the family name the screen's styles ask for.
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Light.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -259,7 +260,6 @@ std::optional<QString> ScreenSession::start()
         }
     }
 
-    chooseRenderer();
     p.engine = std::make_unique<QQmlApplicationEngine>();
     p.engine->addImportPath(QStringLiteral("qrc:/"));
     p.engine->setInitialProperties({{QStringLiteral("screen"), QVariant::fromValue<QObject*>(p.model.get())},

@@ -85,7 +85,8 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// Registers the QML types of the screen (module "Vantor") and the embedded font; call once,
+// Registers the QML types of the screen (module "Vantor") and the embedded font, and chooses what
+// draws the screens (the GPU, or Qt Quick's software renderer where there is none); call once,
 // after the QGuiApplication exists and before a screen is loaded.
 void registerScreen();
 

@@ -37,7 +37,9 @@ collage::Image Composition::collageAt(int scale)
     const core::AppState& s = c_.state;
     if (!s.imageReady) return {};
     if (scale == s.shownScale) return s.shownCollage;
-    return compose_(run_.photosToCompose(), s.theStyle, s.theGrid, s.maxPerson, scale).canvas;
+    collage::Image canvas = compose_(run_.photosToCompose(), s.theStyle, s.theGrid, s.maxPerson, scale).canvas;
+    run_.letPhotosGo();
+    return canvas;
 }
 
 namespace {
@@ -66,8 +68,9 @@ void Composition::preview(std::string_view series, int count, bool byStyle)
     const core::AppState& s = c_.state;
     std::vector<collage::Image> photos;
     if (s.imageReady && !s.myImages.empty()) {
-        photos.assign(s.myImages.begin(),
-                      s.myImages.begin() + std::min<std::ptrdiff_t>(kPreviewList, std::ssize(s.myImages)));
+        const std::vector<collage::Image>& all = run_.photosToCompose();
+        photos.assign(all.begin(), all.begin() + kPreviewList);
+        run_.letPhotosGo();  // the previews hold their ten
     } else {
         for (const collage::Pixel colour : kDemoColours)
             photos.push_back(collage::Image::filled(100, 100, false, colour));

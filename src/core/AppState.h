@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collage/Image.h"
+#include "platform/ImageLoader.h"
 
 namespace vantor::core {
 
@@ -24,7 +25,7 @@ struct PeopleList {
 struct HeldPhoto {
     int side = 0;
     collage::Image image;
-    bool failed = false;
+    platform::KeptReply kept;
 };
 
 // One record of run, message-window, panel and composition fields, read and written by name.
@@ -72,6 +73,10 @@ struct AppState {
     std::vector<std::string> myIDs;   // profile identifiers
     std::vector<collage::Image> myImages;
     std::vector<bool> myFailed;  // index for index with myImages: a failure tile stands there
+    // Index for index with myImages: the reply each photo was decoded from, where it is kept.
+    // While the collage is on screen the images of kept replies are let go (null) and made again
+    // from them when the photos are composed anew (core::Run::photosToCompose).
+    std::vector<platform::KeptReply> myReplies;
 
     // The whole people reply, hidden people included; the People list is its first 100 shown.
     PeopleList everyone;

@@ -28,6 +28,7 @@ void Run::dropPhotosAndPeople()
     AppState& s = c_.state;
     s.myImages.clear();
     s.myFailed.clear();
+    s.myReplies.clear();
     s.myList.clear();
     s.myURLs.clear();
     s.myIDs.clear();
@@ -154,6 +155,7 @@ std::optional<int> Run::peopleChanged()
 {
     AppState& s = c_.state;
     if (busy() || !s.doneDownloading || !s.imageReady) return std::nullopt;
+    restorePhotos();  // the places that keep their photos, and the photos held, need their images
     const std::vector<std::string> before = s.myIDs;
     showPeople();
     std::size_t first = 0;
@@ -163,10 +165,11 @@ std::optional<int> Run::peopleChanged()
     // The photos from the first change on are held for the people who move.
     s.heldPhotos.clear();
     for (std::size_t i = first; i < before.size() && i < s.myImages.size() && i < s.myFailed.size(); ++i) {
-        if (!s.myFailed[i]) s.heldPhotos[before[i]] = {s.myImages[i].width(), s.myImages[i], false};
+        if (!s.myFailed[i]) s.heldPhotos[before[i]] = {s.myImages[i].width(), s.myImages[i], keptReply(i)};
     }
     s.myImages.resize(first);
     s.myFailed.resize(first);
+    s.myReplies.resize(std::min(first, s.myReplies.size()));
     s.photosFailed = static_cast<int>(std::count(s.myFailed.begin(), s.myFailed.end(), true));
     s.currentImage = static_cast<int>(first);
     if (first >= s.myIDs.size()) {
@@ -184,11 +187,42 @@ std::optional<int> Run::peopleChanged()
     return s.currentImage;
 }
 
-collage::Image Run::heldPhoto(const std::string& id, int side) const
+const HeldPhoto* Run::heldPhoto(const std::string& id, int side) const
 {
     const auto held = c_.state.heldPhotos.find(id);
-    if (held == c_.state.heldPhotos.end() || held->second.side != side) return {};
-    return held->second.image;
+    if (held == c_.state.heldPhotos.end() || held->second.side != side) return nullptr;
+    return &held->second;
+}
+
+platform::KeptReply Run::keptReply(std::size_t index) const
+{
+    const AppState& s = c_.state;
+    return index < s.myReplies.size() ? s.myReplies[index] : platform::KeptReply{};
+}
+
+void Run::restorePhotos()
+{
+    AppState& s = c_.state;
+    for (std::size_t i = 0; i < s.myImages.size() && i < s.myReplies.size(); ++i) {
+        if (!s.myImages[i].isNull() || !s.myReplies[i].bytes) continue;
+        s.myImages[i] = c_.platform.images.decodeAgain(s.myReplies[i]);
+        if (s.myImages[i].isNull()) {
+            // Decoded once, so never expected: the place then shows what a photo that could not be
+            // loaded shows.
+            s.myImages[i] = collage::failureTile();
+            s.myFailed[i] = true;
+            s.myReplies[i] = {};
+            ++s.photosFailed;
+        }
+    }
+}
+
+void Run::letPhotosGo()
+{
+    AppState& s = c_.state;
+    if (busy() || !s.imageReady) return;  // a download or a build may still read them
+    for (std::size_t i = 0; i < s.myImages.size() && i < s.myReplies.size(); ++i)
+        if (s.myReplies[i].bytes) s.myImages[i] = {};
 }
 
 void Run::downloadStarted(std::string sizeVar)
@@ -197,6 +231,7 @@ void Run::downloadStarted(std::string sizeVar)
     supersede();
     s.myImages.clear();  // index i always holds the photo of person i
     s.myFailed.clear();
+    s.myReplies.clear();
     s.heldPhotos.clear();
     s.currentImage = 0;
     s.photosFailed = 0;
@@ -215,6 +250,7 @@ std::optional<int> Run::photoArrived(std::uint64_t series, int index)
     const auto at = static_cast<std::size_t>(index);
     if (s.myImages.size() <= at) s.myImages.resize(at + 1);
     if (s.myFailed.size() <= at) s.myFailed.resize(at + 1);
+    if (s.myReplies.size() <= at) s.myReplies.resize(at + 1);
     // Stays set after the download: a layout restart is cancellable from its start.
     s.isDownloading = true;
     ++s.currentImage;
@@ -233,14 +269,16 @@ void Run::tellProgress()
     c_.platform.runs.progress(s.currentImage, total);
 }
 
-void Run::photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed)
+void Run::photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed,
+                       platform::KeptReply kept)
 {
     AppState& s = c_.state;
     if (s.cancelDownload || series != s.series || index < 0 || index >= s.currentImage) return;
     const auto at = static_cast<std::size_t>(index);
-    if (at >= s.myImages.size() || !s.myImages[at].isNull()) return;  // not awaited
+    if (at >= s.myImages.size() || !s.myImages[at].isNull() || keptReply(at).bytes) return;  // not awaited
     s.myImages[at] = tile;
     s.myFailed[at] = failed;
+    s.myReplies[at] = failed ? platform::KeptReply{} : std::move(kept);
     if (failed) ++s.photosFailed;
     // Complete once every photo has arrived and no place still waits for its tile.
     if (s.currentImage < static_cast<int>(s.myURLs.size())) return;
@@ -256,6 +294,7 @@ void Run::requestingPhoto(std::string sizeVar)
 
 const std::vector<collage::Image>& Run::photosToCompose()
 {
+    restorePhotos();
     std::vector<collage::Image>& photos = c_.state.myImages;
     // Every position shares one placeholder: tiles are only read by the compositor.
     if (photos.size() < collage::kMaxSlots) photos.resize(collage::kMaxSlots, collage::placeholderTile());
@@ -270,6 +309,7 @@ void Run::composed()
     s.heldPhotos.clear();
     const bool endsRun = busy();
     unlockEntries();
+    letPhotosGo();
     markShownList(c_);
     if (endsRun) c_.platform.runs.runEnded({platform::RunEnd::Outcome::CollageShown, std::nullopt, s.photosFailed});
 }
@@ -324,6 +364,7 @@ bool Run::layoutRestart()
     if (!s.doneDownloading || s.myURLs.empty()) return false;
     s.myImages.clear();
     s.myFailed.clear();
+    s.myReplies.clear();
     s.currentImage = 0;
     window_.showRunNotice();
     s.canClose = false;

@@ -63,15 +63,21 @@ public:
     // overlaps that photo's transfer.
     void tellProgress();
     // The tile of photo `index` of `series`, which arrived: a photo or a failure tile (`failed`:
-    // it stands for a photo that could not be loaded). When every photo has arrived and this was
-    // the last tile awaited, the download is complete and the photos are composed.
-    void photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed);
+    // it stands for a photo that could not be loaded), with the reply it was decoded from where
+    // that is kept. When every photo has arrived and this was the last tile awaited, the download
+    // is complete and the photos are composed.
+    void photoDecoded(std::uint64_t series, int index, const collage::Image& tile, bool failed,
+                      platform::KeptReply kept = {});
     // The request of the next photo goes out with this size suffix.
     void requestingPhoto(std::string sizeVar);
-    // The photos for the composition: myImages filled to 100 positions with placeholder tiles.
+    // The photos for the composition: myImages, the images let go made again from their replies,
+    // filled to 100 positions with placeholder tiles.
     const std::vector<collage::Image>& photosToCompose();
-    // The collage is on screen: a busy run ends here.
+    // The collage is on screen: a busy run ends here, and the photos are let go.
     void composed();
+    // The images of the photos whose replies are kept are let go until they are composed again:
+    // the collage on screen holds its own pixels. Refused while a run is busy or before a collage.
+    void letPhotosGo();
     // The double tap on the message window. Refused while no run is busy, or one ends by itself.
     void cancel();
     // A failure on the way: the run ends by itself with a message that says what went wrong.
@@ -85,7 +91,7 @@ public:
     // (nothing left to download). Refused (none) while a run is busy or before a collage.
     std::optional<int> peopleChanged();
     // A photo of this person held from before the change, asked at `side`; null when none is.
-    collage::Image heldPhoto(const std::string& id, int side) const;
+    const HeldPhoto* heldPhoto(const std::string& id, int side) const;
 
     // The layout changed. Only after a finished download (false otherwise): everything is
     // downloaded again at the new sizes, from photo 0 in a new series.
@@ -97,6 +103,8 @@ public:
 
 private:
     void supersede();
+    void restorePhotos();
+    platform::KeptReply keptReply(std::size_t index) const;
     void showPeople();
     void dropPhotosAndPeople();
     void lockEntries();

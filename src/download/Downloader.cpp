@@ -32,10 +32,10 @@ void Downloader::requestCurrent()
     const std::uint64_t series = run_.series();
     const int index = s.currentImage;
     const auto at = static_cast<std::size_t>(index);
-    if (collage::Image held = run_.heldPhoto(s.myIDs[at], photoSide(s.theGrid, index, s.composedScale()));
-        !held.isNull()) {
+    if (const core::HeldPhoto* held = run_.heldPhoto(s.myIDs[at], photoSide(s.theGrid, index, s.composedScale()))) {
         // Shown before at this side: handled as its own event, like a reply.
-        c_.platform.loop.post(alive_.guard([this, series, index, held] { onLoad(series, index, held); }));
+        c_.platform.loop.post(alive_.guard(
+            [this, series, index, photo = held->image, kept = held->kept] { onLoad(series, index, photo, kept); }));
         return;
     }
     const std::string& base = s.myURLs[at];
@@ -51,7 +51,7 @@ void Downloader::requestCurrent()
     replies.arrived = alive_.guard([this, series, index] { arrived(series, index); });
     replies.done = alive_.guard([this, series, index](const platform::ImageLoad& load) {
         if (load.ok && !load.image.isNull()) {
-            onLoad(series, index, load.image);
+            onLoad(series, index, load.image, load.kept);
         } else {
             handleError(series, index);
         }
@@ -64,9 +64,9 @@ void Downloader::arrived(std::uint64_t series, int index)
     requestNext(run_.photoArrived(series, index));
 }
 
-void Downloader::onLoad(std::uint64_t series, int index, const collage::Image& photo)
+void Downloader::onLoad(std::uint64_t series, int index, const collage::Image& photo, const platform::KeptReply& kept)
 {
-    handled(series, index, photo, false);
+    handled(series, index, photo, false, kept);
 }
 
 void Downloader::handleError(std::uint64_t series, int index)
@@ -74,12 +74,13 @@ void Downloader::handleError(std::uint64_t series, int index)
     handled(series, index, collage::failureTile(), true);
 }
 
-void Downloader::handled(std::uint64_t series, int index, const collage::Image& tile, bool failed)
+void Downloader::handled(std::uint64_t series, int index, const collage::Image& tile, bool failed,
+                         const platform::KeptReply& kept)
 {
     // A reply that failed, or a tile at hand, comes without an arrival: it arrives here (refused
     // unless it is the photo awaited), and its tile after the next request.
     requestNext(run_.photoArrived(series, index));
-    run_.photoDecoded(series, index, tile, failed);
+    run_.photoDecoded(series, index, tile, failed, kept);
 }
 
 void Downloader::requestNext(std::optional<int> next)

@@ -39,11 +39,12 @@ public:
     // request goes out while it decodes), its decoded photo, or its failure, which stands for the
     // reply when nothing arrived.
     void arrived(std::uint64_t series, int index);
-    void onLoad(std::uint64_t series, int index, const collage::Image& photo);
+    void onLoad(std::uint64_t series, int index, const collage::Image& photo, const platform::KeptReply& kept = {});
     void handleError(std::uint64_t series, int index);
 
 private:
-    void handled(std::uint64_t series, int index, const collage::Image& tile, bool failed);
+    void handled(std::uint64_t series, int index, const collage::Image& tile, bool failed,
+                 const platform::KeptReply& kept = {});
     void requestNext(std::optional<int> next);
     void requestCurrent();
 

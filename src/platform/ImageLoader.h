@@ -1,15 +1,24 @@
 #pragma once
 // Loads one address and decodes it into the app's image type.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "collage/Image.h"
 
 namespace vantor::platform {
 
+// A photo's reply as it came, compressed, where that is much smaller than its image: the image
+// can be let go while it is not needed and made again from it (ImageLoader::decodeAgain).
+struct KeptReply {
+    std::shared_ptr<const std::string> bytes;  // null: none kept
+    int keepSide = 0;                          // the side the photo was asked at
+};
+
 struct ImageLoad {
     bool ok = false;
     collage::Image image;  // set when ok
+    KeptReply kept;        // may be set when ok
     std::string error;     // set when not
 };
 
@@ -32,6 +41,9 @@ public:
     // deadline for a reply applied to them all, so a host that trickles holds a download no
     // longer than one reply. A load asked after it has passed fails at once, unsent.
     virtual void startDownload() = 0;
+    // The image a load decoded from `kept`, made again on the calling thread: the same pixels.
+    // Null when there is none.
+    virtual collage::Image decodeAgain(const KeptReply& kept) = 0;
 };
 
 }  // namespace vantor::platform

@@ -78,8 +78,8 @@ void QtImageLoader::admitWaiting()
         ++decoding_;
         pixelsDecoding_ += reply.pixels;
         decoders_.start([this, bytes = std::move(reply.bytes), kept = reply.keepSide, pixels = reply.pixels,
-                         done = reply.replies.done] {
-            platform::ImageLoad load = decodeImage(bytes, kept);
+                         done = reply.replies.done]() mutable {
+            platform::ImageLoad load = decodeKeeping(std::move(bytes), kept);
             QMetaObject::invokeMethod(
                 &context_,
                 [this, done, pixels, load = std::move(load)] {
@@ -92,6 +92,22 @@ void QtImageLoader::admitWaiting()
         });
         if (reply.replies.arrived) reply.replies.arrived();
     }
+}
+
+collage::Image QtImageLoader::decodeAgain(const platform::KeptReply& kept)
+{
+    if (!kept.bytes) return {};
+    return decodeImage(*kept.bytes, kept.keepSide).image;
+}
+
+platform::ImageLoad decodeKeeping(std::string bytes, int keepSide)
+{
+    platform::ImageLoad load = decodeImage(bytes, keepSide);
+    const auto imageBytes = static_cast<std::size_t>(load.image.width()) *
+                            static_cast<std::size_t>(load.image.height()) * sizeof(collage::Pixel);
+    if (load.ok && bytes.size() * 2 < imageBytes)
+        load.kept = {std::make_shared<const std::string>(std::move(bytes)), keepSide};
+    return load;
 }
 
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide)

@@ -28,6 +28,10 @@ namespace vantor::qt {
 // more than kDecodePixels between them, and at most kDecodeThreads at once: photos of a collage's
 // sizes decode several at a time, while a host that answers faster than its pictures decode, or
 // declares them huge, has one decoded at a time and holds no more than that in memory.
+//
+// A reply of under half its image's bytes is kept with the image (a photo at the side asked is a
+// tenth of it), so the app may let the image go and decode it again (decodeAgain) when it is
+// composed anew; a larger one, such as a photo far larger than the side asked, is not.
 class QtImageLoader final : public platform::ImageLoader {
 public:
     static constexpr std::size_t kMaxEncodedBytes = 8 * 1024 * 1024;
@@ -42,6 +46,7 @@ public:
 
     void load(const std::string& url, int keepSide, platform::ImageReplies replies) override;
     void startDownload() override;
+    collage::Image decodeAgain(const platform::KeptReply& kept) override;
 
 private:
     struct Reply {
@@ -72,6 +77,8 @@ inline constexpr int kMaxScaledSide = collage::kLargestSide * collage::kMaxScale
 // Decodes encoded image bytes (JPEG or PNG) within the bounds above, fitted
 // into a `keepSide` square. Takes any bytes: the decoders' entry for fuzzing.
 platform::ImageLoad decodeImage(std::string_view bytes, int keepSide = kMaxKeptSide);
+// The same, with the reply kept in the result (ImageLoad::kept) where it is worth keeping.
+platform::ImageLoad decodeKeeping(std::string bytes, int keepSide);
 
 // Converts to ARGB32 (with alpha) or RGB32 (without) and hands the pixels to a
 // collage::Image that keeps the QImage alive: no copy when `image` is the only

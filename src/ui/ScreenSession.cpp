@@ -95,10 +95,27 @@ void chooseRenderer()
 
 }  // namespace
 
+namespace {
+
+// The heap's thresholds, fixed. With glibc's own, a large block freed raises the trim threshold
+// to twice its size (the art, the compositor's rows: megabytes), and the free room at the top of
+// a thread's arena (the photos decoded there, let go once the collage is shown) stays with the
+// app, since malloc_trim gives back the main arena's top alone: 3 to 4 MB in one launch in three.
+void fixHeapThresholds()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 2 << 20);  // larger blocks are mapped on their own
+    mallopt(M_TRIM_THRESHOLD, 512 << 10);
+#endif
+}
+
+}  // namespace
+
 void registerScreen()
 {
     qml_register_types_Vantor();
     chooseRenderer();
+    fixHeapThresholds();
     // The embedded face, under the family name the screen's styles ask for.
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Light.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);

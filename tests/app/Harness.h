@@ -159,7 +159,8 @@ public:
     }
 
     // Loads every photo asked so far and the ones they lead to, failing those in `failing`,
-    // until `limit` photos were answered or nothing more is asked.
+    // until `limit` photos were answered or nothing more is asked; with keepReplies, each with its
+    // reply kept, as a real loader keeps a photo at the side asked.
     void loadPhotos(std::size_t limit = 1000, const std::vector<int>& failing = {})
     {
         std::size_t answered = 0;
@@ -168,6 +169,8 @@ public:
             const int person = personOf(p.images.asked[i].url);
             if (std::find(failing.begin(), failing.end(), person) != failing.end()) {
                 p.images.fail(i);
+            } else if (keepReplies) {
+                p.images.succeedKeeping(i, photo(person, sideOf(p.images.asked[i].url)));
             } else {
                 p.images.succeed(i, photo(person, sideOf(p.images.asked[i].url)));
             }
@@ -188,8 +191,9 @@ public:
         return sz == std::string::npos ? 0 : std::stoi(url.substr(sz + 4));
     }
 
-    // First launch, a press on `size`, sign-in, `people` people, all photos loaded.
-    void firstRun(int size, int people)
+    // First launch, a press on `size`, sign-in, `people` people, all photos loaded (but those of
+    // the people in `failing`, which fail).
+    void firstRun(int size, int people, const std::vector<int>& failing = {})
     {
         launch();
         app->listPressed(size);
@@ -197,10 +201,11 @@ public:
         consent();
         replyLast(200, tokenJson("access-1", "refresh-1"));
         replyLast(200, peopleJson(people));
-        loadPhotos();
+        loadPhotos(1000, failing);
     }
 
     fakes::FakePlatform p;
+    bool keepReplies = false;
     collage::Compositor compositor;
     std::vector<ComposeCall> calls;
     std::unique_ptr<app::App> app;

@@ -79,35 +79,39 @@ TEST(HiddenPeople, EveryoneHiddenEndsAsNoPeople)
 // photos, and a moved person's photo is reused where the new tile has its old side.
 TEST(HiddenPeople, HidingFromTheCollageMovesTheNextPersonUpInEveryLayout)
 {
-    for (int layout = 1; layout <= 4; ++layout) {
-        SCOPED_TRACE("layout " + std::to_string(layout));
-        Harness h;
-        h.p.settings.values["grid"] = std::to_string(layout);
-        h.firstRun(10, 14);
-        ASSERT_TRUE(h.state().imageReady);
-        const std::size_t askedBefore = h.p.images.asked.size();
+    // With kept replies the shown collage holds no photos: the places before the change and the
+    // people who move get theirs again from their replies.
+    for (const bool kept : {false, true})
+        for (int layout = 1; layout <= 4; ++layout) {
+            SCOPED_TRACE("layout " + std::to_string(layout) + (kept ? ", replies kept" : ""));
+            Harness h;
+            h.keepReplies = kept;
+            h.p.settings.values["grid"] = std::to_string(layout);
+            h.firstRun(10, 14);
+            ASSERT_TRUE(h.state().imageReady);
+            const std::size_t askedBefore = h.p.images.asked.size();
 
-        h.app->hidePerson("id1");
-        h.settle();
-        h.loadPhotos();
-        ASSERT_TRUE(h.state().imageReady);
-        EXPECT_TRUE(h.state().isThisEnabled);
-        std::vector<int> shown{0};
-        for (int i = 2; i <= 10; ++i) shown.push_back(i);
-        expectComposed(h, layout, shown);
-        EXPECT_EQ(h.state().myIDs.size(), 13u);
+            h.app->hidePerson("id1");
+            h.settle();
+            h.loadPhotos();
+            ASSERT_TRUE(h.state().imageReady);
+            EXPECT_TRUE(h.state().isThisEnabled);
+            std::vector<int> shown{0};
+            for (int i = 2; i <= 10; ++i) shown.push_back(i);
+            expectComposed(h, layout, shown);
+            EXPECT_EQ(h.state().myIDs.size(), 13u);
 
-        // Only photos whose tile side changed are asked again, and never that of a place before it.
-        std::size_t expected = 0;
-        for (int i = 1; i < 13; ++i)
-            expected += download::photoSide(layout, i) != download::photoSide(layout, i + 1) || i + 1 >= 14;
-        EXPECT_EQ(h.p.images.asked.size() - askedBefore, expected);
-        for (std::size_t i = askedBefore; i < h.p.images.asked.size(); ++i)
-            EXPECT_GT(Harness::personOf(h.p.images.asked[i].url), 1);
+            // Only photos whose tile side changed are asked again, and never that of a place before it.
+            std::size_t expected = 0;
+            for (int i = 1; i < 13; ++i)
+                expected += download::photoSide(layout, i) != download::photoSide(layout, i + 1) || i + 1 >= 14;
+            EXPECT_EQ(h.p.images.asked.size() - askedBefore, expected);
+            for (std::size_t i = askedBefore; i < h.p.images.asked.size(); ++i)
+                EXPECT_GT(Harness::personOf(h.p.images.asked[i].url), 1);
 
-        // Kept for the account, flushed to disk, with the name the person had.
-        EXPECT_EQ(h.p.settings.flushed.at("hidden"), R"([{"id":"id1","name":"Person 1"}])");
-    }
+            // Kept for the account, flushed to disk, with the name the person had.
+            EXPECT_EQ(h.p.settings.flushed.at("hidden"), R"([{"id":"id1","name":"Person 1"}])");
+        }
 }
 
 TEST(HiddenPeople, ShowingAgainFromThePanelRestoresThePlaceAndForgetsTheKey)

@@ -1,6 +1,8 @@
 // Whole runs through the fakes, from a press on a list entry to the collage on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/Controls.h"
 #include "Harness.h"
 
@@ -8,6 +10,14 @@ namespace vantor::testing {
 namespace {
 
 using Outcome = platform::HttpResponse::Outcome;
+
+bool samePixels(const collage::Image& a, const collage::Image& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.hasAlpha() != b.hasAlpha()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (!std::equal(a.row(y), a.row(y) + a.width(), b.row(y))) return false;
+    return true;
+}
 
 bool allEntries(const Harness& h, const std::string& colour)
 {
@@ -149,6 +159,55 @@ TEST(Run, TheAppsOwnCompositorDrawsTheCollage)
     EXPECT_EQ(app.state().headerSize, std::optional<double>(130));
     EXPECT_EQ(app.state().footerSize, std::optional<double>(60));
     EXPECT_TRUE(app.state().imageFilters.empty());
+}
+
+// The photos of a shown collage are let go where their replies are kept (the screen holds the
+// collage's own pixels), and every build made from them later gets them again, pixel for pixel.
+TEST(Run, AShownCollageLetsItsPhotosGoAndEveryLaterBuildMakesThemAgain)
+{
+    Harness h;
+    h.keepReplies = true;
+    h.firstRun(10, 12, {3});  // person 3's photo fails: a failure tile, which has no reply
+    ASSERT_TRUE(h.state().imageReady);
+    ASSERT_EQ(h.calls.size(), 1u);
+    const std::vector<collage::Image> composed = h.calls[0].photos;
+    const collage::Image shown = h.p.screen.image.at("theImage");
+
+    auto photosLetGo = [&] {
+        for (std::size_t i = 0; i < 12; ++i)
+            if (h.state().myImages[i].isNull() != (i != 3)) return false;
+        return h.state().myFailed[3] && !h.state().myImages[3].isNull();
+    };
+    auto samePhotos = [&](const std::vector<collage::Image>& photos) {
+        for (std::size_t i = 0; i < 10; ++i)
+            if (!samePixels(photos[i], composed[i])) return false;
+        return true;
+    };
+    EXPECT_TRUE(photosLetGo());
+    EXPECT_EQ(h.p.images.decodedAgain, 0);
+
+    // Another style and back: composed from the same photos, each time decoded again from the
+    // eleven replies (every person's photo is downloaded, the collage shows ten).
+    h.app->styleChosen(4);
+    h.app->styleChosen(1);
+    ASSERT_EQ(h.calls.size(), 3u);
+    EXPECT_TRUE(samePhotos(h.calls[1].photos));
+    EXPECT_TRUE(samePhotos(h.calls[2].photos));
+    EXPECT_TRUE(samePixels(h.p.screen.image.at("theImage"), shown));
+    EXPECT_EQ(h.p.images.decodedAgain, 22);
+    EXPECT_TRUE(photosLetGo());
+
+    // The style panel's previews show the collage's people, and let them go again.
+    h.app->styleIn_effectStartHandler();
+    EXPECT_TRUE(samePhotos(h.calls.back().photos));
+    EXPECT_TRUE(photosLetGo());
+
+    // A reply that no longer decodes stands as a photo that could not be loaded.
+    h.p.images.keptImages.erase("reply 0");
+    h.app->styleChosen(2);
+    EXPECT_EQ(h.state().myFailed[0], true);
+    EXPECT_EQ(h.state().photosFailed, 2);
+    EXPECT_TRUE(samePixels(h.calls.back().photos[0], collage::failureTile()));
 }
 
 TEST(Run, APressWhileBusyIsIgnoredButMovesTheHighlight)

@@ -213,6 +213,26 @@ void FakeImageLoader::succeed(std::size_t index, collage::Image image)
     });
 }
 
+void FakeImageLoader::succeedKeeping(std::size_t index, collage::Image image)
+{
+    Asked& a = asked.at(index);
+    a.answered = true;
+    platform::ImageLoad load = loaded(image);
+    load.kept = {std::make_shared<const std::string>("reply " + std::to_string(index)), a.keepSide};
+    keptImages[*load.kept.bytes] = std::move(image);
+    loop_.post([replies = a.replies, load = std::move(load)] {
+        replies.arrived();
+        replies.done(load);
+    });
+}
+
+collage::Image FakeImageLoader::decodeAgain(const platform::KeptReply& kept)
+{
+    ++decodedAgain;
+    const auto found = kept.bytes ? keptImages.find(*kept.bytes) : keptImages.end();
+    return found == keptImages.end() ? collage::Image{} : found->second.clone();  // pixels of its own, as a decode
+}
+
 void FakeImageLoader::fail(std::size_t index)
 {
     Asked& a = asked.at(index);

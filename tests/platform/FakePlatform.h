@@ -157,9 +157,13 @@ public:
     explicit FakeImageLoader(ManualLoop& loop) : loop_(loop) {}
     void load(const std::string& url, int keepSide, platform::ImageReplies replies) override;
     void startDownload() override { downloadsStartedAt.push_back(asked.size()); }
+    // The image of a reply kept by succeedKeeping, decoded again (counted).
+    collage::Image decodeAgain(const platform::KeptReply& kept) override;
 
     // The reply arrives and decodes at once into `image`.
     void succeed(std::size_t index, collage::Image image);
+    // The same, with a reply kept: "reply <index>", which decodeAgain makes into `image` again.
+    void succeedKeeping(std::size_t index, collage::Image image);
     // The reply fails: no arrival, only the failure.
     void fail(std::size_t index);
     // The two halves of a reply that decodes: it arrives, and later its decode ends.
@@ -175,7 +179,9 @@ public:
         int keepSide = 0;
     };
     std::vector<Asked> asked;
-    std::vector<std::size_t> downloadsStartedAt;  // how many loads had been asked at each start of a download
+    std::vector<std::size_t> downloadsStartedAt;       // how many loads had been asked at each start of a download
+    std::map<std::string, collage::Image> keptImages;  // by kept reply
+    int decodedAgain = 0;
 
 private:
     ManualLoop& loop_;

@@ -250,6 +250,41 @@ TEST(QtImageLoader, LargePhotosAreScaledDownAsTheyAreDecoded)
     }
 }
 
+// A photo at the side asked comes with its reply, which decodes again to the same pixels: the app
+// lets the image go and makes it again. A reply larger than half its image is not kept, nor is a failure.
+TEST(QtImageLoader, APhotoAtTheSideAskedKeepsItsReplyWhichDecodesAgainToTheSamePixels)
+{
+    LoopbackServer server;
+    const std::string photo = encode(gradient(100, 100, QImage::Format_RGB32), "JPG");
+    const std::string huge = encode(gradient(1600, 1200, QImage::Format_RGB32), "JPG");
+    server.server.Get("/photo.jpg",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(photo, "image/jpeg"); });
+    server.server.Get("/huge.jpg",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(huge, "image/jpeg"); });
+    QtHttp http;
+    QtImageLoader loader(http);
+
+    const platform::ImageLoad load = loadOver(loader, server.url("/photo.jpg"), 100);
+    ASSERT_TRUE(load.ok) << load.error;
+    ASSERT_TRUE(load.kept.bytes);
+    EXPECT_EQ(*load.kept.bytes, photo);
+    const collage::Image again = loader.decodeAgain(load.kept);
+    ASSERT_EQ(again.width(), load.image.width());
+    ASSERT_EQ(again.height(), load.image.height());
+    EXPECT_FALSE(again.sharesPixelsWith(load.image));
+    for (int y = 0; y < again.height(); ++y)
+        ASSERT_TRUE(std::equal(again.row(y), again.row(y) + again.width(), load.image.row(y))) << "row " << y;
+
+    ASSERT_GT(huge.size() * 2, std::size_t{200} * 150 * 4);
+    const platform::ImageLoad large = loadOver(loader, server.url("/huge.jpg"), 200);
+    ASSERT_TRUE(large.ok) << large.error;
+    EXPECT_EQ(large.image.width(), 200);
+    EXPECT_FALSE(large.kept.bytes);
+
+    EXPECT_FALSE(loadOver(loader, server.url("/missing.jpg"), 100).kept.bytes);
+    EXPECT_TRUE(loader.decodeAgain({}).isNull());
+}
+
 // A host that trickles every photo (a byte every 50 ms, so the silence time-out never falls due)
 // holds a download no longer than its deadline: the photo on its way ends there, and the ones
 // asked after it fail at once, unsent. The next download has a deadline of its own.

@@ -77,8 +77,10 @@ Item {
     Keys.onSpacePressed: offer(current)
     Keys.onEscapePressed: current = -1
 
+    // The places as items, for an assistive technology only: the pointer and the keys find them
+    // in `places`.
     Repeater {
-        model: tiles.places
+        model: tiles.model.assistiveTechnology ? tiles.places : []
         Item {
             required property var modelData
             required property int index

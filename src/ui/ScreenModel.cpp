@@ -50,9 +50,21 @@ ScreenModel::ScreenModel(Options options, QObject* parent) : QObject(parent), op
         state->setBackgroundColor(qs(d.background));
         controls_.insert(state->name(), state);
     }
+    assistiveTechnology_ = QAccessible::isActive();
+    QAccessible::installActivationObserver(this);
 }
 
-ScreenModel::~ScreenModel() = default;
+ScreenModel::~ScreenModel()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void ScreenModel::accessibilityActiveChanged(bool active)
+{
+    if (active == assistiveTechnology_) return;
+    assistiveTechnology_ = active;
+    emit assistiveTechnologyChanged();
+}
 
 ControlState* ScreenModel::control(const QString& name) const
 {

@@ -2,6 +2,7 @@
 // The screen's model: implements the logic's Screen port with one ControlState
 // per named control, which QML binds to, and forwards every tap to the logic's
 // generic entry points by control name. It holds no logic of its own.
+#include <QAccessible>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -26,7 +27,7 @@ namespace vantor::ui {
 
 class CollageView;
 
-class ScreenModel final : public QObject, public platform::Screen {
+class ScreenModel final : public QObject, public platform::Screen, public QAccessible::ActivationObserver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The screen model is made by the app's start-up")
@@ -54,6 +55,9 @@ class ScreenModel final : public QObject, public platform::Screen {
     // The window's last input was a key, not the pointer or a touch: the keyboard's focus ring
     // shows only then, so a click leaves none behind.
     Q_PROPERTY(bool keyboardInput READ keyboardInput NOTIFY keyboardInputChanged)
+    // A screen reader or another assistive technology listens: the collage's places are then
+    // items of their own, which it walks (a hundred items the pointer and the keys never need).
+    Q_PROPERTY(bool assistiveTechnology READ assistiveTechnology NOTIFY assistiveTechnologyChanged)
 
 public:
     struct Options {
@@ -118,6 +122,8 @@ public:
 
     double unit() const { return options_.unit; }
     bool keyboardInput() const { return keyboardInput_; }
+    bool assistiveTechnology() const { return assistiveTechnology_; }
+    void accessibilityActiveChanged(bool active) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QImage collage() const { return collage_; }
     QString collageDescription() const { return description_; }
@@ -158,6 +164,7 @@ signals:
     void noticeChanged();
     void tilesChanged();
     void keyboardInputChanged();
+    void assistiveTechnologyChanged();
     void hiddenPeopleChanged();
     void previewsChanged();
     void peopleFolderChanged();
@@ -174,6 +181,7 @@ private:
     app::App* app_ = nullptr;
     int viewPixels_ = 0;  // the collage view's width in device pixels, told again to a new app
     bool keyboardInput_ = false;
+    bool assistiveTechnology_ = false;
     void watchInput(QObject* window);
     std::function<QString()> describe_;
     QImage collage_;

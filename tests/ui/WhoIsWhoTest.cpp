@@ -1,6 +1,7 @@
 // Who is who and hidden people on the real screen: the pointer over a place names it, a right
 // click hides the person and the next takes the place, the More menu's Hidden People shows
 // them again, and the keyboard walks the places.
+#include <QAccessible>
 #include <QQuickItem>
 
 #include "ScreenTestSupport.h"
@@ -16,12 +17,25 @@ protected:
     {
         if (control("tipHeader").text() == QStringLiteral("Welcome to Vantor+ 1.3")) dismissWelcome();
     }
-    QQuickItem* tile(int place) { return item(QStringLiteral("tile%1").arg(place)); }
+    // Where place `place` is on screen, from the model's places (an item of its own only for an
+    // assistive technology).
+    QRectF tile(int place)
+    {
+        QQuickItem* tiles = item(QStringLiteral("collageTiles"));
+        const QVariantMap p = tileData(place);
+        const double k = tiles->property("pixelScale").toDouble();
+        const double side = p.value(QStringLiteral("side")).toDouble() * k;
+        return {tiles->mapToScene(
+                    QPointF(p.value(QStringLiteral("x")).toDouble() * k, p.value(QStringLiteral("y")).toDouble() * k)),
+                QSizeF(side, side)};
+    }
+    QQuickItem* placeItem(int place) { return item(QStringLiteral("tile%1").arg(place)); }
     QVariantMap tileData(int place) { return model().tiles().at(place - 1).toMap(); }
     QPoint centreOf(QQuickItem* target)
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
+    static QPoint centreOf(const QRectF& r) { return r.center().toPoint(); }
     QRectF sceneRect(QQuickItem* target) { return QRectF(target->mapToScene(QPointF(0, 0)), target->size()); }
     // Waits for a collage whose place `place` shows `id`.
     bool showsAt(int place, const QString& id)
@@ -44,13 +58,13 @@ TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsTh
     ASSERT_TRUE(label.startsWith(QStringLiteral("7. "))) << label.toStdString();
 
     // The pointer over place 7: its name beside it, the place itself and the collage still showing.
-    QQuickItem* seventh = tile(7);
-    ASSERT_TRUE(seventh);
+    const QRectF seventh = tile(7);
+    ASSERT_FALSE(seventh.isEmpty());
     QTest::mouseMove(window(), centreOf(seventh));
     QQuickItem* name = item(QStringLiteral("tileName"));
     ASSERT_TRUE(runUntil([&] { return name->isVisible(); }));
     EXPECT_EQ(name->childItems().at(0)->property("text").toString(), label);
-    EXPECT_FALSE(sceneRect(name).intersects(sceneRect(seventh))) << "the name covers its place";
+    EXPECT_FALSE(sceneRect(name).intersects(seventh)) << "the name covers its place";
     EXPECT_TRUE(item(QStringLiteral("theImage"))->isVisible());
     screenshot(QStringLiteral("who-hover"));
     // The name follows the pointer to the next place, and goes between the places.
@@ -62,8 +76,8 @@ TEST_F(WhoIsWho, HoverNamesAPlaceARightClickHidesThePersonAndHiddenPeopleShowsTh
     };
     QTest::mouseMove(window(), centreOf(tile(8)));
     EXPECT_TRUE(nameShown(8));
-    const QPointF between(sceneRect(seventh).right() + 1.5, sceneRect(seventh).center().y());
-    for (int place = 1; place <= 25; ++place) ASSERT_FALSE(sceneRect(tile(place)).contains(between)) << place;
+    const QPointF between(seventh.right() + 1.5, seventh.center().y());
+    for (int place = 1; place <= 25; ++place) ASSERT_FALSE(tile(place).contains(between)) << place;
     QTest::mouseMove(window(), between.toPoint());
     EXPECT_TRUE(runUntil([&] { return !name->isVisible(); }));
     // A press held on a place offers its action, as a right click does; Cancel takes it back.
@@ -147,6 +161,31 @@ TEST_F(WhoIsWho, TheArrowKeysWalkThePlacesAndEnterOffersTheAction)
 
 // On a phone, a tablet and a desktop window the collage fills the width within the margins, its
 // places follow it, and every caption of both rows is whole.
+// The places are items of their own, named and pressable, while an assistive technology listens,
+// and only then: without one the collage holds none of them.
+TEST_F(WhoIsWho, ThePlacesAreItemsOnlyForAnAssistiveTechnology)
+{
+    closeWelcome();
+    makeCollage("top25");
+    ASSERT_EQ(model().tiles().size(), 25);
+    ASSERT_FALSE(model().assistiveTechnology()) << "no screen reader in this session";
+    EXPECT_FALSE(placeItem(1));
+
+    model().accessibilityActiveChanged(true);
+    for (const int place : {1, 7, 25}) {
+        SCOPED_TRACE(place);
+        QQuickItem* placed = placeItem(place);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(sceneRect(placed), tile(place));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(placed);
+        ASSERT_TRUE(spoken);
+        EXPECT_EQ(spoken->role(), QAccessible::ListItem);
+        EXPECT_EQ(spoken->text(QAccessible::Name), tileData(place).value(QStringLiteral("label")).toString());
+    }
+    model().accessibilityActiveChanged(false);
+    EXPECT_TRUE(runUntil([&] { return placeItem(1) == nullptr; }));
+}
+
 TEST_F(WhoIsWho, TheCollageFillsTheWidthAndNoCaptionIsCut)
 {
     closeWelcome();
@@ -169,10 +208,9 @@ TEST_F(WhoIsWho, TheCollageFillsTheWidthAndNoCaptionIsCut)
         ASSERT_TRUE(runUntil([&] { return model().collage().width() >= 411 * app::viewScaleFor(devicePixels); }))
             << model().collage().width() << " pixels for a view of " << devicePixels;
         // The places scale with the picture: the last one ends inside it.
-        QQuickItem* last = tile(25);
-        ASSERT_TRUE(last);
-        EXPECT_LE(last->x() + last->width(), view->width() + 0.5);
-        EXPECT_GT(last->width(), 0.05 * view->width());
+        const QRectF last = tile(25);
+        EXPECT_LE(last.right(), sceneRect(view).right() + 0.5);
+        EXPECT_GT(last.width(), 0.05 * view->width());
         for (const char* name : {"top10", "top25", "top50", "top100", "moreButton", "styleButton", "gridButton",
                                  "saveButton", "shareButton"}) {
             QQuickItem* caption = item(QString::fromLatin1(name));

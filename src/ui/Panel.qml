@@ -3,7 +3,8 @@ import Vantor
 
 // A pop-up panel (`moreGroup`, `styleGroup`, `gridGroup`, `tagGroup`): shown and
 // faded by the logic and its effects; `slide` is the effects' offset. A tap on
-// the panel outside its entries is a tap on empty space.
+// the panel outside its entries is a tap on empty space. Its entries are made when it is first
+// shown and kept from then on: a panel never opened holds none of its items.
 Rectangle {
     id: panel
 
@@ -12,8 +13,8 @@ Rectangle {
     readonly property real u: model.unit
     readonly property ControlState ctl: model.control(name)
     property real slide: 0
-    default property alias entries: content.data
-    property alias content: content
+    default property Component entries
+    property bool opened: false
 
     objectName: name
     visible: ctl.visible
@@ -27,6 +28,7 @@ Rectangle {
     transform: Translate { y: panel.slide }
     Accessible.role: Accessible.Pane
     Accessible.name: name
+    onVisibleChanged: if (visible) opened = true
 
     MouseArea {
         anchors.fill: parent
@@ -39,5 +41,9 @@ Rectangle {
         y: 12 * panel.u
         width: childrenRect.width
         height: childrenRect.height
+        Loader {
+            active: panel.visible || panel.opened
+            sourceComponent: panel.entries
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <QFileInfo>
+#include <array>
 
 #include "ScreenTestSupport.h"
 
@@ -24,6 +25,11 @@ using StartUp = ScreenFixture;
 
 TEST_F(StartUp, EveryNamedControlAndEffectIsThereByName)
 {
+    // A panel's entries are made when it is first shown, and stay.
+    const std::array<const char*, 4> panels{"moreGroup", "styleGroup", "gridGroup", "tagGroup"};
+    EXPECT_FALSE(item(QStringLiteral("style3"))) << "the style panel was never opened";
+    for (const char* panel : panels) model().control(QString::fromLatin1(panel))->setVisible(true);
+    for (const char* panel : panels) model().control(QString::fromLatin1(panel))->setVisible(false);
     for (const ControlDefault& d : controlDefaults()) {
         const QString name = QString::fromLatin1(d.name.data(), static_cast<qsizetype>(d.name.size()));
         EXPECT_TRUE(item(name)) << "no item named " << d.name;

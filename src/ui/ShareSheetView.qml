@@ -12,115 +12,130 @@ Item {
     Accessible.role: Accessible.Dialog
     Accessible.name: sheet.subject
 
-    onVisibleChanged: if (visible) copyText.forceActiveFocus()
-
-    Rectangle {
-        anchors.fill: parent
-        color: "#000000"
-        opacity: 0.6
-        MouseArea { anchors.fill: parent; onClicked: view.sheet.close() }
+    // What the sheet shows is made when it first opens, and kept.
+    property bool opened: false
+    onVisibleChanged: if (visible) {
+        opened = true
+        if (body.item) body.item.takeFocus()
     }
 
-    Rectangle {
-        id: card
-        width: Math.min(parent.width - 24 * view.u, 640 * view.u)
-        height: Math.min(parent.height - 48 * view.u, column.implicitHeight + 40 * view.u)
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12 * view.u
-        radius: 18 * view.u
-        color: "#1C1C1E"
-        border.color: "#3A3A3C"
-        MouseArea { anchors.fill: parent }
+    Loader {
+        id: body
+        anchors.fill: parent
+        active: view.visible || view.opened
+        sourceComponent: Item {
+            function takeFocus() { copyText.forceActiveFocus() }
+            Component.onCompleted: takeFocus()
 
-        Column {
-            id: column
-            x: 20 * view.u
-            y: 20 * view.u
-            width: card.width - 40 * view.u
-            spacing: 14 * view.u
-
-            Text {
-                objectName: "shareSubject"
-                width: parent.width
-                text: view.sheet.subject
-                color: "#FFFFFF"
-                font.family: "NexaLight"
-                font.bold: true
-                font.pixelSize: 30 * view.u
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            Rectangle {
+                anchors.fill: parent
+                color: "#000000"
+                opacity: 0.6
+                MouseArea { anchors.fill: parent; onClicked: view.sheet.close() }
             }
-            Row {
-                width: parent.width
-                spacing: 14 * view.u
-                CollageView {
-                    image: view.sheet.picture
-                    scaleFactor: Math.min(110 * view.u / Math.max(1, 411), 1)
-                    width: implicitWidth
-                    height: Math.min(implicitHeight, 180 * view.u)
-                    clip: true
-                    Accessible.ignored: true
-                }
-                // Whole lines only: the preview ends on a line's bottom, and scrolls for the rest.
-                Flickable {
-                    width: parent.width - 124 * view.u
-                    height: Math.min(shareText.implicitHeight, Math.floor(180 * view.u / shareText.lineHeight) * shareText.lineHeight)
-                    contentHeight: shareText.implicitHeight
-                    clip: true
+
+            Rectangle {
+                id: card
+                width: Math.min(parent.width - 24 * view.u, 640 * view.u)
+                height: Math.min(parent.height - 48 * view.u, column.implicitHeight + 40 * view.u)
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12 * view.u
+                radius: 18 * view.u
+                color: "#1C1C1E"
+                border.color: "#3A3A3C"
+                MouseArea { anchors.fill: parent }
+
+                Column {
+                    id: column
+                    x: 20 * view.u
+                    y: 20 * view.u
+                    width: card.width - 40 * view.u
+                    spacing: 14 * view.u
+
                     Text {
-                        id: shareText
-                        objectName: "shareText"
+                        objectName: "shareSubject"
                         width: parent.width
-                        text: view.sheet.text
-                        color: "#D8D8DC"
-                        font.pixelSize: 16 * view.u
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: Math.round(22 * view.u)
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
+                        text: view.sheet.subject
+                        color: "#FFFFFF"
+                        font.family: "NexaLight"
+                        font.bold: true
+                        font.pixelSize: 30 * view.u
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
+                    Row {
+                        width: parent.width
+                        spacing: 14 * view.u
+                        CollageView {
+                            image: view.sheet.picture
+                            scaleFactor: Math.min(110 * view.u / Math.max(1, imageWidth), 1)  // a thumbnail, whatever the scale
+                            width: implicitWidth
+                            height: Math.min(implicitHeight, 180 * view.u)
+                            clip: true
+                            Accessible.ignored: true
+                        }
+                        // Whole lines only: the preview ends on a line's bottom, and scrolls for the rest.
+                        Flickable {
+                            width: parent.width - 124 * view.u
+                            height: Math.min(shareText.implicitHeight, Math.floor(180 * view.u / shareText.lineHeight) * shareText.lineHeight)
+                            contentHeight: shareText.implicitHeight
+                            clip: true
+                            Text {
+                                id: shareText
+                                objectName: "shareText"
+                                width: parent.width
+                                text: view.sheet.text
+                                color: "#D8D8DC"
+                                font.pixelSize: 16 * view.u
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: Math.round(22 * view.u)
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                        }
+                    }
+                    // The ways to pass it on, two to a row, of one width.
+                    Flow {
+                        id: actions
+                        width: parent.width
+                        spacing: 10 * view.u
+                        readonly property real half: (width - spacing) / 2
+                        SheetButton { id: copyText; objectName: "copyText"; width: actions.half; u: view.u; text: "Copy Text"; onActivated: view.sheet.copyText() }
+                        SheetButton { objectName: "copyPicture"; width: actions.half; u: view.u; text: "Copy Picture"; onActivated: view.sheet.copyPicture() }
+                        SheetButton { objectName: "savePictureAs"; width: actions.half; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.active = true }
+                        SheetButton {
+                            objectName: "email"
+                            width: actions.half
+                            u: view.u
+                            text: "E-mail"
+                            visible: view.sheet.canEmail
+                            onActivated: view.sheet.email()
+                        }
+                    }
+                    Text {
+                        objectName: "shareStatus"
+                        width: parent.width
+                        text: view.sheet.status
+                        visible: text !== ""
+                        wrapMode: Text.Wrap  // a failure is shown whole, however long its path
+                        color: "#0095FF"
+                        font.family: "NexaLight"
+                        font.pixelSize: 20 * view.u
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    SheetButton {
+                        objectName: "closeShare"
+                        width: parent.width
+                        u: view.u
+                        primary: true
+                        text: "Done"
+                        onActivated: view.sheet.close()
+                    }
                 }
-            }
-            // The ways to pass it on, two to a row, of one width.
-            Flow {
-                id: actions
-                width: parent.width
-                spacing: 10 * view.u
-                readonly property real half: (width - spacing) / 2
-                SheetButton { id: copyText; objectName: "copyText"; width: actions.half; u: view.u; text: "Copy Text"; onActivated: view.sheet.copyText() }
-                SheetButton { objectName: "copyPicture"; width: actions.half; u: view.u; text: "Copy Picture"; onActivated: view.sheet.copyPicture() }
-                SheetButton { objectName: "savePictureAs"; width: actions.half; u: view.u; text: "Save Picture As…"; onActivated: saveDialog.active = true }
-                SheetButton {
-                    objectName: "email"
-                    width: actions.half
-                    u: view.u
-                    text: "E-mail"
-                    visible: view.sheet.canEmail
-                    onActivated: view.sheet.email()
-                }
-            }
-            Text {
-                objectName: "shareStatus"
-                width: parent.width
-                text: view.sheet.status
-                visible: text !== ""
-                wrapMode: Text.Wrap  // a failure is shown whole, however long its path
-                color: "#0095FF"
-                font.family: "NexaLight"
-                font.pixelSize: 20 * view.u
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            SheetButton {
-                objectName: "closeShare"
-                width: parent.width
-                u: view.u
-                primary: true
-                text: "Done"
-                onActivated: view.sheet.close()
             }
         }
     }

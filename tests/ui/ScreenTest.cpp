@@ -150,6 +150,11 @@ TEST_F(PressToPicture, Top25MakesTheCollageThenSaveAndShareUseIt)
         QQuickItem* shownText = item(QStringLiteral("shareText"));
         ASSERT_TRUE(shownText);
         EXPECT_EQ(shownText->property("text").toString(), sheet.text());
+        // The text beside the picture's thumbnail stays within the sheet, whatever the picture's scale.
+        QQuickItem* done = item(QStringLiteral("closeShare"));
+        ASSERT_TRUE(done);
+        EXPECT_LE(shownText->mapToScene(QPointF(shownText->width(), 0)).x(),
+                  done->mapToScene(QPointF(done->width(), 0)).x() + 0.5);
         EXPECT_EQ(sheet.width(), 800);
         EXPECT_EQ(sheet.height(), 800);
         EXPECT_EQ(sheet.picture().size(), QSize(2 * 411, app().state().shownCollage.height()));

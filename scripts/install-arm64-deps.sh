@@ -17,7 +17,7 @@ PACKAGES=(
 if [ "${VANTOR_ARM64_APP:-0}" = 1 ]; then
   PACKAGES+=(
     qt6-base-dev:arm64 qt6-declarative-dev:arm64 qt6-webengine-dev:arm64 qtkeychain-qt6-dev:arm64
-    libcurl4-openssl-dev:arm64 libboost-dev:arm64 libfreetype-dev:arm64 libssl-dev:arm64
+    libcurl4-openssl-dev:arm64 libboost-dev:arm64 libfreetype-dev:arm64 nettle-dev:arm64
     libturbojpeg0-dev:arm64 libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64
   )
 fi

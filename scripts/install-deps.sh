@@ -32,7 +32,7 @@ PACKAGES=(
   # keychain for the tests: a private D-Bus session with gnome-keyring
   gnome-keyring dbus dbus-x11
   # local service, and its face detector for a folder's portraits (OpenCV's cascade and its data)
-  libboost-dev libfreetype-dev libssl-dev libopencv-objdetect-dev opencv-data
+  libboost-dev libfreetype-dev nettle-dev libopencv-objdetect-dev opencv-data
   # HTTP clients of the tests and benchmarks
   libcpp-httplib-dev
   # the filters' SIMD kernels

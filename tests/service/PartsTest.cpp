@@ -103,6 +103,23 @@ TEST(Parts, PkceChallengeMatchesTheRfcVector)
               "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
+// RFC 4231's test cases 1 and 2, and case 6: a key longer than a block, which is hashed first.
+TEST(Parts, HmacSha256MatchesTheRfcVectors)
+{
+    struct Case {
+        std::string key, data, mac;
+    };
+    const Case cases[] = {
+        {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toHex(hmacSha256(c.key, c.data)), c.mac) << c.data;
+    EXPECT_TRUE(constantTimeEqual("same", "same"));
+    EXPECT_FALSE(constantTimeEqual("same", "Same"));
+}
+
 TEST(Parts, RandomTokensAreUrlSafeAndDistinct)
 {
     const std::string a = randomToken(), b = randomToken();

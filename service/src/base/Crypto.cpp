@@ -1,10 +1,12 @@
 #include "base/Crypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
+#include <sys/random.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -12,9 +14,13 @@ namespace vantor::service {
 
 std::string randomBytes(std::size_t bytes)
 {
+    // The kernel's generator, which blocks only until it is first seeded at boot.
     std::string buffer(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(buffer.size())) != 1) {
-        throw std::runtime_error("the secure random generator failed");
+    for (std::size_t filled = 0; filled < bytes;) {
+        const ssize_t got = getrandom(buffer.data() + filled, bytes - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw std::runtime_error("the secure random generator failed");
+        filled += static_cast<std::size_t>(got);
     }
     return buffer;
 }
@@ -24,15 +30,23 @@ std::string randomToken(std::size_t bytes)
     return base64Url(randomBytes(bytes));
 }
 
+namespace {
+
+const std::uint8_t* octets(std::string_view text)
+{
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+}  // namespace
+
 std::string hmacSha256(std::string_view key, std::string_view data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &length)) {
-        throw std::runtime_error("HMAC-SHA-256 failed");
-    }
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    hmac_sha256_ctx context{};
+    hmac_sha256_set_key(&context, key.size(), octets(key));
+    hmac_sha256_update(&context, data.size(), octets(data));
+    std::string digest(SHA256_DIGEST_SIZE, '\0');
+    hmac_sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(digest.data()));
+    return digest;
 }
 
 std::optional<std::string> fromHex(std::string_view hex)
@@ -55,12 +69,12 @@ std::optional<std::string> fromHex(std::string_view hex)
 
 std::string sha256(std::string_view data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 failed");
-    }
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    sha256_ctx context{};
+    sha256_init(&context);
+    sha256_update(&context, data.size(), octets(data));
+    std::string digest(SHA256_DIGEST_SIZE, '\0');
+    sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(digest.data()));
+    return digest;
 }
 
 std::string toHex(std::string_view bytes)
@@ -137,7 +151,7 @@ bool constantTimeEqual(std::string_view a, std::string_view b)
 {
     const std::string ha = sha256(a);
     const std::string hb = sha256(b);
-    return CRYPTO_memcmp(ha.data(), hb.data(), ha.size()) == 0;
+    return memeql_sec(ha.data(), hb.data(), ha.size()) != 0;
 }
 
 std::string pkceChallenge(std::string_view verifier)

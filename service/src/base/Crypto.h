@@ -1,5 +1,5 @@
 #pragma once
-// Secure random tokens, SHA-256, HMAC and constant-time comparison (OpenSSL).
+// Secure random tokens (the kernel's generator), SHA-256, HMAC and constant-time comparison (Nettle).
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -169,7 +169,7 @@ std::optional<int> Run::peopleChanged()
     }
     s.myImages.resize(first);
     s.myFailed.resize(first);
-    s.myReplies.resize(std::min(first, s.myReplies.size()));
+    s.myReplies.resize(first);
     s.photosFailed = static_cast<int>(std::count(s.myFailed.begin(), s.myFailed.end(), true));
     s.currentImage = static_cast<int>(first);
     if (first >= s.myIDs.size()) {

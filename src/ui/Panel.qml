@@ -14,7 +14,6 @@ Rectangle {
     readonly property ControlState ctl: model.control(name)
     property real slide: 0
     default property Component entries
-    property bool opened: false
 
     objectName: name
     visible: ctl.visible
@@ -28,7 +27,6 @@ Rectangle {
     transform: Translate { y: panel.slide }
     Accessible.role: Accessible.Pane
     Accessible.name: name
-    onVisibleChanged: if (visible) opened = true
 
     MouseArea {
         anchors.fill: parent
@@ -41,8 +39,8 @@ Rectangle {
         y: 12 * panel.u
         width: childrenRect.width
         height: childrenRect.height
-        Loader {
-            active: panel.visible || panel.opened
+        KeptLoader {
+            wanted: panel.visible
             sourceComponent: panel.entries
         }
     }

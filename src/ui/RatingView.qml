@@ -10,17 +10,13 @@ Item {
     visible: prompt.open
     Accessible.role: Accessible.Dialog
     Accessible.name: prompt.title
-    // What the sheet shows is made when it first opens, and kept.
-    property bool opened: false
-    onVisibleChanged: if (visible) {
-        opened = true
-        if (body.item) body.item.takeFocus()
-    }
+    onVisibleChanged: if (visible && body.item) body.item.takeFocus()
 
-    Loader {
+    // What the sheet shows, made when it first opens.
+    KeptLoader {
         id: body
         anchors.fill: parent
-        active: view.visible || view.opened
+        wanted: view.visible
         sourceComponent: Item {
             function takeFocus() { rate.forceActiveFocus() }
             Component.onCompleted: takeFocus()

@@ -93,9 +93,6 @@ void chooseRenderer()
     if (!gpuRenderNodeIn("/dev/dri")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-}  // namespace
-
-namespace {
 
 // The heap's thresholds, fixed. With glibc's own, a large block freed raises the trim threshold
 // to twice its size (the art, the compositor's rows: megabytes), and the free room at the top of

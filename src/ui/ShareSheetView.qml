@@ -12,17 +12,13 @@ Item {
     Accessible.role: Accessible.Dialog
     Accessible.name: sheet.subject
 
-    // What the sheet shows is made when it first opens, and kept.
-    property bool opened: false
-    onVisibleChanged: if (visible) {
-        opened = true
-        if (body.item) body.item.takeFocus()
-    }
+    onVisibleChanged: if (visible && body.item) body.item.takeFocus()
 
-    Loader {
+    // What the sheet shows, made when it first opens.
+    KeptLoader {
         id: body
         anchors.fill: parent
-        active: view.visible || view.opened
+        wanted: view.visible
         sourceComponent: Item {
             function takeFocus() { copyText.forceActiveFocus() }
             Component.onCompleted: takeFocus()
